@@ -1,0 +1,94 @@
+#include "app/main.h"
+
+#include "app/about.h"
+#include "core/replace/replace_run.h"
+#include "platform/application.h"
+
+namespace skorvane::app {
+namespace {
+
+constexpr const char* kInitialMask = "*.html;*.htm;*.txt";
+
+}  // namespace
+
+TfrmMain::TfrmMain()
+    : TForm(QStringLiteral("Skorvane (масовая замена текста в файлах)"), 465, 443) {
+    CreateFileSelection();
+    CreateReplacement();
+    CreateButtons();
+    ConnectEvents();
+    setTabOrder(trvPath, flbFiles);
+    setTabOrder(flbFiles, txtMask);
+    setTabOrder(txtMask, cmdAppl);
+    setTabOrder(cmdAppl, memSrc);
+    setTabOrder(memSrc, memRepl);
+    setTabOrder(memRepl, cmdRepl);
+    setTabOrder(cmdRepl, cmdClose);
+    setTabOrder(cmdClose, cmdAbout);
+    trvPath->setFocus();
+}
+
+void TfrmMain::CreateFileSelection() {
+    GroupBox1 = new vcl::TGroupBox(this, {0, 0, 465, 193}, QStringLiteral("Выбор файлов:"));
+    trvPath = new vcl::TShellTreeView(GroupBox1, {6, 16, 249, 169});
+    flbFiles = new vcl::TFileListBox(GroupBox1, {259, 16, 199, 97}, kInitialMask);
+    txtMask = new vcl::TEdit(GroupBox1, {259, 120, 121, 21}, QString::fromLatin1(kInitialMask));
+    cmdAppl = new vcl::TButton(GroupBox1, {384, 117, 75, 25}, QStringLiteral("Применить"));
+}
+
+void TfrmMain::CreateReplacement() {
+    GroupBox2 = new vcl::TGroupBox(this, {0, 193, 465, 221}, QStringLiteral("Замена:"));
+    GroupBox3 = new vcl::TGroupBox(GroupBox2, {4, 11, 457, 97}, QStringLiteral("Что искать:"));
+    memSrc = new vcl::TMemo(GroupBox3, {4, 13, 449, 80});
+    GroupBox4 =
+        new vcl::TGroupBox(GroupBox2, {4, 120, 457, 97}, QStringLiteral("На что заменять:"));
+    memRepl = new vcl::TMemo(GroupBox4, {4, 13, 449, 80});
+    // The working text of the replace run: held as bytes, never shown, never focused.
+    memFind = new vcl::TMemo(this, {416, 152, 41, 33}, vcl::TMemo::Storage::kBytes);
+    memFind->setVisible(false);
+    memFind->setEnabled(false);
+    memFind->setReadOnly(true);
+    memFind->setFocusPolicy(Qt::NoFocus);
+}
+
+void TfrmMain::CreateButtons() {
+    cmdRepl = new vcl::TButton(this, {308, 417, 75, 25}, QStringLiteral("Заменить"));
+    cmdClose = new vcl::TButton(this, {388, 417, 75, 25}, QStringLiteral("Закрыть"));
+    cmdAbout = new vcl::TButton(this, {2, 417, 75, 25}, QStringLiteral("О..."));
+}
+
+void TfrmMain::ConnectEvents() {
+    connect(cmdAppl, &QPushButton::clicked, this, [this] { cmdApplClick(cmdAppl); });
+    connect(cmdRepl, &QPushButton::clicked, this, [this] { cmdReplClick(cmdRepl); });
+    connect(cmdClose, &QPushButton::clicked, this, [this] { cmdCloseClick(cmdClose); });
+    connect(cmdAbout, &QPushButton::clicked, this, [this] { cmdAboutClick(cmdAbout); });
+}
+
+void TfrmMain::showEvent(QShowEvent* event) {
+    TForm::showEvent(event);
+    if (!event->spontaneous()) FormShow(this);
+}
+
+void TfrmMain::FormShow(QObject*) { flbFiles->List().ApplyFilePath(trvPath->Path()); }
+
+void TfrmMain::trvPathClick(QObject* sender) { FormShow(sender); }
+
+void TfrmMain::trvPathKeyUp(QObject* sender, int, Qt::KeyboardModifiers) { FormShow(sender); }
+
+void TfrmMain::trvPathMouseUp(QObject* sender, Qt::MouseButton, Qt::KeyboardModifiers, int, int) {
+    FormShow(sender);
+}
+
+void TfrmMain::cmdApplClick(QObject*) { flbFiles->List().SetMask(txtMask->TextBytes()); }
+
+void TfrmMain::cmdReplClick(QObject*) {
+    const FileList& list = flbFiles->List();
+    RunReplace(list.Directory(), list.Items(), memSrc->Lines(), memRepl->Lines(),
+               memFind->Lines());
+}
+
+void TfrmMain::cmdCloseClick(QObject*) { vcl::Application()->Terminate(); }
+
+void TfrmMain::cmdAboutClick(QObject*) { frmAbout->ShowModal(); }
+
+}  // namespace skorvane::app

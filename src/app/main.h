@@ -1,0 +1,53 @@
+#pragma once
+// The main window: the file selection, the search and replacement boxes, and the buttons.
+
+#include "platform/controls.h"
+#include "platform/file_list_box.h"
+#include "platform/form.h"
+#include "platform/shell_tree_view.h"
+
+namespace skorvane::app {
+
+class TfrmMain : public vcl::TForm {
+public:
+    TfrmMain();
+
+    vcl::TGroupBox* GroupBox1;
+    vcl::TShellTreeView* trvPath;
+    vcl::TFileListBox* flbFiles;
+    vcl::TEdit* txtMask;
+    vcl::TButton* cmdAppl;
+    vcl::TGroupBox* GroupBox2;
+    vcl::TGroupBox* GroupBox3;
+    vcl::TMemo* memSrc;
+    vcl::TGroupBox* GroupBox4;
+    vcl::TMemo* memRepl;
+    vcl::TMemo* memFind;
+    vcl::TButton* cmdRepl;
+    vcl::TButton* cmdClose;
+    vcl::TButton* cmdAbout;
+
+    void trvPathClick(QObject* sender);
+    void trvPathKeyUp(QObject* sender, int key, Qt::KeyboardModifiers shift);
+    void trvPathMouseUp(QObject* sender, Qt::MouseButton button, Qt::KeyboardModifiers shift,
+                        int x, int y);
+    void cmdApplClick(QObject* sender);
+    void cmdReplClick(QObject* sender);
+    void FormShow(QObject* sender);
+    void cmdCloseClick(QObject* sender);
+    void cmdAboutClick(QObject* sender);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void CreateFileSelection();
+    void CreateReplacement();
+    void CreateButtons();
+    void ConnectEvents();
+};
+
+// The application's main window, created first at start-up.
+inline TfrmMain* frmMain = nullptr;
+
+}  // namespace skorvane::app

@@ -1,0 +1,36 @@
+// The entry: sets the application up, creates the main window and the hidden About window,
+// and runs the message loop until the user ends the application.
+
+#include <QFileInfo>
+#include <QIcon>
+#include <QPixmap>
+#include <exception>
+
+#include "app/about.h"
+#include "app/main.h"
+#include "platform/application.h"
+#include "platform/error_box.h"
+#include "platform/look.h"
+#include "../../resources/mainicon.xpm"
+
+int main(int argc, char** argv) {
+    skorvane::vcl::TApplication application(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("mulzo"));
+    QCoreApplication::setApplicationVersion(QStringLiteral("1.0.0.4"));
+    QGuiApplication::setWindowIcon(QIcon(QPixmap(mainicon_xpm)));
+    QGuiApplication::setDesktopFileName(QStringLiteral("mulzo"));
+    skorvane::vcl::ApplyClassicLook(application);
+    try {
+        application.SetTitle(QStringLiteral("Skorvane"));
+        skorvane::app::frmMain = new skorvane::app::TfrmMain();
+        skorvane::app::frmAbout = new skorvane::app::TfrmAbout();
+    } catch (const std::exception& error) {
+        skorvane::vcl::ShowLastResortError(error,
+                                           QFileInfo(QString::fromLocal8Bit(argv[0])).fileName());
+        return 1;
+    }
+    const int exitCode = application.Run();
+    delete skorvane::app::frmAbout;
+    delete skorvane::app::frmMain;
+    return exitCode;
+}

@@ -1,0 +1,50 @@
+#pragma once
+// The error kinds of the system. Every failure is raised as one of these and travels up,
+// uncaught, to the application's error box (or the batch driver's stderr).
+
+#include <exception>
+#include <string>
+
+namespace skorvane {
+
+class Exception : public std::exception {
+public:
+    explicit Exception(std::string message) : message_(std::move(message)) {}
+    const std::string& Message() const noexcept { return message_; }
+    const char* what() const noexcept override { return message_.c_str(); }
+
+private:
+    std::string message_;
+};
+
+// The silent kind: dropped by the error box without showing anything.
+class EAbort : public Exception {
+    using Exception::Exception;
+};
+class EFOpenError : public Exception {
+    using Exception::Exception;
+};
+class EFCreateError : public Exception {
+    using Exception::Exception;
+};
+class EWriteError : public Exception {
+    using Exception::Exception;
+};
+class EReadError : public Exception {
+    using Exception::Exception;
+};
+class EInvalidOperation : public Exception {
+    using Exception::Exception;
+};
+class EOutOfResources : public Exception {
+    using Exception::Exception;
+};
+
+// "Cannot open file %s" and its siblings: the message templates with the path put in.
+std::string FormatMessage(const char* pattern, const std::string& argument);
+
+// The text the error box shows for a message: one "." appended when the message is not
+// empty and its last byte sorts after "." as an unsigned byte.
+std::string ErrorBoxText(const std::string& message);
+
+}  // namespace skorvane

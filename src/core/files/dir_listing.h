@@ -1,0 +1,27 @@
+#pragma once
+// What the file list and the folder tree ask of the file system. Names are bytes, kept as
+// the file system gives them.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace skorvane {
+
+// Regular files, and links to regular files, in `folder` whose names match `pattern`, in the
+// file system's order. Left out: hidden entries (names starting with "."), folders and
+// special files (pipes, sockets, devices).
+std::vector<std::string> ListMatchingFiles(const std::string& folder, std::string_view pattern);
+
+// Folders, and links to folders, in `folder`; hidden ones left out. Unsorted.
+std::vector<std::string> ListSubfolders(const std::string& folder);
+bool HasSubfolder(const std::string& folder);
+
+bool IsDirectory(const std::string& path);
+bool IsFileNotDirectory(const std::string& path);
+
+// The process's current directory, as the system reports it; empty when it cannot say.
+std::string CurrentDirectory();
+bool MakeCurrentDirectory(const std::string& path);
+
+}  // namespace skorvane

@@ -1,0 +1,168 @@
+#include "core/files/file_list.h"
+
+#include <algorithm>
+#include <new>
+#include <unordered_set>
+
+#include "core/errors.h"
+#include "core/files/dir_listing.h"
+#include "core/files/name_order.h"
+#include "core/files/wildcard.h"
+
+namespace skorvane {
+namespace {
+
+std::vector<std::string> SplitMask(const std::string& mask) {
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t end = mask.find(';', start);
+        parts.push_back(mask.substr(start, end - start));
+        if (end == std::string::npos) return parts;
+        start = end + 1;
+    }
+}
+
+std::string JoinFolder(const std::string& folder, const std::string& name) {
+    if (!folder.empty() && folder.back() == '/') return folder + name;
+    return folder + "/" + name;
+}
+
+// What a path names, split as the list takes it: the folder to show, and a file name or a
+// pattern in it (empty for a plain folder).
+struct SplitPath {
+    std::string folder;
+    std::string filePart;
+};
+
+SplitPath Split(const std::string& path) {
+    if (IsDirectory(path)) return {path, {}};
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return {path, {}};
+    const std::string parent = slash == 0 ? "/" : path.substr(0, slash);
+    const std::string last = path.substr(slash + 1);
+    if (!last.empty() && (IsFileNotDirectory(path) || HoldsWildcard(last))) return {parent, last};
+    return {path, {}};
+}
+
+class BusyScope {
+public:
+    explicit BusyScope(BusyCursor* cursor) : cursor_(cursor) {}
+    BusyScope(const BusyScope&) = delete;
+    BusyScope& operator=(const BusyScope&) = delete;
+    ~BusyScope() {
+        if (busy_) cursor_->Restore();
+    }
+    void Show() {
+        if (cursor_ && !busy_) cursor_->ShowBusy();
+        busy_ = cursor_ != nullptr;
+    }
+
+private:
+    BusyCursor* cursor_;
+    bool busy_ = false;
+};
+
+}  // namespace
+
+FileList::FileList(std::string mask) : directory_(CurrentDirectory()), mask_(std::move(mask)) {}
+
+void FileList::SetItemIndex(int index) {
+    const int wanted = (index >= 0 && index < static_cast<int>(items_.size())) ? index : -1;
+    if (wanted == itemIndex_) return;
+    itemIndex_ = wanted;
+    Changed(false);
+}
+
+void FileList::Created() {
+    created_ = true;
+    Update();
+}
+
+void FileList::SetDirectory(const std::string& folder) {
+    if (folder == directory_) return;
+    if (IsDirectory(directory_)) MakeCurrentDirectory(directory_);
+    MakeCurrentDirectory(folder);
+    const std::string current = CurrentDirectory();
+    if (!current.empty()) directory_ = current;
+    Update();
+}
+
+void FileList::SetMask(const std::string& mask) {
+    if (mask == mask_) return;
+    mask_ = mask;
+    Update();
+}
+
+void FileList::ApplyFilePath(const std::string& path) {
+    if (path.empty()) return;
+    if (itemIndex_ >= 0 && path == FullPathOf(items_[itemIndex_])) return;
+    const std::string absolute = path.front() == '/' ? path : JoinFolder(directory_, path);
+    const SplitPath split = Split(absolute);
+    SetDirectory(split.folder);
+    const std::string& name = split.filePart;
+    if (name.empty()) return;
+    if (HoldsWildcard(name)) {
+        SetMask(name);
+        return;
+    }
+    SelectName(name);
+    if (!IsFileNotDirectory(JoinFolder(directory_, name))) {
+        throw EInvalidOperation(FormatMessage("Invalid file name - %s", path));
+    }
+    if (itemIndex_ < 0) {
+        SetMask(name);
+        SelectName(name);
+    }
+}
+
+void FileList::Update() {
+    if (!created_) return;
+    MakeCurrentDirectory(directory_);
+    items_.clear();
+    itemIndex_ = -1;
+    try {
+        items_ = CollectNames();
+    } catch (const std::bad_alloc&) {
+        Changed(true);
+        throw EOutOfResources("Unable to insert a line");
+    }
+    Changed(true);
+}
+
+std::vector<std::string> FileList::CollectNames() {
+    BusyScope busy(cursor_);
+    std::vector<std::string> names;
+    std::unordered_set<std::string> seen;  // a file that two parts match is listed once
+    for (const std::string& part : SplitMask(mask_)) {
+        // A part may name a subfolder before its pattern; the names found stand bare.
+        const std::size_t slash = part.rfind('/');
+        const std::string folder = slash == std::string::npos ? directory_
+                                   : slash == 0               ? std::string("/")
+                                   : part.front() == '/'      ? part.substr(0, slash)
+                                                              : JoinFolder(directory_, part.substr(0, slash));
+        const std::string pattern = slash == std::string::npos ? part : part.substr(slash + 1);
+        for (std::string& name : ListMatchingFiles(folder, pattern)) {
+            if (!seen.insert(name).second) continue;
+            names.push_back(std::move(name));
+            if (names.size() == kBusyFrom) busy.Show();
+        }
+    }
+    SortForFileList(names);
+    return names;
+}
+
+std::string FileList::FullPathOf(const std::string& name) const {
+    return JoinFolder(directory_, name);
+}
+
+void FileList::SelectName(const std::string& name) {
+    const auto it = std::find(items_.begin(), items_.end(), name);
+    SetItemIndex(it == items_.end() ? -1 : static_cast<int>(it - items_.begin()));
+}
+
+void FileList::Changed(bool namesChanged) {
+    if (onChange_) onChange_(namesChanged);
+}
+
+}  // namespace skorvane

@@ -1,0 +1,68 @@
+#include "core/lines/break_conversion.h"
+
+#include <cstring>
+
+namespace skorvane {
+
+bool HasOnlyCrLfBreaks(std::string_view text) {
+    const std::size_t n = text.size();
+    if (n == 0) return true;
+    const auto* b = reinterpret_cast<const unsigned char*>(text.data());
+    if (b[0] == '\n' || b[n - 1] == '\r') return false;
+    // In a text of pairs only, a byte is LF exactly when the byte before it is CR.
+    // Written without branches so that the compiler can vectorise it.
+    unsigned char mismatch = 0;
+    for (std::size_t i = 1; i < n; ++i) {
+        mismatch |= static_cast<unsigned char>((b[i] == '\n') ^ (b[i - 1] == '\r'));
+    }
+    return mismatch == 0;
+}
+
+std::string ToCrLfBreaks(std::string_view text) {
+    std::string out;
+    out.reserve(text.size() + text.size() / 16 + 2);
+    const std::size_t n = text.size();
+    std::size_t i = 0;
+    while (i < n) {
+        const char c = text[i];
+        if (c == '\r') {
+            out += kCrLf;
+            i += (i + 1 < n && text[i + 1] == '\n') ? 2 : 1;
+        } else if (c == '\n') {
+            out += kCrLf;
+            ++i;
+        } else {
+            // Copy the run up to the next CR or LF in one go.
+            std::size_t j = i + 1;
+            while (j < n && text[j] != '\r' && text[j] != '\n') ++j;
+            out.append(text.data() + i, j - i);
+            i = j;
+        }
+    }
+    return out;
+}
+
+std::size_t CountCrLf(std::string_view text) {
+    const std::size_t n = text.size();
+    std::size_t count = 0;
+    for (std::size_t i = 1; i < n; ++i) {
+        count += static_cast<std::size_t>((text[i] == '\n') & (text[i - 1] == '\r'));
+    }
+    return count;
+}
+
+std::size_t FindCrLf(std::string_view text, std::size_t from) {
+    const char* const begin = text.data();
+    const char* const end = begin + text.size();
+    const char* p = begin + (from < text.size() ? from + 1 : text.size());
+    while (p < end) {
+        const void* lf = std::memchr(p, '\n', static_cast<std::size_t>(end - p));
+        if (!lf) return std::string_view::npos;
+        const char* at = static_cast<const char*>(lf);
+        if (at[-1] == '\r') return static_cast<std::size_t>(at - 1 - begin);
+        p = at + 1;
+    }
+    return std::string_view::npos;
+}
+
+}  // namespace skorvane

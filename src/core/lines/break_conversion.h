@@ -1,0 +1,25 @@
+#pragma once
+// Line breaks of the working text: the two bytes CR LF, and the conversion that load applies.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace skorvane {
+
+inline constexpr std::string_view kCrLf = "\r\n";
+
+// True when every CR and every LF of the text stands in a CR LF pair, so that the
+// conversion below would return the text unchanged.
+bool HasOnlyCrLfBreaks(std::string_view text);
+
+// Every CR LF stays, every other CR and every other LF becomes CR LF.
+// So CR CR LF gives two breaks and LF CR gives two breaks.
+std::string ToCrLfBreaks(std::string_view text);
+
+// Number of CR LF pairs in the text, and the offset of the first one at or after `from`
+// (npos when there is none).
+std::size_t CountCrLf(std::string_view text);
+std::size_t FindCrLf(std::string_view text, std::size_t from = 0);
+
+}  // namespace skorvane

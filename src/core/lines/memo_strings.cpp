@@ -1,0 +1,256 @@
+#include "core/lines/memo_strings.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#include "core/errors.h"
+#include "core/lines/break_conversion.h"
+
+namespace skorvane {
+namespace {
+
+constexpr std::size_t kArenaBlock = 1 << 20;
+
+bool HasCrOrLf(std::string_view s) {
+    return s.find_first_of("\r\n") != std::string_view::npos;
+}
+
+// Offset of the first byte of segment `segment` in a piece's bytes.
+std::size_t SegmentOffset(std::string_view bytes, std::size_t segment) {
+    std::size_t offset = 0;
+    for (std::size_t s = 0; s < segment; ++s) offset = FindCrLf(bytes, offset) + 2;
+    return offset;
+}
+
+// Offset just past the last CR LF that ends at or before `end`, or 0.
+std::size_t LineStartBefore(std::string_view bytes, std::size_t end) {
+    for (std::size_t i = end; i >= 2; --i) {
+        if (bytes[i - 1] == '\n' && bytes[i - 2] == '\r') return i;
+    }
+    return 0;
+}
+
+}  // namespace
+
+TMemoStrings::TMemoStrings() { ResetTo({}); }
+
+void TMemoStrings::ResetTo(std::string_view text) {
+    front_.clear();
+    back_.clear();
+    back_.push_back(Piece{text.data(), text.size(), CountCrLf(text)});
+    frontSegments_ = 0;
+    backSegments_ = back_.back().Segments();
+    dirty_ = false;
+}
+
+void TMemoStrings::SetText(std::string text) {
+    arena_.clear();
+    arenaNext_ = nullptr;
+    arenaLeft_ = 0;
+    base_ = std::move(text);
+    ResetTo(base_);
+    loadedFrom_.reset();
+}
+
+TMemoStrings::Piece TMemoStrings::MakePiece(std::string_view s) {
+    if (s.size() > arenaLeft_) {
+        const std::size_t size = std::max(s.size(), kArenaBlock);
+        arena_.push_back(std::make_unique<char[]>(size));
+        arenaNext_ = arena_.back().get();
+        arenaLeft_ = size;
+    }
+    char* at = arenaNext_;
+    if (!s.empty()) std::memcpy(at, s.data(), s.size());
+    arenaNext_ += s.size();
+    arenaLeft_ -= s.size();
+    return Piece{at, s.size(), CountCrLf(s)};
+}
+
+bool TMemoStrings::LastSegmentEmpty() const {
+    const Piece& last = back_.empty() ? front_.back() : back_.front();
+    if (last.breaks == 0) return last.size == 0;
+    return last.View().ends_with(kCrLf);
+}
+
+TMemoStrings::Index TMemoStrings::Count() const {
+    return LastSegment() + (LastSegmentEmpty() ? 0 : 1);
+}
+
+// Afterwards the nearest piece after the gap holds `segment` (0 <= segment <= last).
+void TMemoStrings::MoveGapTo(Index segment) const {
+    while (frontSegments_ > segment) {
+        back_.push_back(front_.back());
+        front_.pop_back();
+        frontSegments_ -= back_.back().Segments();
+        backSegments_ += back_.back().Segments();
+    }
+    while (frontSegments_ + back_.back().Segments() <= segment) {
+        front_.push_back(back_.back());
+        back_.pop_back();
+        frontSegments_ += front_.back().Segments();
+        backSegments_ -= front_.back().Segments();
+    }
+}
+
+void TMemoStrings::MoveGapToEnd() const {
+    while (!back_.empty()) {
+        front_.push_back(back_.back());
+        back_.pop_back();
+    }
+    frontSegments_ += backSegments_;
+    backSegments_ = 0;
+}
+
+// Moves the first `segmentsBefore` segments of the nearest piece after the gap, which end
+// at `offset` - 2, into a piece of their own before the gap.
+void TMemoStrings::SplitTopAt(std::size_t offset, std::size_t segmentsBefore) const {
+    if (segmentsBefore == 0) return;
+    Piece& top = back_.back();
+    front_.push_back(Piece{top.data, offset - 2, segmentsBefore - 1});
+    top = Piece{top.data + offset, top.size - offset, top.breaks - segmentsBefore};
+    frontSegments_ += static_cast<Index>(segmentsBefore);
+    backSegments_ -= static_cast<Index>(segmentsBefore);
+}
+
+// Afterwards the gap stands just before `segment`.
+void TMemoStrings::SplitBefore(Index segment) const {
+    MoveGapTo(segment);
+    const auto local = static_cast<std::size_t>(segment - frontSegments_);
+    SplitTopAt(SegmentOffset(back_.back().View(), local), local);
+}
+
+// Afterwards the nearest piece after the gap is `segment` alone.
+void TMemoStrings::Isolate(Index segment) const {
+    SplitBefore(segment);
+    Piece top = back_.back();
+    if (top.breaks == 0) return;
+    const std::size_t end = FindCrLf(top.View());
+    back_.back() = Piece{top.data + end + 2, top.size - end - 2, top.breaks - 1};
+    back_.push_back(Piece{top.data, end, 0});
+}
+
+std::string_view TMemoStrings::Line(Index i) const {
+    if (i < 0 || i > LastSegment()) return {};
+    Isolate(i);
+    return back_.back().View();
+}
+
+void TMemoStrings::Put(Index i, std::string_view s) {
+    if (i < 0 || i > LastSegment()) return;
+    Isolate(i);
+    const Piece piece = MakePiece(s);
+    back_.back() = piece;
+    backSegments_ += static_cast<Index>(piece.breaks);
+    dirty_ = true;
+}
+
+void TMemoStrings::Insert(Index i, std::string_view s) {
+    if (i < 0) return;
+    if (i <= LastSegment()) {
+        SplitBefore(i);  // s and a break go in just before segment i
+    } else if (i == LastSegment() + 1 && !LastSegmentEmpty()) {
+        MoveGapToEnd();  // a break and s go at the very end
+    } else {
+        return;
+    }
+    const Piece piece = MakePiece(s);
+    front_.push_back(piece);
+    frontSegments_ += piece.Segments();
+    dirty_ = true;
+}
+
+void TMemoStrings::Delete(Index i) {
+    const Index last = LastSegment();
+    if (i < 0 || i > last) return;
+    Isolate(i);
+    if (i < last) {  // the segment and the break after it
+        back_.pop_back();
+        backSegments_ -= 1;
+    } else if (back_.back().size != 0) {  // the last segment's bytes; the break before stays
+        back_.back().size = 0;
+    } else {
+        return;
+    }
+    dirty_ = true;
+}
+
+TMemoStrings::Index TMemoStrings::IndexOfLineContaining(std::string_view needle,
+                                                        Index from) const {
+    if (needle.empty()) return -1;
+    from = std::max<Index>(from, 0);
+    const Index count = Count();
+    if (HasCrOrLf(needle)) {  // cannot use the piece search: a break could take part
+        for (Index i = from; i < count; ++i) {
+            if (Line(i).find(needle) != std::string_view::npos) return i;
+        }
+        return -1;
+    }
+    if (from >= count) return -1;
+    SplitBefore(from);
+    // Search piece by piece; a match holds no break, so it lies inside one segment.
+    Index pieceFirst = frontSegments_;
+    for (std::size_t k = back_.size(); k-- > 0;) {
+        const Piece& piece = back_[k];
+        const void* hit = ::memmem(piece.data, piece.size, needle.data(), needle.size());
+        if (!hit) {
+            pieceFirst += piece.Segments();
+            continue;
+        }
+        const auto offset = static_cast<std::size_t>(static_cast<const char*>(hit) - piece.data);
+        const std::size_t lineStart = LineStartBefore(piece.View(), offset);
+        const std::size_t before = CountCrLf(piece.View().substr(0, lineStart));
+        const Index line = pieceFirst + static_cast<Index>(before);
+        // Leave the gap at the line found, so that reading it next costs only its own bytes.
+        MoveGapTo(line);
+        SplitTopAt(lineStart, before);
+        return line;
+    }
+    return -1;
+}
+
+bool TMemoStrings::LoadFromFile(const std::string& path) {
+    LoadedBytes file = ReadWholeFile(path);
+    if (std::memchr(file.bytes.data(), 0, file.bytes.size())) return false;
+    const bool alreadyCrLf = HasOnlyCrLfBreaks(file.bytes);
+    try {
+        SetText(alreadyCrLf ? std::move(file.bytes) : ToCrLfBreaks(file.bytes));
+    } catch (const std::bad_alloc&) {
+        SetText({});
+        throw EInvalidOperation("Text exceeds memo capacity");
+    }
+    loadedFrom_ = LoadedFrom{path, file.stamp, alreadyCrLf};
+    return true;
+}
+
+std::string TMemoStrings::Text() const {
+    std::size_t size = 0;
+    for (const Piece& p : front_) size += p.size + 2;
+    for (const Piece& p : back_) size += p.size + 2;
+    std::string text;
+    text.reserve(size - 2);  // no break after the last piece
+    bool first = true;
+    auto append = [&](const Piece& p) {
+        if (!first) text += kCrLf;
+        first = false;
+        text.append(p.data, p.size);
+    };
+    for (const Piece& p : front_) append(p);
+    for (auto it = back_.rbegin(); it != back_.rend(); ++it) append(*it);
+    return text;
+}
+
+void TMemoStrings::SaveToFile(const std::string& path, FolderSyncs* syncs) const {
+    const bool mayBeUnchanged =
+        loadedFrom_ && loadedFrom_->path == path && loadedFrom_->textIsFileBytes;
+    if (!dirty_) {
+        WriteTextFile(path, base_, mayBeUnchanged ? std::optional(loadedFrom_->stamp) : std::nullopt,
+                      syncs);
+        return;
+    }
+    const std::string text = Text();
+    const bool unchanged = mayBeUnchanged && text == base_;
+    WriteTextFile(path, text, unchanged ? std::optional(loadedFrom_->stamp) : std::nullopt, syncs);
+}
+
+}  // namespace skorvane

@@ -1,0 +1,114 @@
+#include "platform/controls.h"
+
+#include <QBitmap>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QStyle>
+#include <QStyleOptionFrame>
+
+#include "core/lines/break_conversion.h"
+
+namespace skorvane::vcl {
+
+void Place(QWidget* control, const Bounds& bounds) {
+    control->setGeometry(bounds.left, bounds.top, bounds.width, bounds.height);
+}
+
+TButton::TButton(QWidget* parent, const Bounds& bounds, const QString& caption)
+    : QPushButton(caption, parent) {
+    setAutoDefault(false);
+    setDefault(false);
+    setFocusPolicy(Qt::StrongFocus);
+    Place(this, bounds);
+}
+
+void TButton::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        click();
+        return;
+    }
+    QPushButton::keyPressEvent(event);
+}
+
+TGroupBox::TGroupBox(QWidget* parent, const Bounds& bounds, const QString& caption)
+    : QGroupBox(caption, parent) {
+    setFocusPolicy(Qt::NoFocus);
+    Place(this, bounds);
+}
+
+TEdit::TEdit(QWidget* parent, const Bounds& bounds, const QString& text)
+    : QLineEdit(text, parent) {
+    Place(this, bounds);
+}
+
+TLabel::TLabel(QWidget* parent, int left, int top, const QString& caption, int width)
+    : QLabel(caption, parent) {
+    constexpr int kHeight = 13;
+    setAutoFillBackground(false);
+    setContentsMargins(0, 0, 0, 0);
+    setTextFormat(Qt::PlainText);
+    Place(this, {left, top, width > 0 ? width : fontMetrics().horizontalAdvance(caption), kHeight});
+}
+
+TPanel::TPanel(QWidget* parent, const Bounds& bounds, const QColor& colour) : QFrame(parent) {
+    setAutoFillBackground(true);
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, colour);
+    setPalette(palette);
+    setFocusPolicy(Qt::NoFocus);
+    Place(this, bounds);
+}
+
+void TPanel::paintEvent(QPaintEvent*) {
+    // Outer bevel raised, inner bevel lowered, one pixel each.
+    QPainter painter(this);
+    const QRect outer = rect().adjusted(0, 0, -1, -1);
+    const QRect inner = outer.adjusted(1, 1, -1, -1);
+    const QColor light = palette().color(QPalette::Light);
+    const QColor dark = palette().color(QPalette::Dark);
+    auto bevel = [&painter](const QRect& r, const QColor& topLeft, const QColor& bottomRight) {
+        painter.setPen(topLeft);
+        painter.drawLine(r.topLeft(), r.topRight());
+        painter.drawLine(r.topLeft(), r.bottomLeft());
+        painter.setPen(bottomRight);
+        painter.drawLine(r.bottomLeft(), r.bottomRight());
+        painter.drawLine(r.topRight(), r.bottomRight());
+    };
+    bevel(outer, light, dark);
+    bevel(inner, dark, light);
+}
+
+TImage::TImage(QWidget* parent, int left, int top, const QImage& picture) : QLabel(parent) {
+    QPixmap pixmap = QPixmap::fromImage(picture);
+    if (!picture.isNull()) {
+        const QColor transparent = picture.pixelColor(0, picture.height() - 1);
+        pixmap.setMask(pixmap.createMaskFromColor(transparent, Qt::MaskInColor));
+    }
+    setPixmap(pixmap);
+    setAttribute(Qt::WA_TranslucentBackground);
+    Place(this, {left, top, picture.width(), picture.height()});
+}
+
+TMemo::TMemo(QWidget* parent, const Bounds& bounds, Storage storage)
+    : QPlainTextEdit(parent), storage_(storage) {
+    setLineWrapMode(QPlainTextEdit::NoWrap);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    setTabChangesFocus(true);
+    Place(this, bounds);
+    connect(this, &QPlainTextEdit::textChanged, this, [this] { linesStale_ = true; });
+}
+
+TMemoStrings& TMemo::Lines() {
+    if (storage_ == Storage::kWidget && linesStale_) {
+        // Raw text, so that no-break spaces stay; paragraph and line separators are breaks.
+        QString text = document()->toRawText();
+        text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+        text.replace(QChar::LineSeparator, QLatin1Char('\n'));
+        lines_.SetText(ToCrLfBreaks(text.toLocal8Bit().toStdString()));
+        linesStale_ = false;
+    }
+    return lines_;
+}
+
+}  // namespace skorvane::vcl

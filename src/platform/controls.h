@@ -1,0 +1,80 @@
+#pragma once
+// Thin control types, so that the windows read like their layout tables: each takes its
+// parent, its place (Left, Top, Width, Height in pixels) and its caption.
+
+#include <QFrame>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+#include "core/lines/memo_strings.h"
+
+namespace skorvane::vcl {
+
+struct Bounds {
+    int left, top, width, height;
+};
+
+void Place(QWidget* control, const Bounds& bounds);
+
+// A push button. Enter and Space press it only while it has the focus.
+class TButton : public QPushButton {
+public:
+    TButton(QWidget* parent, const Bounds& bounds, const QString& caption);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+};
+
+class TGroupBox : public QGroupBox {
+public:
+    TGroupBox(QWidget* parent, const Bounds& bounds, const QString& caption);
+};
+
+class TEdit : public QLineEdit {
+public:
+    TEdit(QWidget* parent, const Bounds& bounds, const QString& text);
+    // The text as bytes in the system's 8-bit encoding.
+    std::string TextBytes() const { return text().toLocal8Bit().toStdString(); }
+};
+
+// A label that sizes itself to its text, 13 pixels high, unless a width is given.
+class TLabel : public QLabel {
+public:
+    TLabel(QWidget* parent, int left, int top, const QString& caption, int width = 0);
+};
+
+// A panel with a raised outer and a lowered inner bevel, one pixel each.
+class TPanel : public QFrame {
+public:
+    TPanel(QWidget* parent, const Bounds& bounds, const QColor& colour);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};
+
+// A picture that takes its image's size; drawn transparent by its lower-left pixel's colour.
+class TImage : public QLabel {
+public:
+    TImage(QWidget* parent, int left, int top, const QImage& picture);
+};
+
+// A multi-line box without wrapping, with both scroll bars, offering its text as a line
+// list. An editable box's lines follow what the user typed, with every break as CR LF; a
+// byte box (the working text) holds its lines as bytes only and never shows them.
+class TMemo : public QPlainTextEdit {
+public:
+    enum class Storage { kWidget, kBytes };
+    TMemo(QWidget* parent, const Bounds& bounds, Storage storage = Storage::kWidget);
+
+    TMemoStrings& Lines();
+
+private:
+    Storage storage_;
+    bool linesStale_ = true;
+    TMemoStrings lines_;
+};
+
+}  // namespace skorvane::vcl

@@ -1,0 +1,103 @@
+#include "platform/file_list_box.h"
+
+#include <QGuiApplication>
+#include <QPainter>
+#include <QStyledItemDelegate>
+
+namespace skorvane::vcl {
+namespace {
+
+// Plain text, 2 pixels from the left edge, rows of a fixed height.
+class PlainNameDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const override {
+        return {option.rect.width(), TFileListBox::kItemHeight};
+    }
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
+        const bool selected = option.state & QStyle::State_Selected;
+        const QPalette& palette = option.palette;
+        if (selected) painter->fillRect(option.rect, palette.brush(QPalette::Highlight));
+        painter->setPen(palette.color(selected ? QPalette::HighlightedText : QPalette::Text));
+        painter->setFont(option.font);
+        painter->drawText(option.rect.adjusted(2, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter,
+                          index.data(Qt::DisplayRole).toString());
+    }
+};
+
+class HourglassCursor : public BusyCursor {
+public:
+    void ShowBusy() override { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
+    void Restore() override { QGuiApplication::restoreOverrideCursor(); }
+};
+
+HourglassCursor& Hourglass() {
+    static HourglassCursor cursor;
+    return cursor;
+}
+
+}  // namespace
+
+FileListModel::FileListModel(const FileList& list, QObject* parent)
+    : QAbstractListModel(parent), list_(list) {}
+
+int FileListModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(list_.Items().size());
+}
+
+QVariant FileListModel::data(const QModelIndex& index, int role) const {
+    if (role != Qt::DisplayRole || !index.isValid()) return {};
+    return QString::fromLocal8Bit(list_.Items()[static_cast<std::size_t>(index.row())]);
+}
+
+void FileListModel::Reset() {
+    beginResetModel();
+    endResetModel();
+}
+
+TFileListBox::TFileListBox(QWidget* parent, const Bounds& bounds, const std::string& mask)
+    : QListView(parent), list_(mask), model_(new FileListModel(list_, this)) {
+    setModel(model_);
+    setItemDelegate(new PlainNameDelegate(this));
+    setUniformItemSizes(true);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setFocusPolicy(Qt::StrongFocus);
+    Place(this, bounds);
+    list_.SetBusyCursor(&Hourglass());
+    list_.SetOnChange([this](bool namesChanged) { ListChanged(namesChanged); });
+    connect(selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this] { ViewSelectionChanged(); });
+}
+
+TFileListBox::~TFileListBox() { list_.SetOnChange({}); }
+
+void TFileListBox::showEvent(QShowEvent* event) {
+    QListView::showEvent(event);
+    if (!list_.IsCreated()) list_.Created();  // the list is filled once it has its window
+}
+
+void TFileListBox::ListChanged(bool namesChanged) {
+    if (syncing_) return;
+    syncing_ = true;
+    if (namesChanged) model_->Reset();
+    const int index = list_.ItemIndex();
+    if (index >= 0) {
+        setCurrentIndex(model_->index(index));
+    } else {
+        selectionModel()->clear();
+    }
+    syncing_ = false;
+}
+
+void TFileListBox::ViewSelectionChanged() {
+    if (syncing_) return;
+    syncing_ = true;
+    list_.SetItemIndex(currentIndex().isValid() ? currentIndex().row() : -1);
+    syncing_ = false;
+}
+
+}  // namespace skorvane::vcl

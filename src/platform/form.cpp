@@ -1,0 +1,69 @@
+#include "platform/form.h"
+
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QScreen>
+#include <algorithm>
+
+#include "platform/application.h"
+
+namespace skorvane::vcl {
+
+TForm::TForm(const QString& caption, int clientWidth, int clientHeight) : QDialog(nullptr) {
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
+                   Qt::MSWindowsFixedSizeDialogHint);
+    setWindowTitle(caption);
+    setFixedSize(clientWidth, clientHeight);
+    setSizeGripEnabled(false);
+    if (TApplication* app = Application()) app->FormCreated(this);
+}
+
+TForm::~TForm() {
+    if (TApplication* app = Application()) app->FormDestroyed(this);
+}
+
+int TForm::ShowModal() {
+    setWindowModality(Qt::ApplicationModal);
+    return exec() == QDialog::Rejected ? mrCancel : result();
+}
+
+void TForm::setVisible(bool visible) {
+    const bool first = visible && !shownBefore_;
+    if (first) {
+        shownBefore_ = true;
+        CentreOnScreen();
+    }
+    QDialog::setVisible(visible);
+    if (first) CentreOnScreen();  // again, now that the platform knows the frame's size
+}
+
+void TForm::CentreOnScreen() {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen) return;
+    const QRect area = screen->geometry();
+    const QSize outer = frameGeometry().size();
+    move(std::max(0, area.x() + (area.width() - outer.width()) / 2),
+         std::max(0, area.y() + (area.height() - outer.height()) / 2));
+}
+
+void TForm::keyPressEvent(QKeyEvent* event) {
+    switch (event->key()) {
+        case Qt::Key_Escape:
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            event->ignore();  // no cancel and no default button
+            return;
+        default:
+            QWidget::keyPressEvent(event);
+    }
+}
+
+void TForm::closeEvent(QCloseEvent* event) {
+    QDialog::closeEvent(event);
+    TApplication* app = Application();
+    if (event->isAccepted() && app && app->MainForm() == this) app->Terminate();
+}
+
+}  // namespace skorvane::vcl

@@ -1,0 +1,166 @@
+#include "core/replace/replace_run.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "core/errors.h"
+#include "temp_folder.h"
+
+namespace skorvane {
+namespace {
+
+using testing::ReadFile;
+using testing::TempFolder;
+using testing::WriteFile;
+
+std::string Scan(const std::string& text, const std::string& search,
+                 const std::string& replacement) {
+    TMemoStrings work, searchBox, replacementBox;
+    work.SetText(text);
+    searchBox.SetText(search);
+    replacementBox.SetText(replacement);
+    ScanWorkingText(work, ReplaceBlocks::Of(searchBox, replacementBox));
+    return work.Text();
+}
+
+struct ScanCase {
+    const char* why;
+    const char* text;
+    const char* search;  // as typed into the box, breaks as CR LF
+    const char* replacement;
+    const char* expected;
+};
+
+TEST(ReplaceScan, SingleLineSearchReplacesTheFirstOccurrenceInEachLine) {
+    const ScanCase cases[] = {
+        {"first occurrence only", "abcab\r\n", "ab", "x", "xcab\r\n"},
+        {"every line", "ab\r\nab\r\nzz\r\nab", "ab", "x", "x\r\nx\r\nzz\r\nx"},
+        {"cut out", "abc\r\n", "b", "", "ac\r\n"},
+        {"a line of only the text stays, empty", "b\r\nc\r\n", "b", "", "\r\nc\r\n"},
+        {"unterminated last line emptied", "a\r\nb", "b", "", "a\r\n"},
+        {"case counts", "Ab\r\n", "ab", "x", "Ab\r\n"},
+        {"at the start", "abZ", "ab", "x", "xZ"},
+        {"at the end", "Zab", "ab", "x", "Zx"},
+        {"the whole line", "ab", "ab", "xyz", "xyz"},
+        {"longer than the line", "ab\r\n", "abc", "x", "ab\r\n"},
+        {"one final break is no line", "ab\r\n", "ab\r\n", "x\r\n", "x\r\n"},
+        {"replacement never searched", "a\r\n", "a", "aa", "aa\r\n"},
+        {"empty search finds nothing", "ab\r\n", "", "x", "ab\r\n"},
+        {"search whose first line is empty", "ab\r\n\r\n", "\r\n", "x", "ab\r\n\r\n"},
+        {"blanks count", "a b\r\n", "a  b", "x", "a b\r\n"},
+        {"two replacement lines", "1ab2\r\nab\r\n", "ab", "x\r\ny", "1x\r\ny2\r\nx\r\ny\r\n"},
+        {"three lines, then on after them", "ab\r\nab", "ab", "p\r\nab\r\nq",
+         "p\r\nab\r\nq\r\np\r\nab\r\nq"},
+        {"empty file", "", "ab", "x", ""},
+    };
+    for (const ScanCase& c : cases) {
+        EXPECT_EQ(Scan(c.text, c.search, c.replacement), c.expected) << c.why;
+    }
+}
+
+TEST(ReplaceScan, MultiLineSearchReplacesBlocksOfWholeLines) {
+    const ScanCase cases[] = {
+        {"a block", "x\r\nbegin\r\nend\r\ny\r\n", "begin\r\nend", "B", "x\r\nB\r\ny\r\n"},
+        {"whole lines only", "begin here\r\nend\r\n", "begin\r\nend", "B",
+         "begin here\r\nend\r\n"},
+        {"a blank before", " begin\r\nend\r\n", "begin\r\nend", "B", " begin\r\nend\r\n"},
+        {"removed: the line after a removed block is not examined",
+         "a\r\nb\r\na\r\nb\r\na\r\nb\r\n", "a\r\nb", "", "a\r\nb\r\n"},
+        {"inserted lines form the block again", "a\r\nb\r\nb\r\n", "a\r\nb", "x\r\na",
+         "x\r\nx\r\na\r\n"},
+        {"second line empty, past the end reads empty", "k\r\nq", "q\r\n\r\n", "Z", "k\r\nZ\r\n"},
+        {"second line empty, before an empty line", "q\r\n\r\nr\r\n", "q\r\n\r\n", "Z",
+         "Z\r\nr\r\n"},
+        {"a block that ends the file", "x\r\na\r\nb", "a\r\nb", "", "x\r\n"},
+        {"first search line empty never matches", "\r\na\r\n", "\r\na", "Z", "\r\na\r\n"},
+        {"the replacement holds the block again: no endless scan", "a\r\nb\r\n", "a\r\nb",
+         "a\r\na\r\nb", "a\r\na\r\nb\r\n"},
+        {"a block of three, two lines back", "1\r\n2\r\n3\r\n4\r\n", "2\r\n3\r\n4", "x\r\ny",
+         "1\r\nx\r\ny\r\n"},
+    };
+    for (const ScanCase& c : cases) {
+        EXPECT_EQ(Scan(c.text, c.search, c.replacement), c.expected) << c.why;
+    }
+}
+
+TEST(ReplaceScan, ScanTimeStaysLinearWhenEveryLineMatches) {
+    // Not timed: a quadratic line list would take minutes here, which the suite would show.
+    std::string text;
+    for (int i = 0; i < 200000; ++i) text += "key value\r\nkey\r\nother\r\n";
+    const std::string single = Scan(text, "value", "v");
+    EXPECT_EQ(single.substr(0, 22), "key v\r\nkey\r\nother\r\nkey");
+    const std::string blocks = Scan(text, "key\r\nother", "");
+    EXPECT_EQ(blocks.size(), 200000u * 11);
+}
+
+class ReplaceRunTest : public ::testing::Test {
+protected:
+    void Run(const std::vector<std::string>& names, const std::string& search,
+             const std::string& replacement) {
+        TMemoStrings searchBox, replacementBox;
+        searchBox.SetText(search);
+        replacementBox.SetText(replacement);
+        RunReplace(folder.Path(), names, searchBox, replacementBox, work);
+    }
+    TempFolder folder;
+    TMemoStrings work;
+};
+
+TEST_F(ReplaceRunTest, EveryListedFileIsRewrittenInListOrder) {
+    WriteFile(folder / "a.txt", "cat\n");
+    WriteFile(folder / "b.txt", "dog\n");  // no match: still saved, with CR LF breaks
+    Run({"a.txt", "b.txt"}, "cat", "lion");
+    EXPECT_EQ(ReadFile(folder / "a.txt"), "lion\r\n");
+    EXPECT_EQ(ReadFile(folder / "b.txt"), "dog\r\n");
+    EXPECT_EQ(work.Text(), "dog\r\n") << "the working text holds the last file";
+}
+
+TEST_F(ReplaceRunTest, ANameListedTwiceIsProcessedTwice) {
+    WriteFile(folder / "a.txt", "x\n");
+    Run({"a.txt", "a.txt"}, "x", "xx");
+    EXPECT_EQ(ReadFile(folder / "a.txt"), "xxx\r\n");
+}
+
+TEST_F(ReplaceRunTest, AReadOnlyFileInTheMiddleStopsTheRun) {
+    WriteFile(folder / "1.txt", "a\n");
+    WriteFile(folder / "2.txt", "a\n", 0444);
+    WriteFile(folder / "3.txt", "a\n");
+    try {
+        Run({"1.txt", "2.txt", "3.txt"}, "a", "b");
+        FAIL() << "no error";
+    } catch (const EFCreateError& e) {
+        EXPECT_EQ(e.Message(), "Cannot create file " + folder.Path() + "/2.txt");
+    }
+    EXPECT_EQ(ReadFile(folder / "1.txt"), "b\r\n");
+    EXPECT_EQ(ReadFile(folder / "2.txt"), "a\n");
+    EXPECT_EQ(ReadFile(folder / "3.txt"), "a\n");
+}
+
+TEST_F(ReplaceRunTest, AMissingFileStopsTheRunWithItsPath) {
+    WriteFile(folder / "1.txt", "a\n");
+    try {
+        Run({"gone.txt", "1.txt"}, "a", "b");
+        FAIL() << "no error";
+    } catch (const EFOpenError& e) {
+        EXPECT_EQ(e.Message(), "Cannot open file " + folder.Path() + "/gone.txt");
+    }
+    EXPECT_EQ(ReadFile(folder / "1.txt"), "a\n");
+}
+
+TEST_F(ReplaceRunTest, AFileWithANulByteIsLeftAsItIsAndTheRunGoesOn) {
+    const std::string binary("a\nb\0a\r", 6);
+    WriteFile(folder / "bin.txt", binary);
+    WriteFile(folder / "z.txt", "a\n");
+    Run({"bin.txt", "z.txt"}, "a", "b");
+    EXPECT_EQ(ReadFile(folder / "bin.txt"), binary);
+    EXPECT_EQ(ReadFile(folder / "z.txt"), "b\r\n");
+}
+
+TEST(ListedFilePath, AddsOneSlashAlsoAtTheRoot) {
+    EXPECT_EQ(ListedFilePath("/tmp/a", "f.txt"), "/tmp/a/f.txt");
+    EXPECT_EQ(ListedFilePath("/", "f.txt"), "//f.txt");
+}
+
+}  // namespace
+}  // namespace skorvane

@@ -1,0 +1,29 @@
+#pragma once
+// A temporary folder for a test, removed with everything in it when the test ends.
+
+#include <string>
+#include <sys/types.h>
+
+namespace skorvane::testing {
+
+class TempFolder {
+public:
+    TempFolder();
+    ~TempFolder();
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+
+    const std::string& Path() const { return path_; }
+    std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+
+private:
+    std::string path_;
+};
+
+void WriteFile(const std::string& path, const std::string& bytes, mode_t mode = 0644);
+std::string ReadFile(const std::string& path);
+bool Exists(const std::string& path);
+// Names in a folder, hidden ones included, sorted.
+std::string ListFolder(const std::string& folder);
+
+}  // namespace skorvane::testing

@@ -1,0 +1,211 @@
+#include "core/lines/text_file.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "core/errors.h"
+#include "core/lines/memo_strings.h"
+#include "temp_folder.h"
+
+namespace skorvane {
+namespace {
+
+using testing::Exists;
+using testing::ListFolder;
+using testing::ReadFile;
+using testing::TempFolder;
+using testing::WriteFile;
+
+struct stat StatOf(const std::string& path) {
+    struct stat st {};
+    EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
+    return st;
+}
+
+TEST(TextFile, LoadConvertsBreaksAndSaveWritesTheTextExactly) {
+    const struct {
+        const char* file;
+        const char* saved;
+    } cases[] = {
+        {"a\nb\n", "a\r\nb\r\n"},
+        {"a\rb", "a\r\nb"},
+        {"a\r\r\nb\n\r", "a\r\n\r\nb\r\n\r\n"},
+        {"a\r\nb", "a\r\nb"},
+        {"", ""},
+    };
+    TempFolder folder;
+    for (const auto& c : cases) {
+        const std::string path = folder / "f.txt";
+        WriteFile(path, c.file);
+        TMemoStrings box;
+        ASSERT_TRUE(box.LoadFromFile(path));
+        box.SaveToFile(path);
+        EXPECT_EQ(ReadFile(path), c.saved) << ::testing::PrintToString(std::string(c.file));
+    }
+    EXPECT_EQ(ListFolder(folder.Path()), "f.txt") << "no temporary file left behind";
+}
+
+TEST(TextFile, AnUnchangedCrLfFileIsNotRewritten) {
+    TempFolder folder;
+    for (const char* bytes : {"a\r\nb\r\n", "a\r\nb"}) {
+        const std::string path = folder / "same.txt";
+        WriteFile(path, bytes);
+        const struct stat before = StatOf(path);
+        TMemoStrings box;
+        ASSERT_TRUE(box.LoadFromFile(path));
+        box.Put(0, "a");  // an edit that changes nothing
+        box.SaveToFile(path);
+        const struct stat after = StatOf(path);
+        EXPECT_EQ(ReadFile(path), bytes);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+    }
+}
+
+TEST(TextFile, LoadOfAMissingFileFailsAndKeepsTheText) {
+    TempFolder folder;
+    TMemoStrings box;
+    box.SetText("kept");
+    const std::string path = folder / "missing.txt";
+    try {
+        box.LoadFromFile(path);
+        FAIL() << "no error";
+    } catch (const EFOpenError& e) {
+        EXPECT_EQ(e.Message(), "Cannot open file " + path);
+    }
+    EXPECT_EQ(box.Text(), "kept");
+}
+
+TEST(TextFile, AFileWithANulByteIsNotLoaded) {
+    TempFolder folder;
+    WriteFile(folder / "bin.txt", std::string("a\0b\n", 4));
+    TMemoStrings box;
+    box.SetText("kept");
+    EXPECT_FALSE(box.LoadFromFile(folder / "bin.txt"));
+    EXPECT_EQ(box.Text(), "kept");
+}
+
+TEST(TextFile, AReadOnlyFileIsRefusedAndKeptEvenForRootAndInAWritableFolder) {
+    TempFolder folder;
+    const std::string path = folder / "ro.txt";
+    WriteFile(path, "old\n", 0444);
+    TMemoStrings box;
+    ASSERT_TRUE(box.LoadFromFile(path));
+    box.Put(0, "new");
+    try {
+        box.SaveToFile(path);
+        FAIL() << "no error";
+    } catch (const EFCreateError& e) {
+        EXPECT_EQ(e.Message(), "Cannot create file " + path);
+    }
+    EXPECT_EQ(ReadFile(path), "old\n");
+    // Unchanged content is refused too: a read-only file stops the run either way.
+    WriteFile(path, "same\r\n", 0444);
+    ASSERT_TRUE(box.LoadFromFile(path));
+    EXPECT_THROW(box.SaveToFile(path), EFCreateError);
+}
+
+TEST(TextFile, ASymbolicLinkStaysALinkAndItsTargetGetsTheText) {
+    TempFolder folder;
+    WriteFile(folder / "target.txt", "old\n");
+    ASSERT_EQ(::symlink("target.txt", (folder / "link.txt").c_str()), 0);
+    TMemoStrings box;
+    ASSERT_TRUE(box.LoadFromFile(folder / "link.txt"));
+    box.Put(0, "new");
+    box.SaveToFile(folder / "link.txt");
+    struct stat st {};
+    ASSERT_EQ(::lstat((folder / "link.txt").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_EQ(ReadFile(folder / "target.txt"), "new\r\n");
+}
+
+TEST(TextFile, HardLinksAllSeeTheNewText) {
+    TempFolder folder;
+    WriteFile(folder / "one.txt", "old\n");
+    ASSERT_EQ(::link((folder / "one.txt").c_str(), (folder / "two.txt").c_str()), 0);
+    TMemoStrings box;
+    ASSERT_TRUE(box.LoadFromFile(folder / "one.txt"));
+    box.Put(0, "newer and longer");
+    box.SaveToFile(folder / "one.txt");
+    EXPECT_EQ(ReadFile(folder / "two.txt"), "newer and longer\r\n");
+    EXPECT_EQ(StatOf(folder / "one.txt").st_ino, StatOf(folder / "two.txt").st_ino);
+}
+
+TEST(TextFile, ModeBitsAndOwnerAreKept) {
+    TempFolder folder;
+    const std::string path = folder / "mode.txt";
+    WriteFile(path, "old\n", 0640);
+    const bool root = ::geteuid() == 0;
+    if (root) {
+        ASSERT_EQ(::chown(path.c_str(), 65534, 65534), 0);
+        ASSERT_EQ(::chmod(path.c_str(), 04750), 0);  // chown cleared the mode; set it after
+    }
+    const struct stat before = StatOf(path);
+    TMemoStrings box;
+    ASSERT_TRUE(box.LoadFromFile(path));
+    box.Put(0, "new");
+    box.SaveToFile(path);
+    const struct stat after = StatOf(path);
+    EXPECT_EQ(ReadFile(path), "new\r\n");
+    EXPECT_EQ(after.st_mode, before.st_mode);
+    EXPECT_EQ(after.st_uid, before.st_uid);
+    EXPECT_EQ(after.st_gid, before.st_gid);
+}
+
+TEST(TextFile, AFolderThatCannotTakeANewFileGetsTheFileOverwrittenInPlace) {
+    if (::geteuid() == 0) GTEST_SKIP() << "root writes into any folder";
+    TempFolder folder;
+    const std::string path = folder / "in.txt";
+    WriteFile(path, "old\n");
+    ASSERT_EQ(::chmod(folder.Path().c_str(), 0555), 0);
+    TMemoStrings box;
+    ASSERT_TRUE(box.LoadFromFile(path));
+    box.Put(0, "new");
+    box.SaveToFile(path);
+    EXPECT_EQ(ReadFile(path), "new\r\n");
+}
+
+// A full disk, made with a file size limit: writing fails, and the old content stays whole,
+// whether the file is replaced by a new one or overwritten in place (a second hard link).
+TEST(TextFile, AFullDiskLeavesTheOldContentWholeAndNoHiddenFile) {
+    TempFolder folder;
+    WriteFile(folder / "big.txt", "small\n");
+    WriteFile(folder / "linked.txt", "small\n");
+    ASSERT_EQ(::link((folder / "linked.txt").c_str(), (folder / "other-name").c_str()), 0);
+    struct rlimit old {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+    const auto previousHandler = ::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limited = old;
+    limited.rlim_cur = 4096;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+    for (const char* name : {"big.txt", "linked.txt"}) {
+        TMemoStrings box;
+        ASSERT_TRUE(box.LoadFromFile(folder / name));
+        box.Put(0, std::string(100000, 'x'));
+        try {
+            box.SaveToFile(folder / name);
+            ADD_FAILURE() << "no error for " << name;
+        } catch (const EWriteError& e) {
+            EXPECT_EQ(e.Message(), "Stream write error");
+        }
+        EXPECT_EQ(ReadFile(folder / name), "small\n") << name;
+    }
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    ::signal(SIGXFSZ, previousHandler);
+    EXPECT_EQ(ListFolder(folder.Path()), "big.txt linked.txt other-name");
+}
+
+TEST(TextFile, SavingWhereNoFileIsCreatesIt) {
+    TempFolder folder;
+    TMemoStrings box;
+    box.SetText("fresh\r\n");
+    box.SaveToFile(folder / "new.txt");
+    EXPECT_EQ(ReadFile(folder / "new.txt"), "fresh\r\n");
+}
+
+}  // namespace
+}  // namespace skorvane

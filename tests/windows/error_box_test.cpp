@@ -1,0 +1,73 @@
+#include <QRegularExpression>
+
+#include "core/errors.h"
+#include "platform/application.h"
+#include "platform/controls.h"
+#include "platform/form.h"
+#include "window_fixture.h"
+
+namespace skorvane::testing {
+namespace {
+
+class ErrorBoxTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        vcl::SetErrorBoxPresenter([this](const vcl::ErrorBoxContent& box) { shown.push_back(box); });
+    }
+    void TearDown() override { vcl::SetErrorBoxPresenter({}); }
+    std::vector<vcl::ErrorBoxContent> shown;
+};
+
+TEST_F(ErrorBoxTest, ShowsTheMessageWithItsPeriodUnderTheTitleWithTheErrorIcon) {
+    vcl::ShowException(EFOpenError("Cannot open file /tmp/Ошибка"));
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].caption, QStringLiteral("Skorvane"));
+    EXPECT_EQ(shown[0].text, QStringLiteral("Cannot open file /tmp/Ошибка."));
+    EXPECT_EQ(shown[0].icon, QMessageBox::Critical);
+    EXPECT_EQ(shown[0].buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+}
+
+TEST_F(ErrorBoxTest, TheSilentKindShowsNothing) {
+    vcl::ShowException(EAbort("never shown"));
+    EXPECT_TRUE(shown.empty());
+}
+
+TEST_F(ErrorBoxTest, AnErrorInAHandlerReachesTheBoxAndTheApplicationGoesOn) {
+    vcl::TForm form(QStringLiteral("test"), 200, 100);
+    auto* failing = new vcl::TButton(&form, {0, 0, 75, 25}, QStringLiteral("fail"));
+    auto* working = new vcl::TButton(&form, {80, 0, 75, 25}, QStringLiteral("work"));
+    int worked = 0;
+    bool afterThrow = false;
+    QObject::connect(failing, &QPushButton::clicked, [&] {
+        failing->grabMouse();
+        throw EFCreateError("Cannot create file /x/y.txt");
+        afterThrow = true;
+    });
+    QObject::connect(working, &QPushButton::clicked, [&] { ++worked; });
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+
+    QTest::mouseClick(failing, Qt::LeftButton);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].text, QStringLiteral("Cannot create file /x/y.txt."));
+    EXPECT_FALSE(afterThrow);
+    EXPECT_EQ(QWidget::mouseGrabber(), nullptr) << "the grab is released before the box";
+
+    QTest::mouseClick(working, Qt::LeftButton);
+    QTest::mouseClick(working, Qt::LeftButton);
+    EXPECT_EQ(worked, 2);
+    EXPECT_EQ(shown.size(), 1u);
+}
+
+TEST_F(ErrorBoxTest, AnErrorBeforeTheLoopGivesTheLastResortBox) {
+    vcl::ShowLastResortError(EInvalidOperation("Text exceeds memo capacity"), "mulzo");
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].caption, QStringLiteral("Application Error"));
+    const QRegularExpression form(QStringLiteral(
+        "^Exception EInvalidOperation in module mulzo at [0-9A-F]{8,16}\\.\\n"
+        "Text exceeds memo capacity\\.$"));
+    EXPECT_TRUE(form.match(shown[0].text).hasMatch()) << shown[0].text.toStdString();
+}
+
+}  // namespace
+}  // namespace skorvane::testing

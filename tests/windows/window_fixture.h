@@ -1,0 +1,41 @@
+#pragma once
+// Creates the two application windows for a test, as start-up does, and removes them after.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTest>
+#include <QTimer>
+
+#include "app/about.h"
+#include "app/main.h"
+#include "platform/application.h"
+#include "platform/error_box.h"
+
+namespace skorvane::testing {
+
+class WindowsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        app::frmMain = new app::TfrmMain();
+        app::frmAbout = new app::TfrmAbout();
+        vcl::SetErrorBoxPresenter([this](const vcl::ErrorBoxContent& box) { shown.push_back(box); });
+    }
+    void TearDown() override {
+        vcl::SetErrorBoxPresenter({});
+        delete app::frmAbout;
+        delete app::frmMain;
+        app::frmAbout = nullptr;
+        app::frmMain = nullptr;
+    }
+    void ShowMain() {
+        app::frmMain->show();
+        app::frmMain->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(app::frmMain));
+        QApplication::processEvents();
+    }
+
+    std::vector<vcl::ErrorBoxContent> shown;  // what the error box would have shown
+};
+
+}  // namespace skorvane::testing
