@@ -5,6 +5,7 @@
 #include <QUrl>
 
 #include "app/flower_xpm.h"
+#include "platform/error_box.h"
 
 namespace skorvane::app {
 namespace {
@@ -34,7 +35,7 @@ TLinkLabel::TLinkLabel(QWidget* parent, int left, int top, const QString& captio
 void TLinkLabel::mouseReleaseEvent(QMouseEvent* event) {
     TLabel::mouseReleaseEvent(event);
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
-        onClick_();
+        vcl::RunHandler(onClick_);
     }
 }
 
@@ -44,7 +45,8 @@ TfrmAbout::TfrmAbout() : TForm(QStringLiteral("About"), 353, 217) {
     CreateTexts();
     CreateContacts();
     cmsClose = new vcl::TButton(this, {272, 184, 75, 25}, QStringLiteral("Закрыть"));
-    connect(cmsClose, &QPushButton::clicked, this, [this] { cmsCloseClick(cmsClose); });
+    connect(cmsClose, &QPushButton::clicked, this,
+            vcl::Handler([this] { cmsCloseClick(cmsClose); }));
     cmsClose->setFocus();
 }
 

@@ -3,6 +3,7 @@
 #include "app/about.h"
 #include "core/replace/replace_run.h"
 #include "platform/application.h"
+#include "platform/error_box.h"
 
 namespace skorvane::app {
 namespace {
@@ -58,15 +59,22 @@ void TfrmMain::CreateButtons() {
 }
 
 void TfrmMain::ConnectEvents() {
-    connect(cmdAppl, &QPushButton::clicked, this, [this] { cmdApplClick(cmdAppl); });
-    connect(cmdRepl, &QPushButton::clicked, this, [this] { cmdReplClick(cmdRepl); });
-    connect(cmdClose, &QPushButton::clicked, this, [this] { cmdCloseClick(cmdClose); });
-    connect(cmdAbout, &QPushButton::clicked, this, [this] { cmdAboutClick(cmdAbout); });
+    using vcl::Handler;
+    connect(cmdAppl, &QPushButton::clicked, this, Handler([this] { cmdApplClick(cmdAppl); }));
+    connect(cmdRepl, &QPushButton::clicked, this, Handler([this] { cmdReplClick(cmdRepl); }));
+    connect(cmdClose, &QPushButton::clicked, this, Handler([this] { cmdCloseClick(cmdClose); }));
+    connect(cmdAbout, &QPushButton::clicked, this, Handler([this] { cmdAboutClick(cmdAbout); }));
+    trvPath->onClick = [this] { trvPathClick(trvPath); };
+    trvPath->onKeyUp = [this](int key, Qt::KeyboardModifiers shift) {
+        trvPathKeyUp(trvPath, key, shift);
+    };
+    trvPath->onMouseUp = [this](Qt::MouseButton button, Qt::KeyboardModifiers shift, int x,
+                                int y) { trvPathMouseUp(trvPath, button, shift, x, y); };
 }
 
 void TfrmMain::showEvent(QShowEvent* event) {
     TForm::showEvent(event);
-    if (!event->spontaneous()) FormShow(this);
+    if (!event->spontaneous()) vcl::RunHandler([this] { FormShow(this); });
 }
 
 void TfrmMain::FormShow(QObject*) { flbFiles->List().ApplyFilePath(trvPath->Path()); }

@@ -56,6 +56,14 @@ void ShowException(const std::exception& error) {
              QString::fromLocal8Bit(ErrorBoxText(message))});
 }
 
+void RunHandler(const std::function<void()>& handler) {
+    try {
+        handler();
+    } catch (const std::exception& error) {
+        ShowException(error);
+    }
+}
+
 void ShowLastResortError(const std::exception& error, const QString& module) {
     QString message = MessageOf(error);
     if (!message.endsWith(QLatin1Char('.'))) message += QLatin1Char('.');

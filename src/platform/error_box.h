@@ -24,6 +24,14 @@ void SetErrorBoxPresenter(ErrorBoxPresenter presenter);  // empty: the real mess
 // the period rule, captioned with the application title.
 void ShowException(const std::exception& error);
 
+// Runs an event handler; an error that leaves it goes to the error box, right there, so
+// that it never unwinds through the toolkit's own frames.
+void RunHandler(const std::function<void()>& handler);
+template <class F>
+auto Handler(F handler) {
+    return [handler] { RunHandler(handler); };
+}
+
 // For an error before the message loop runs: a plain box captioned "Application Error".
 void ShowLastResortError(const std::exception& error, const QString& module);
 

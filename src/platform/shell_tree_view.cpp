@@ -1,13 +1,265 @@
 #include "platform/shell_tree_view.h"
 
-namespace skorvane::vcl {
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QDesktopServices>
+#include <QDir>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QStandardPaths>
+#include <QStyle>
+#include <QStyledItemDelegate>
+#include <QUrl>
 
-TShellTreeView::TShellTreeView(QWidget* parent, const Bounds& bounds) : QTreeView(parent) {
+#include "core/errors.h"
+#include "platform/error_box.h"
+
+namespace skorvane::vcl {
+namespace {
+
+using Node = FolderTree::Node;
+
+std::string Bytes(const QString& s) { return s.toLocal8Bit().toStdString(); }
+QString Shown(const std::string& s) { return QString::fromLocal8Bit(s); }
+
+// The desktop folder on disk, or the home folder where there is none.
+std::unique_ptr<FolderTree> MakeDesktopTree() {
+    const QString home = QDir::homePath();
+    QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+    if (desktop.isEmpty() || !QDir(desktop).exists()) desktop = home;
+    const std::string homePath = Bytes(QDir(home).canonicalPath());
+    return std::make_unique<FolderTree>(
+        FolderTree::Place{Bytes(QStringLiteral("Рабочий стол")), Bytes(QDir(desktop).canonicalPath())},
+        std::vector<FolderTree::Place>{{Bytes(QDir(home).dirName()), homePath}, {"/", "/"}});
+}
+
+class BusyScope {
+public:
+    BusyScope() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~BusyScope() { QGuiApplication::restoreOverrideCursor(); }
+    BusyScope(const BusyScope&) = delete;
+    BusyScope& operator=(const BusyScope&) = delete;
+};
+
+// Hands the in-place editor's key releases to the tree, as the tree's own.
+class EditorDelegate : public QStyledItemDelegate {
+public:
+    EditorDelegate(QTreeView* tree) : QStyledItemDelegate(tree), tree_(tree) {}
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                          const QModelIndex& index) const override {
+        QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
+        editor->installEventFilter(tree_);
+        return editor;
+    }
+
+private:
+    QTreeView* tree_;
+};
+
+}  // namespace
+
+FolderTreeModel::FolderTreeModel(FolderTree& tree, QObject* parent)
+    : QAbstractItemModel(parent), tree_(tree) {}
+
+Node* FolderTreeModel::NodeOf(const QModelIndex& index) {
+    return static_cast<Node*>(index.internalPointer());
+}
+
+Node* FolderTreeModel::NodeOrRoot(const QModelIndex& index) const {
+    return index.isValid() ? NodeOf(index) : nullptr;
+}
+
+QModelIndex FolderTreeModel::IndexOf(Node* node) const {
+    return node ? createIndex(node->row, 0, node) : QModelIndex();
+}
+
+QModelIndex FolderTreeModel::index(int row, int column, const QModelIndex& parent) const {
+    if (column != 0 || row < 0) return {};
+    if (!parent.isValid()) return row == 0 ? IndexOf(&tree_.Root()) : QModelIndex();
+    Node* node = NodeOf(parent);
+    if (row >= static_cast<int>(node->children.size())) return {};
+    return IndexOf(node->children[static_cast<std::size_t>(row)].get());
+}
+
+QModelIndex FolderTreeModel::parent(const QModelIndex& child) const {
+    Node* node = NodeOrRoot(child);
+    return node ? IndexOf(node->parent) : QModelIndex();
+}
+
+int FolderTreeModel::rowCount(const QModelIndex& parent) const {
+    if (!parent.isValid()) return 1;
+    return static_cast<int>(NodeOf(parent)->children.size());
+}
+
+int FolderTreeModel::columnCount(const QModelIndex&) const { return 1; }
+
+bool FolderTreeModel::hasChildren(const QModelIndex& parent) const {
+    if (!parent.isValid()) return true;
+    const Node* node = NodeOf(parent);
+    return node->read ? !node->children.empty() : node->hasChildren;
+}
+
+bool FolderTreeModel::canFetchMore(const QModelIndex& parent) const {
+    return parent.isValid() && !NodeOf(parent)->read;
+}
+
+void FolderTreeModel::fetchMore(const QModelIndex& parent) {
+    Node* node = NodeOf(parent);
+    if (node->read) return;
+    BusyScope busy;
+    std::vector<std::string> names = tree_.SubfolderNames(*node);
+    const int first = static_cast<int>(node->children.size());
+    const int count = static_cast<int>(names.size());
+    if (count > 0) beginInsertRows(parent, first, first + count - 1);
+    tree_.AddChildren(*node, std::move(names));
+    if (count > 0) endInsertRows();
+    emit dataChanged(parent, parent);  // the expand button may be gone
+}
+
+QVariant FolderTreeModel::data(const QModelIndex& index, int role) const {
+    const Node* node = NodeOrRoot(index);
+    if (!node) return {};
+    switch (role) {
+        case Qt::DisplayRole:
+        case Qt::EditRole:
+            return Shown(node->caption);
+        case Qt::DecorationRole:
+            return QApplication::style()->standardIcon(node == openNode_ ? QStyle::SP_DirOpenIcon
+                                                                         : QStyle::SP_DirClosedIcon);
+        default:
+            return {};
+    }
+}
+
+bool FolderTreeModel::setData(const QModelIndex& index, const QVariant& value, int role) {
+    Node* node = NodeOrRoot(index);
+    if (!node || role != Qt::EditRole) return false;
+    RunHandler([&] { tree_.Rename(*node, Bytes(value.toString())); });
+    emit dataChanged(index, index);
+    return true;
+}
+
+Qt::ItemFlags FolderTreeModel::flags(const QModelIndex& index) const {
+    const Node* node = NodeOrRoot(index);
+    if (!node) return Qt::NoItemFlags;
+    Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    if (node->renamable) flags |= Qt::ItemIsEditable;
+    return flags;
+}
+
+void FolderTreeModel::SetOpenNode(const QModelIndex& index) {
+    const QModelIndex old = IndexOf(openNode_);
+    openNode_ = NodeOrRoot(index);
+    if (old.isValid()) emit dataChanged(old, old, {Qt::DecorationRole});
+    if (index.isValid()) emit dataChanged(index, index, {Qt::DecorationRole});
+}
+
+TShellTreeView::TShellTreeView(QWidget* parent, const Bounds& bounds)
+    : QTreeView(parent), tree_(MakeDesktopTree()), model_(new FolderTreeModel(*tree_, this)) {
     setHeaderHidden(true);
     setIndentation(kIndent);
     setRootIsDecorated(false);
     setFocusPolicy(Qt::StrongFocus);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setEditTriggers(QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed);
+    setItemDelegate(new EditorDelegate(this));
+    setUniformRowHeights(true);
+    // The selection is not highlighted while the tree lacks the focus.
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Inactive, QPalette::Highlight, palette.color(QPalette::Base));
+    palette.setColor(QPalette::Inactive, QPalette::HighlightedText, palette.color(QPalette::Text));
+    setPalette(palette);
+    setModel(model_);
     Place(this, bounds);
+    runMenu = [](QMenu& menu, const QPoint& at) { menu.exec(at); };
+    const QModelIndex root = model_->index(0, 0);
+    expand(root);
+    setCurrentIndex(root);
+}
+
+TShellTreeView::~TShellTreeView() = default;
+
+std::string TShellTreeView::Path() const {
+    const QModelIndex index = inRightClick_ && rightClicked_.isValid()
+                                  ? QModelIndex(rightClicked_)
+                                  : currentIndex();
+    const Node* node = FolderTreeModel::NodeOf(index);
+    return node ? node->path : std::string();
+}
+
+void TShellTreeView::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
+    QTreeView::currentChanged(current, previous);
+    model_->SetOpenNode(current);
+}
+
+void TShellTreeView::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::RightButton) {
+        // The node under the pointer stands in for the selection; the highlight stays.
+        rightClicked_ = indexAt(event->position().toPoint());
+        inRightClick_ = true;
+        event->accept();
+        return;
+    }
+    QTreeView::mousePressEvent(event);
+}
+
+void TShellTreeView::mouseReleaseEvent(QMouseEvent* event) {
+    const Qt::MouseButton button = event->button();
+    const QPoint at = event->position().toPoint();
+    if (button == Qt::RightButton && inRightClick_) {
+        const QModelIndex target = rightClicked_.isValid() ? QModelIndex(rightClicked_) : currentIndex();
+        ShowFolderMenu(target, event->globalPosition().toPoint());
+    } else {
+        QTreeView::mouseReleaseEvent(event);
+        if (button == Qt::LeftButton && onClick) RunHandler(onClick);
+    }
+    if (onMouseUp) RunHandler([&] { onMouseUp(button, event->modifiers(), at.x(), at.y()); });
+    inRightClick_ = false;
+    rightClicked_ = QPersistentModelIndex();
+}
+
+void TShellTreeView::contextMenuEvent(QContextMenuEvent* event) {
+    if (event->reason() == QContextMenuEvent::Mouse) return;  // handled at the release
+    const QModelIndex index = currentIndex();
+    ShowFolderMenu(index, viewport()->mapToGlobal(visualRect(index).center()));
+    if (onMouseUp) {
+        RunHandler([&] { onMouseUp(Qt::NoButton, event->modifiers(), 0, 0); });
+    }
+}
+
+void TShellTreeView::ShowFolderMenu(const QModelIndex& index, const QPoint& globalPos) {
+    const Node* node = FolderTreeModel::NodeOf(index);
+    if (!node) return;
+    QMenu menu(this);
+    const QString path = Shown(node->path);
+    QAction* open = menu.addAction(QStringLiteral("Открыть"));
+    QAction* rename = menu.addAction(QStringLiteral("Переименовать"));
+    rename->setEnabled(node->renamable);
+    const QPersistentModelIndex target(index);
+    connect(open, &QAction::triggered, this,
+            [path] { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); });
+    connect(rename, &QAction::triggered, this, [this, target] {
+        if (target.isValid()) edit(target);
+    });
+    runMenu(menu, globalPos);
+}
+
+void TShellTreeView::keyReleaseEvent(QKeyEvent* event) {
+    QTreeView::keyReleaseEvent(event);
+    KeyReleased(event);
+}
+
+void TShellTreeView::KeyReleased(QKeyEvent* event) {
+    if (event->isAutoRepeat() || !onKeyUp) return;
+    RunHandler([&] { onKeyUp(event->key(), event->modifiers()); });
+}
+
+bool TShellTreeView::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyRelease && watched != this) {
+        KeyReleased(static_cast<QKeyEvent*>(event));
+    }
+    return QTreeView::eventFilter(watched, event);
 }
 
 }  // namespace skorvane::vcl

@@ -1,0 +1,160 @@
+// The whole job from the window: the tree moves the list, Apply sets the masks, and
+// Replace rewrites the listed files.
+
+#include <sys/stat.h>
+
+#include <QMenu>
+#include <QTimer>
+
+#include "../core/temp_folder.h"
+#include "core/files/dir_listing.h"
+#include "window_fixture.h"
+
+namespace skorvane::testing {
+namespace {
+
+using app::frmMain;
+
+class FileSelectionTest : public WindowsTest {
+protected:
+    void SetUp() override {
+        previousHome = qgetenv("HOME");
+        previousDirectory = CurrentDirectory();
+        ::mkdir((home / "Desktop").c_str(), 0755);
+        ::mkdir((home / "Desktop/work").c_str(), 0755);
+        ::mkdir((home / "Desktop/other").c_str(), 0755);
+        WriteFile(home / "Desktop/start.txt", "start\n");
+        qputenv("HOME", QByteArray::fromStdString(home.Path()));
+        WindowsTest::SetUp();
+    }
+    void TearDown() override {
+        WindowsTest::TearDown();
+        qputenv("HOME", previousHome);
+        MakeCurrentDirectory(previousDirectory);
+    }
+    QModelIndex Node(const std::string& caption) {
+        auto& model = frmMain->trvPath->Model();
+        const QModelIndex root = model.index(0, 0);
+        for (int row = 0; row < model.rowCount(root); ++row) {
+            const QModelIndex child = model.index(row, 0, root);
+            if (child.data().toString().toStdString() == caption) return child;
+        }
+        return {};
+    }
+    void ClickNode(const QModelIndex& node, Qt::MouseButton button = Qt::LeftButton) {
+        auto* tree = frmMain->trvPath;
+        QTest::mouseClick(tree->viewport(), button, {}, tree->visualRect(node).center());
+    }
+    void Type(vcl::TMemo* box, const QString& text) {
+        box->setFocus();
+        for (const QChar c : text) {
+            if (c == QLatin1Char('\n')) {
+                QTest::keyClick(box, Qt::Key_Return);
+            } else {
+                QTest::keyClicks(box, QString(c));
+            }
+        }
+    }
+    std::string Names() {
+        std::string joined;
+        for (const auto& n : frmMain->flbFiles->List().Items()) joined += (joined.empty() ? "" : " ") + n;
+        return joined;
+    }
+
+    QByteArray previousHome;
+    std::string previousDirectory;
+    TempFolder home;
+};
+
+TEST_F(FileSelectionTest, AtStartTheListShowsTheDesktopFolder) {
+    ShowMain();
+    const FileList& list = frmMain->flbFiles->List();
+    EXPECT_EQ(list.Directory(), home / "Desktop");
+    EXPECT_EQ(Names(), "start.txt");
+    EXPECT_EQ(CurrentDirectory(), home / "Desktop");
+    EXPECT_EQ(frmMain->trvPath->Path(), home / "Desktop");
+}
+
+TEST_F(FileSelectionTest, ClicksAndKeysInTheTreeMoveTheList) {
+    WriteFile(home / "Desktop/work/w.txt", "");
+    WriteFile(home / "Desktop/other/o.txt", "");
+    ShowMain();
+    ClickNode(Node("work"));
+    EXPECT_EQ(frmMain->flbFiles->List().Directory(), home / "Desktop/work");
+    EXPECT_EQ(Names(), "w.txt");
+    QTest::keyClick(frmMain->trvPath, Qt::Key_Up);  // "other" stands before "work"
+    EXPECT_EQ(frmMain->flbFiles->List().Directory(), home / "Desktop/other");
+}
+
+TEST_F(FileSelectionTest, ARightClickListsThatFolderWhileTheHighlightStays) {
+    ShowMain();
+    ClickNode(Node("work"));
+    std::vector<QString> menu;
+    frmMain->trvPath->runMenu = [&](QMenu& m, const QPoint&) {
+        for (QAction* a : m.actions()) menu.push_back(a->text());
+    };
+    ClickNode(Node("other"), Qt::RightButton);
+    EXPECT_EQ(menu, (std::vector<QString>{QStringLiteral("Открыть"), QStringLiteral("Переименовать")}));
+    EXPECT_EQ(frmMain->flbFiles->List().Directory(), home / "Desktop/other");
+    EXPECT_EQ(frmMain->trvPath->currentIndex(), Node("work"));
+    QTest::keyClick(frmMain->trvPath, Qt::Key_Shift);  // any key release brings it back
+    EXPECT_EQ(frmMain->flbFiles->List().Directory(), home / "Desktop/work");
+}
+
+TEST_F(FileSelectionTest, ARefusedRenameIsShownAndTheNodeKeepsItsLabel) {
+    ShowMain();
+    const QModelIndex work = Node("work");
+    frmMain->trvPath->Model().setData(work, QStringLiteral("other"), Qt::EditRole);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].text, QStringLiteral("Rename to other failed."));
+    EXPECT_EQ(work.data().toString(), QStringLiteral("work"));
+    frmMain->trvPath->Model().setData(work, QStringLiteral("done"), Qt::EditRole);
+    EXPECT_EQ(work.data().toString(), QStringLiteral("done"));
+    EXPECT_TRUE(IsDirectory(home / "Desktop/done"));
+}
+
+TEST_F(FileSelectionTest, ReplaceRewritesTheListedFilesAndStopsAtAReadOnlyOne) {
+    const std::string w = home / "Desktop/work";
+    WriteFile(w + "/1.txt", "one cat\nbegin\nend\n");
+    WriteFile(w + "/2.txt", "cat\n", 0444);
+    WriteFile(w + "/3.txt", "cat\n");
+    WriteFile(w + "/4.log", "cat\n");
+    ShowMain();
+    ClickNode(Node("work"));
+    frmMain->txtMask->setText(QStringLiteral("1.txt;*.log"));
+    QTest::mouseClick(frmMain->cmdAppl, Qt::LeftButton);
+    EXPECT_EQ(Names(), "1.txt 4.log");
+
+    Type(frmMain->memSrc, QStringLiteral("cat"));
+    Type(frmMain->memRepl, QStringLiteral("dog"));
+    QTest::mouseClick(frmMain->cmdRepl, Qt::LeftButton);
+    EXPECT_TRUE(shown.empty());
+    EXPECT_EQ(ReadFile(w + "/1.txt"), "one dog\r\nbegin\r\nend\r\n");
+    EXPECT_EQ(ReadFile(w + "/4.log"), "dog\r\n");
+
+    frmMain->memSrc->clear();
+    frmMain->memRepl->clear();
+    Type(frmMain->memSrc, QStringLiteral("begin\nend\n"));
+    Type(frmMain->memRepl, QStringLiteral("B\nE"));
+    QTest::mouseClick(frmMain->cmdRepl, Qt::LeftButton);
+    EXPECT_EQ(ReadFile(w + "/1.txt"), "one dog\r\nB\r\nE\r\n");
+
+    frmMain->txtMask->setText(QStringLiteral("*.txt"));
+    QTest::mouseClick(frmMain->cmdAppl, Qt::LeftButton);
+    frmMain->memSrc->clear();
+    frmMain->memRepl->clear();
+    Type(frmMain->memSrc, QStringLiteral("dog"));
+    Type(frmMain->memRepl, QStringLiteral("cow"));
+    QTest::mouseClick(frmMain->cmdRepl, Qt::LeftButton);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].text, QString::fromStdString("Cannot create file " + w + "/2.txt."));
+    EXPECT_EQ(ReadFile(w + "/1.txt"), "one cow\r\nB\r\nE\r\n");
+    EXPECT_EQ(ReadFile(w + "/2.txt"), "cat\n");
+    EXPECT_EQ(ReadFile(w + "/3.txt"), "cat\n");
+
+    QTest::mouseClick(frmMain->cmdAppl, Qt::LeftButton);  // the window goes on working
+    EXPECT_EQ(shown.size(), 1u);
+}
+
+}  // namespace
+}  // namespace skorvane::testing
