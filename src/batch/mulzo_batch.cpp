@@ -36,13 +36,12 @@ bool LoadBox(const char* path, skorvane::TMemoStrings& box) {
 
 int Run(int argc, char** argv) {
     if (argc != 5) return Usage(nullptr);
-    const std::string folder = argv[1];
-    if (!skorvane::MakeCurrentDirectory(folder)) return Usage("the folder cannot be entered");
-
+    // The texts first: their paths are relative to the caller's directory.
     skorvane::TMemoStrings search, replacement, work;
     if (!LoadBox(argv[3], search) || !LoadBox(argv[4], replacement)) {
         return Usage("a text file holds a NUL byte");
     }
+    if (!skorvane::MakeCurrentDirectory(argv[1])) return Usage("the folder cannot be entered");
     skorvane::FileList list(argv[2]);  // its folder: the one just made current
     list.Created();
     skorvane::RunReplace(list.Directory(), list.Items(), search, replacement, work);

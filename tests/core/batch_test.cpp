@@ -4,6 +4,8 @@
 #include <sys/wait.h>
 
 #include <array>
+#include <filesystem>
+#include <sys/stat.h>
 #include <cstdio>
 
 #include "temp_folder.h"
@@ -60,6 +62,17 @@ TEST_F(BatchTest, RewritesTheMatchingFilesAndPrintsNothing) {
     EXPECT_EQ(ReadFile(folder / "a.txt"), "x\r\nBEGIN-END\r\ny");
     EXPECT_EQ(ReadFile(folder / "b.htm"), "BEGIN-END\r\n");
     EXPECT_EQ(ReadFile(folder / "c.dat"), "begin\nend\n");
+}
+
+TEST_F(BatchTest, RelativePathsAreTakenFromTheCallersDirectory) {
+    ::mkdir((texts / "files").c_str(), 0755);
+    WriteFile(texts / "files/a.txt", "begin\nend\n");
+    const std::string previous = std::filesystem::current_path();
+    std::filesystem::current_path(texts.Path());
+    const Result r = RunBatch({"files", "*.txt", "search", "replace"});
+    std::filesystem::current_path(previous);
+    EXPECT_EQ(r.exitCode, 0) << r.stderrText;
+    EXPECT_EQ(ReadFile(texts / "files/a.txt"), "BEGIN-END\r\n");
 }
 
 TEST_F(BatchTest, TheFirstErrorIsPrintedAsTheErrorBoxShowsIt) {

@@ -6,6 +6,7 @@
 
 #include "core/errors.h"
 #include "core/lines/break_conversion.h"
+#include "core/lines/text_search.h"
 
 namespace skorvane {
 namespace {
@@ -33,23 +34,28 @@ std::size_t LineStartBefore(std::string_view bytes, std::size_t end) {
 
 }  // namespace
 
-TMemoStrings::TMemoStrings() { ResetTo({}); }
+TMemoStrings::TMemoStrings() { ResetTo({}, 0); }
 
-void TMemoStrings::ResetTo(std::string_view text) {
+void TMemoStrings::ResetTo(std::string_view text, std::size_t breaks) {
     front_.clear();
     back_.clear();
-    back_.push_back(Piece{text.data(), text.size(), CountCrLf(text)});
+    back_.push_back(Piece{text.data(), text.size(), breaks});
     frontSegments_ = 0;
     backSegments_ = back_.back().Segments();
     dirty_ = false;
 }
 
 void TMemoStrings::SetText(std::string text) {
+    const std::size_t breaks = CountCrLf(text);
+    SetText(std::move(text), breaks);
+}
+
+void TMemoStrings::SetText(std::string text, std::size_t breaks) {
     arena_.clear();
     arenaNext_ = nullptr;
     arenaLeft_ = 0;
     base_ = std::move(text);
-    ResetTo(base_);
+    ResetTo(base_, breaks);
     loadedFrom_.reset();
 }
 
@@ -192,12 +198,11 @@ TMemoStrings::Index TMemoStrings::IndexOfLineContaining(std::string_view needle,
     Index pieceFirst = frontSegments_;
     for (std::size_t k = back_.size(); k-- > 0;) {
         const Piece& piece = back_[k];
-        const void* hit = ::memmem(piece.data, piece.size, needle.data(), needle.size());
-        if (!hit) {
+        const std::size_t offset = FindBytes(piece.View(), needle);
+        if (offset == std::string_view::npos) {
             pieceFirst += piece.Segments();
             continue;
         }
-        const auto offset = static_cast<std::size_t>(static_cast<const char*>(hit) - piece.data);
         const std::size_t lineStart = LineStartBefore(piece.View(), offset);
         const std::size_t before = CountCrLf(piece.View().substr(0, lineStart));
         const Index line = pieceFirst + static_cast<Index>(before);
@@ -211,10 +216,15 @@ TMemoStrings::Index TMemoStrings::IndexOfLineContaining(std::string_view needle,
 
 bool TMemoStrings::LoadFromFile(const std::string& path) {
     LoadedBytes file = ReadWholeFile(path);
-    if (std::memchr(file.bytes.data(), 0, file.bytes.size())) return false;
-    const bool alreadyCrLf = HasOnlyCrLfBreaks(file.bytes);
+    const TextFacts facts = ScanText(file.bytes);
+    if (facts.hasNul) return false;
+    const bool alreadyCrLf = facts.onlyCrLfBreaks;
     try {
-        SetText(alreadyCrLf ? std::move(file.bytes) : ToCrLfBreaks(file.bytes));
+        if (alreadyCrLf) {
+            SetText(std::move(file.bytes), facts.lineFeeds);
+        } else {
+            SetText(ToCrLfBreaks(file.bytes));
+        }
     } catch (const std::bad_alloc&) {
         SetText({});
         throw EInvalidOperation("Text exceeds memo capacity");

@@ -53,6 +53,8 @@ public:
 
     std::string Text() const;
     void SetText(std::string text);
+    // The same, for a text whose number of CR LF pairs is known already.
+    void SetText(std::string text, std::size_t breaks);
 
 private:
     struct Piece {
@@ -71,7 +73,7 @@ private:
     Index LastSegment() const { return frontSegments_ + backSegments_ - 1; }
     bool LastSegmentEmpty() const;
     Piece MakePiece(std::string_view s);
-    void ResetTo(std::string_view text);
+    void ResetTo(std::string_view text, std::size_t breaks);
 
     // Gap movements; `mutable` state, since reading a line may split a piece.
     void MoveGapTo(Index segment) const;

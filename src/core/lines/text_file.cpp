@@ -64,17 +64,24 @@ std::string NameOf(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// Reads to the end of the file, also past the size it had when opened.
-void ReadToEnd(int fd, std::string& bytes) {
+// Reads the size the file had when opened. Where a read delivers less than asked, reads on
+// until the end of the file, wherever that is now.
+void ReadToEnd(int fd, std::string& bytes, std::size_t size) {
+    bytes.resize(size);
     std::size_t total = 0;
+    bool readOn = size == 0;
     for (;;) {
-        if (total == bytes.size()) bytes.resize(bytes.size() + 65536);
+        if (total == bytes.size()) {
+            if (!readOn) break;
+            bytes.resize(total + 65536);
+        }
         const ssize_t got = ::read(fd, bytes.data() + total, bytes.size() - total);
         if (got < 0) {
             if (errno == EINTR) continue;
             throw EReadError(kStreamRead);
         }
         if (got == 0) break;
+        if (static_cast<std::size_t>(got) < bytes.size() - total) readOn = true;
         total += static_cast<std::size_t>(got);
     }
     bytes.resize(total);
@@ -110,13 +117,22 @@ void NoteFolder(const std::string& folder, FolderSyncs* syncs) {
     }
 }
 
-// The file that the path names, with every symbolic link resolved. A path that names
-// nothing (yet) is returned as it stands.
-std::string ResolveLinks(const std::string& path) {
+std::string RealPath(const std::string& path) {
     std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(path.c_str(), nullptr),
                                                          &std::free);
     return resolved ? std::string(resolved.get()) : path;
 }
+
+// The file that the path names, with every symbolic link resolved. A path that names
+// nothing (yet) is returned as it stands.
+std::string ResolveLinks(const std::string& path, struct stat& st, bool& exists) {
+    exists = ::lstat(path.c_str(), &st) == 0;
+    if (!exists || !S_ISLNK(st.st_mode)) return path;
+    const std::string target = RealPath(path);
+    exists = ::stat(target.c_str(), &st) == 0;
+    return target;
+}
+
 
 #ifdef __linux__
 // Extended attributes (ACLs, security labels) of the old file onto the new one, best-effort.
@@ -231,9 +247,7 @@ LoadedBytes ReadWholeFile(const std::string& path) {
     LoadedBytes loaded;
     loaded.stamp = StampOf(st);
     try {
-        // One byte more than the size, so that the read that finds the end needs no growth.
-        loaded.bytes.resize(static_cast<std::size_t>(st.st_size) + 1);
-        ReadToEnd(fd.get(), loaded.bytes);
+        ReadToEnd(fd.get(), loaded.bytes, static_cast<std::size_t>(st.st_size));
     } catch (const std::bad_alloc&) {
         throw EInvalidOperation(kTooLarge);
     } catch (const std::length_error&) {
@@ -249,9 +263,10 @@ void FolderSyncs::SyncAll() noexcept {
 
 void WriteTextFile(const std::string& path, std::string_view bytes,
                    const std::optional<FileStamp>& unchangedSince, FolderSyncs* syncs) {
-    const std::string target = ResolveLinks(path);
     struct stat st {};
-    if (::stat(target.c_str(), &st) != 0) {
+    bool exists = false;
+    const std::string target = ResolveLinks(path, st, exists);
+    if (!exists) {
         if (errno != ENOENT) throw EFCreateError(FormatMessage(kCannotCreate, path));
         CreateNewFile(target, bytes, syncs);
         return;

@@ -1,0 +1,107 @@
+#include "core/lines/text_search.h"
+
+#include <cstdint>
+#include <cstring>
+#include <string.h>
+
+namespace skorvane {
+namespace {
+
+TextFacts ScanTextScalar(const unsigned char* b, std::size_t from, std::size_t n, TextFacts f) {
+    for (std::size_t i = from; i < n; ++i) {
+        const bool lf = b[i] == '\n';
+        f.hasNul |= b[i] == 0;
+        f.lineFeeds += lf;
+        if (lf != (i > 0 && b[i - 1] == '\r')) f.onlyCrLfBreaks = false;
+    }
+    return f;
+}
+
+// How common a byte is in ordinary text; the search looks for the least common one.
+int Commonness(unsigned char c) {
+    if (c == ' ') return 100;
+    if (c == 0xD0 || c == 0xD1) return 90;  // lead bytes of Cyrillic letters in UTF-8
+    if (std::strchr("etaoinsrhl", c)) return 60;
+    if (c >= 'a' && c <= 'z') return 40;
+    if (std::strchr("<>/=\".,\t", c)) return 30;
+    if (c >= 0x80) return 25;
+    return 10;
+}
+
+}  // namespace
+
+#if defined(__GNUC__)
+TextFacts ScanText(std::string_view text) {
+    // Sixteen bytes at a time with the compiler's vector types: LF count, NUL, and the
+    // rule that a byte is LF exactly when the byte before it is CR.
+    using V = unsigned char __attribute__((vector_size(16)));
+    const auto* b = reinterpret_cast<const unsigned char*>(text.data());
+    const std::size_t n = text.size();
+    TextFacts facts;
+    if (n == 0) return facts;
+    if (b[0] == '\n') facts.onlyCrLfBreaks = false;
+    if (b[n - 1] == '\r') facts.onlyCrLfBreaks = false;
+    facts.hasNul = b[0] == 0;
+    facts.lineFeeds = b[0] == '\n';
+    std::size_t i = 1;
+    V mismatch{}, nul{};
+    while (i + 16 <= n) {
+        V counts{};
+        for (int round = 0; round < 255 && i + 16 <= n; ++round, i += 16) {
+            V cur, prev;
+            std::memcpy(&cur, b + i, 16);
+            std::memcpy(&prev, b + i - 1, 16);
+            const V lf = (V)(cur == '\n');
+            mismatch |= lf ^ (V)(prev == '\r');
+            nul |= (V)(cur == 0);
+            counts -= lf;  // a match is all ones, so this adds one
+        }
+        for (int k = 0; k < 16; ++k) facts.lineFeeds += counts[k];
+    }
+    for (int k = 0; k < 16; ++k) {
+        if (mismatch[k]) facts.onlyCrLfBreaks = false;
+        if (nul[k]) facts.hasNul = true;
+    }
+    return ScanTextScalar(b, i, n, facts);
+}
+#else
+TextFacts ScanText(std::string_view text) {
+    TextFacts facts;
+    facts.onlyCrLfBreaks = text.empty() || text.back() != '\r';
+    return ScanTextScalar(reinterpret_cast<const unsigned char*>(text.data()), 0, text.size(),
+                          facts);
+}
+#endif
+
+std::size_t FindBytes(std::string_view haystack, std::string_view needle) {
+    if (needle.empty() || needle.size() > haystack.size()) {
+        return needle.empty() ? 0 : std::string_view::npos;
+    }
+    std::size_t key = 0;
+    for (std::size_t k = 1; k < needle.size(); ++k) {
+        if (Commonness(needle[k]) < Commonness(needle[key])) key = k;
+    }
+    const char* const begin = haystack.data();
+    const char* const last = begin + haystack.size() - needle.size();  // last start
+    const char* start = begin;
+    std::size_t misses = 0;
+    while (start <= last) {
+        const void* hit = std::memchr(start + key, needle[key], static_cast<std::size_t>(last - start) + 1);
+        if (!hit) return std::string_view::npos;
+        const char* candidate = static_cast<const char*>(hit) - key;
+        if (std::memcmp(candidate, needle.data(), needle.size()) == 0) {
+            return static_cast<std::size_t>(candidate - begin);
+        }
+        start = candidate + 1;
+        // The key byte is common here after all: hand the rest to the general search.
+        if (++misses > 64 && static_cast<std::size_t>(start - begin) < misses * 64) {
+            const void* found = ::memmem(start, static_cast<std::size_t>(last - start) + needle.size(),
+                                         needle.data(), needle.size());
+            return found ? static_cast<std::size_t>(static_cast<const char*>(found) - begin)
+                         : std::string_view::npos;
+        }
+    }
+    return std::string_view::npos;
+}
+
+}  // namespace skorvane

@@ -1,0 +1,54 @@
+#include "core/lines/text_search.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "core/lines/break_conversion.h"
+
+namespace skorvane {
+namespace {
+
+// Texts long enough for the vector loop, with the interesting byte at every position.
+TEST(TextSearch, ScanTextAgreesWithTheByteRulesAtEveryOffset) {
+    const char* const specials[] = {"\n", "\r", "\r\n", "", "\n\r"};  // [3]: a NUL
+    for (std::size_t length : {0u, 1u, 15u, 16u, 17u, 40u, 5000u}) {
+        for (std::size_t at = 0; at <= length; at += std::max<std::size_t>(1, length / 37)) {
+            for (int s = 0; s < 5; ++s) {
+                std::string text(length, 'a');
+                const std::string special = s == 3 ? std::string(1, '\0') : specials[s];
+                text.insert(at, special);
+                const TextFacts facts = ScanText(text);
+                EXPECT_EQ(facts.hasNul, text.find('\0') != std::string::npos);
+                EXPECT_EQ(facts.onlyCrLfBreaks, HasOnlyCrLfBreaks(text)) << length << " " << at << " " << s;
+                EXPECT_EQ(facts.lineFeeds, static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')));
+            }
+        }
+    }
+}
+
+TEST(TextSearch, ManyLineFeedsAreCountedPastTheVectorCounters) {
+    const std::string text(100000, '\n');
+    EXPECT_EQ(ScanText(text).lineFeeds, 100000u);
+    EXPECT_FALSE(ScanText(text).onlyCrLfBreaks);
+    std::string pairs;
+    for (int i = 0; i < 50000; ++i) pairs += "\r\n";
+    EXPECT_TRUE(ScanText(pairs).onlyCrLfBreaks);
+    EXPECT_EQ(ScanText(pairs).lineFeeds, 50000u);
+}
+
+TEST(TextSearch, FindBytesAgreesWithAPlainSearch) {
+    std::mt19937 random(3);
+    const std::string alphabet = "aab N\xD0\x9F<";
+    for (int round = 0; round < 20000; ++round) {
+        std::string hay, needle;
+        const int hayLength = std::uniform_int_distribution<int>(0, round % 10 == 0 ? 3000 : 40)(random);
+        const int needleLength = std::uniform_int_distribution<int>(0, 4)(random);
+        for (int i = 0; i < hayLength; ++i) hay += alphabet[random() % alphabet.size()];
+        for (int i = 0; i < needleLength; ++i) needle += alphabet[random() % alphabet.size()];
+        ASSERT_EQ(FindBytes(hay, needle), hay.find(needle)) << hay << " / " << needle;
+    }
+}
+
+}  // namespace
+}  // namespace skorvane
