@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include "core/errors.h"
+#include "core/files/dir_listing.h"
+#include "core/files/file_list.h"
 #include "temp_folder.h"
 
 namespace skorvane {
@@ -155,6 +157,19 @@ TEST_F(ReplaceRunTest, AFileWithANulByteIsLeftAsItIsAndTheRunGoesOn) {
     Run({"bin.txt", "z.txt"}, "a", "b");
     EXPECT_EQ(ReadFile(folder / "bin.txt"), binary);
     EXPECT_EQ(ReadFile(folder / "z.txt"), "b\r\n");
+}
+
+TEST_F(ReplaceRunTest, NamesThatAreNoValidUtf8KeepTheirBytes) {
+    const std::string name = "caf\xE9 \xFF.txt";  // Latin-1 bytes
+    WriteFile(folder / name, "cat\n");
+    const std::string previous = CurrentDirectory();
+    ASSERT_TRUE(MakeCurrentDirectory(folder.Path()));
+    FileList list("*.TXT");
+    list.Created();
+    MakeCurrentDirectory(previous);
+    ASSERT_EQ(list.Items(), std::vector<std::string>{name});
+    Run(list.Items(), "cat", "dog");
+    EXPECT_EQ(ReadFile(folder / name), "dog\r\n");
 }
 
 TEST(ListedFilePath, AddsOneSlashAlsoAtTheRoot) {

@@ -5,7 +5,10 @@
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <functional>
 
 #include "core/errors.h"
 #include "core/lines/memo_strings.h"
@@ -156,17 +159,74 @@ TEST(TextFile, ModeBitsAndOwnerAreKept) {
     EXPECT_EQ(after.st_gid, before.st_gid);
 }
 
-TEST(TextFile, AFolderThatCannotTakeANewFileGetsTheFileOverwrittenInPlace) {
-    if (::geteuid() == 0) GTEST_SKIP() << "root writes into any folder";
+// Runs `save` in a child process as an ordinary user (nobody), when the tests run as root,
+// so that the rules for what that user may do on disk apply. Returns the child's verdict.
+bool AsOrdinaryUser(const std::function<bool()>& save) {
+    if (::geteuid() != 0) return save();
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const bool ok = ::setgid(65534) == 0 && ::setuid(65534) == 0 && save();
+        ::_exit(ok ? 0 : 1);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+bool LoadChangeSave(const std::string& path, const std::string& line) {
+    try {
+        TMemoStrings box;
+        if (!box.LoadFromFile(path)) return false;
+        box.Put(0, line);
+        box.SaveToFile(path);
+        return true;
+    } catch (const Exception&) {
+        return false;
+    }
+}
+
+// Where a new file cannot be made, or cannot be given the old one's owner, the file is
+// overwritten in place: same inode, same owner.
+TEST(TextFile, FilesWhoseIdentityCannotBeKeptByRenamingAreOverwrittenInPlace) {
+    const uid_t user = ::geteuid() == 0 ? 65534 : ::geteuid();
+    const struct {
+        const char* why;
+        mode_t folderMode;
+        bool fileOwnedByUser;
+    } cases[] = {
+        {"the folder takes no new file", 0755, true},
+        {"the owner cannot be given to a new file", 0777, false},
+    };
+    for (const auto& c : cases) {
+        if (::geteuid() != 0 && !c.fileOwnedByUser) continue;  // needs a file of another owner
+        SCOPED_TRACE(c.why);
+        TempFolder folder;
+        const std::string path = folder / "in.txt";
+        WriteFile(path, "old\n", 0666);
+        if (::geteuid() == 0) {
+            ASSERT_EQ(::chmod(folder.Path().c_str(), c.folderMode), 0);
+            if (c.fileOwnedByUser) ASSERT_EQ(::chown(path.c_str(), user, user), 0);
+        } else {
+            ASSERT_EQ(::chmod(folder.Path().c_str(), 0555), 0);
+        }
+        const struct stat before = StatOf(path);
+        EXPECT_TRUE(AsOrdinaryUser([&] { return LoadChangeSave(path, "new"); }));
+        const struct stat after = StatOf(path);
+        EXPECT_EQ(ReadFile(path), "new\r\n");
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_EQ(after.st_uid, before.st_uid);
+        EXPECT_EQ(ListFolder(folder.Path()), "in.txt");
+    }
+}
+
+TEST(TextFile, AFileOfAnotherUserIsRefusedToAnOrdinaryUser) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs a file of another owner";
     TempFolder folder;
-    const std::string path = folder / "in.txt";
-    WriteFile(path, "old\n");
-    ASSERT_EQ(::chmod(folder.Path().c_str(), 0555), 0);
-    TMemoStrings box;
-    ASSERT_TRUE(box.LoadFromFile(path));
-    box.Put(0, "new");
-    box.SaveToFile(path);
-    EXPECT_EQ(ReadFile(path), "new\r\n");
+    const std::string path = folder / "theirs.txt";
+    WriteFile(path, "old\n", 0644);  // root's, not writable for others
+    ASSERT_EQ(::chmod(folder.Path().c_str(), 0777), 0);
+    EXPECT_FALSE(AsOrdinaryUser([&] { return LoadChangeSave(path, "new"); }));
+    EXPECT_EQ(ReadFile(path), "old\n");
 }
 
 // A full disk, made with a file size limit: writing fails, and the old content stays whole,
