@@ -30,7 +30,7 @@ int Usage(const char* why) {
 bool LoadBox(const char* path, skorvane::TMemoStrings& box) {
     const auto loaded = skorvane::ReadWholeFile(path);
     if (std::memchr(loaded.bytes.data(), 0, loaded.bytes.size())) return false;
-    box.SetText(skorvane::ToCrLfBreaks(loaded.bytes));
+    box.SetText(skorvane::ToCrLfBreaks(loaded.bytes.view()));
     return true;
 }
 

@@ -1,6 +1,8 @@
 #include "core/replace/replace_run.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -122,6 +124,48 @@ TEST_F(ReplaceRunTest, ANameListedTwiceIsProcessedTwice) {
     WriteFile(folder / "a.txt", "x\n");
     Run({"a.txt", "a.txt"}, "x", "xx");
     EXPECT_EQ(ReadFile(folder / "a.txt"), "xxx\r\n");
+}
+
+TEST_F(ReplaceRunTest, TwoNamesOfOneFileSeeEachOthersText) {
+    WriteFile(folder / "a.txt", "x\n");
+    ASSERT_EQ(::symlink("a.txt", (folder / "link.txt").c_str()), 0);
+    ASSERT_EQ(::link((folder / "a.txt").c_str(), (folder / "hard.txt").c_str()), 0);
+    Run({"a.txt", "link.txt"}, "x", "xx");
+    EXPECT_EQ(ReadFile(folder / "a.txt"), "xxx\r\n");
+    EXPECT_EQ(ReadFile(folder / "hard.txt"), "xxx\r\n");
+}
+
+TEST_F(ReplaceRunTest, ManyFilesAllGetTheirTextAndNoTemporaryFileStays) {
+    std::vector<std::string> names;
+    for (int i = 0; i < 300; ++i) {
+        names.push_back("f" + std::to_string(i) + ".txt");
+        WriteFile(folder / names.back(), "n " + std::to_string(i) + "\n");
+    }
+    Run(names, "n", "m");
+    for (int i = 0; i < 300; ++i) {
+        ASSERT_EQ(ReadFile(folder / names[i]), "m " + std::to_string(i) + "\r\n");
+    }
+    EXPECT_EQ(testing::ListFolder(folder.Path()).find(".f"), std::string::npos);
+}
+
+TEST_F(ReplaceRunTest, AWriteThatFailsKeepsThatFileAndTheFilesBeforeItGetTheirText) {
+    WriteFile(folder / "1.txt", "a\n");
+    WriteFile(folder / "2.txt", std::string(3000, 'a') + "\n");
+    WriteFile(folder / "3.txt", "a\n");
+    struct rlimit old {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+    const auto previousHandler = ::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limited = old;
+    limited.rlim_cur = 4096;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+    const std::string longer(2000, 'b');  // 2.txt grows past the limit, 1.txt does not
+    EXPECT_THROW(Run({"1.txt", "2.txt", "3.txt"}, "a", longer), EWriteError);
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    ::signal(SIGXFSZ, previousHandler);
+    EXPECT_EQ(ReadFile(folder / "1.txt"), longer + "\r\n");
+    EXPECT_TRUE(ReadFile(folder / "2.txt") == std::string(3000, 'a') + "\n");
+    EXPECT_EQ(ReadFile(folder / "3.txt"), "a\n");
+    EXPECT_EQ(testing::ListFolder(folder.Path()), "1.txt 2.txt 3.txt");
 }
 
 TEST_F(ReplaceRunTest, AReadOnlyFileInTheMiddleStopsTheRun) {

@@ -18,29 +18,42 @@ bool HasOnlyCrLfBreaks(std::string_view text) {
     return mismatch == 0;
 }
 
-std::string ToCrLfBreaks(std::string_view text) {
-    std::string out;
-    out.reserve(text.size() + text.size() / 16 + 2);
+ByteBuffer ToCrLfBuffer(std::string_view text) {
     const std::size_t n = text.size();
-    std::size_t i = 0;
-    while (i < n) {
+    // Every lone CR or LF grows by one byte; measure first, then fill.
+    std::size_t lone = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (text[i] == '\r') {
+            if (i + 1 < n && text[i + 1] == '\n') {
+                ++i;
+            } else {
+                ++lone;
+            }
+        } else if (text[i] == '\n') {
+            ++lone;
+        }
+    }
+    ByteBuffer out(n + lone);
+    char* to = out.data();
+    for (std::size_t i = 0; i < n;) {
         const char c = text[i];
-        if (c == '\r') {
-            out += kCrLf;
-            i += (i + 1 < n && text[i + 1] == '\n') ? 2 : 1;
-        } else if (c == '\n') {
-            out += kCrLf;
-            ++i;
+        if (c == '\r' || c == '\n') {
+            *to++ = '\r';
+            *to++ = '\n';
+            i += (c == '\r' && i + 1 < n && text[i + 1] == '\n') ? 2 : 1;
         } else {
             // Copy the run up to the next CR or LF in one go.
             std::size_t j = i + 1;
             while (j < n && text[j] != '\r' && text[j] != '\n') ++j;
-            out.append(text.data() + i, j - i);
+            std::memcpy(to, text.data() + i, j - i);
+            to += j - i;
             i = j;
         }
     }
     return out;
 }
+
+std::string ToCrLfBreaks(std::string_view text) { return std::string(ToCrLfBuffer(text).view()); }
 
 std::size_t CountCrLf(std::string_view text) {
     const std::size_t n = text.size();

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/lines/byte_buffer.h"
+
 namespace skorvane {
 
 inline constexpr std::string_view kCrLf = "\r\n";
@@ -16,6 +18,7 @@ bool HasOnlyCrLfBreaks(std::string_view text);
 // Every CR LF stays, every other CR and every other LF becomes CR LF.
 // So CR CR LF gives two breaks and LF CR gives two breaks.
 std::string ToCrLfBreaks(std::string_view text);
+ByteBuffer ToCrLfBuffer(std::string_view text);
 
 // Number of CR LF pairs in the text, and the offset of the first one at or after `from`
 // (npos when there is none).

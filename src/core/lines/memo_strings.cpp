@@ -46,11 +46,10 @@ void TMemoStrings::ResetTo(std::string_view text, std::size_t breaks) {
 }
 
 void TMemoStrings::SetText(std::string text) {
-    const std::size_t breaks = CountCrLf(text);
-    SetText(std::move(text), breaks);
+    SetBase(ByteBuffer::CopyOf(text), CountCrLf(text));
 }
 
-void TMemoStrings::SetText(std::string text, std::size_t breaks) {
+void TMemoStrings::SetBase(ByteBuffer text, std::size_t breaks) {
     arena_.clear();
     arenaNext_ = nullptr;
     arenaLeft_ = 0;
@@ -221,9 +220,12 @@ bool TMemoStrings::LoadFromFile(const std::string& path) {
     const bool alreadyCrLf = facts.onlyCrLfBreaks;
     try {
         if (alreadyCrLf) {
-            SetText(std::move(file.bytes), facts.lineFeeds);
+            SetBase(std::move(file.bytes), facts.lineFeeds);
         } else {
-            SetText(ToCrLfBreaks(file.bytes));
+            ByteBuffer converted = ToCrLfBuffer(file.bytes);
+            file.bytes = ByteBuffer();
+            const std::size_t breaks = CountCrLf(converted);
+            SetBase(std::move(converted), breaks);
         }
     } catch (const std::bad_alloc&) {
         SetText({});
@@ -250,17 +252,17 @@ std::string TMemoStrings::Text() const {
     return text;
 }
 
-void TMemoStrings::SaveToFile(const std::string& path, FolderSyncs* syncs) const {
+void TMemoStrings::SaveToFile(const std::string& path, SaveBatch* batch) const {
     const bool mayBeUnchanged =
         loadedFrom_ && loadedFrom_->path == path && loadedFrom_->textIsFileBytes;
     if (!dirty_) {
         WriteTextFile(path, base_, mayBeUnchanged ? std::optional(loadedFrom_->stamp) : std::nullopt,
-                      syncs);
+                      batch);
         return;
     }
     const std::string text = Text();
-    const bool unchanged = mayBeUnchanged && text == base_;
-    WriteTextFile(path, text, unchanged ? std::optional(loadedFrom_->stamp) : std::nullopt, syncs);
+    const bool unchanged = mayBeUnchanged && text == base_.view();
+    WriteTextFile(path, text, unchanged ? std::optional(loadedFrom_->stamp) : std::nullopt, batch);
 }
 
 }  // namespace skorvane

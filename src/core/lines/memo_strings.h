@@ -47,14 +47,15 @@ public:
     // Throws EFOpenError, EReadError, EInvalidOperation.
     bool LoadFromFile(const std::string& path);
     // Writes the whole text over the file, exactly as it stands. Throws EFCreateError,
-    // EWriteError. Folders whose entries changed are synced through `syncs` when given,
-    // else at once.
-    void SaveToFile(const std::string& path, FolderSyncs* syncs = nullptr) const;
+    // EWriteError. With a batch, the new content may wait in it until it is flushed.
+    void SaveToFile(const std::string& path, SaveBatch* batch = nullptr) const;
+    // The identity of the file last loaded, while the text came from it.
+    std::optional<FileStamp> LoadedStamp() const {
+        return loadedFrom_ ? std::optional(loadedFrom_->stamp) : std::nullopt;
+    }
 
     std::string Text() const;
     void SetText(std::string text);
-    // The same, for a text whose number of CR LF pairs is known already.
-    void SetText(std::string text, std::size_t breaks);
 
 private:
     struct Piece {
@@ -74,6 +75,8 @@ private:
     bool LastSegmentEmpty() const;
     Piece MakePiece(std::string_view s);
     void ResetTo(std::string_view text, std::size_t breaks);
+    // The whole text, with its number of CR LF pairs.
+    void SetBase(ByteBuffer text, std::size_t breaks);
 
     // Gap movements; `mutable` state, since reading a line may split a piece.
     void MoveGapTo(Index segment) const;
@@ -82,7 +85,7 @@ private:
     void SplitBefore(Index segment) const;
     void Isolate(Index segment) const;
 
-    std::string base_;
+    ByteBuffer base_;
     std::vector<std::unique_ptr<char[]>> arena_;
     char* arenaNext_ = nullptr;
     std::size_t arenaLeft_ = 0;

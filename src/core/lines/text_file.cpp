@@ -35,6 +35,11 @@ public:
     }
     int get() const { return fd_; }
     bool valid() const { return fd_ >= 0; }
+    int Release() {
+        const int fd = fd_;
+        fd_ = -1;
+        return fd;
+    }
     // Closes now and reports whether the close succeeded (it can report a late write error).
     bool Close() {
         const int fd = fd_;
@@ -66,14 +71,14 @@ std::string NameOf(const std::string& path) {
 
 // Reads the size the file had when opened. Where a read delivers less than asked, reads on
 // until the end of the file, wherever that is now.
-void ReadToEnd(int fd, std::string& bytes, std::size_t size) {
-    bytes.resize(size);
+void ReadToEnd(int fd, ByteBuffer& bytes, std::size_t size) {
+    bytes = ByteBuffer(size);
     std::size_t total = 0;
     bool readOn = size == 0;
     for (;;) {
         if (total == bytes.size()) {
             if (!readOn) break;
-            bytes.resize(total + 65536);
+            bytes.Grow(total + 65536);
         }
         const ssize_t got = ::read(fd, bytes.data() + total, bytes.size() - total);
         if (got < 0) {
@@ -84,7 +89,7 @@ void ReadToEnd(int fd, std::string& bytes, std::size_t size) {
         if (static_cast<std::size_t>(got) < bytes.size() - total) readOn = true;
         total += static_cast<std::size_t>(got);
     }
-    bytes.resize(total);
+    bytes.Truncate(total);
 }
 
 bool WriteAll(int fd, std::string_view bytes, off_t at) {
@@ -109,12 +114,21 @@ void SyncFolder(const std::string& folder) noexcept {
     ::close(fd);
 }
 
-void NoteFolder(const std::string& folder, FolderSyncs* syncs) {
-    if (syncs) {
-        syncs->Add(folder);
+void NoteFolder(const std::string& folder, SaveBatch* batch) {
+    if (batch) {
+        batch->AddFolder(folder);
     } else {
         SyncFolder(folder);
     }
+}
+
+// Starts writing the file's pages to disk without waiting, where the system offers that.
+void StartWriteBack(int fd) {
+#ifdef __linux__
+    ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+#else
+    (void)fd;
+#endif
 }
 
 std::string RealPath(const std::string& path) {
@@ -158,7 +172,7 @@ void CopyExtendedAttributes(const std::string&, int) {}
 #endif
 
 // A new file where none was: created exclusively, never through a link.
-void CreateNewFile(const std::string& path, std::string_view bytes, FolderSyncs* syncs) {
+void CreateNewFile(const std::string& path, std::string_view bytes, SaveBatch* batch) {
     Fd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
     if (!fd.valid()) throw EFCreateError(FormatMessage(kCannotCreate, path));
     const bool written = WriteAll(fd.get(), bytes, 0) && ::fsync(fd.get()) == 0;
@@ -166,7 +180,7 @@ void CreateNewFile(const std::string& path, std::string_view bytes, FolderSyncs*
         ::unlink(path.c_str());
         throw EWriteError(kStreamWrite);
     }
-    NoteFolder(FolderOf(path), syncs);
+    NoteFolder(FolderOf(path), batch);
 }
 
 // Renaming a new file over the old one keeps what the user has only where the old file has
@@ -189,7 +203,7 @@ bool RenameKeepsFile(const std::string& target, const struct stat& st) {
 // new file and touched nothing, where the owner or mode could not be kept or the rename was
 // refused: the caller then writes in place.
 bool ReplaceByRename(const std::string& path, const std::string& target, const struct stat& st,
-                     std::string_view bytes, FolderSyncs* syncs) {
+                     std::string_view bytes, SaveBatch* batch) {
     const std::string folder = FolderOf(target);
     std::string temp = folder + "/." + NameOf(target) + ".skorvane-XXXXXX";
     Fd fd(::mkostemp(temp.data(), O_CLOEXEC));
@@ -209,11 +223,17 @@ bool ReplaceByRename(const std::string& path, const std::string& target, const s
     }
     if (::fchmod(fd.get(), st.st_mode & 07777) != 0) return false;
     CopyExtendedAttributes(target, fd.get());
+    if (batch) {
+        StartWriteBack(fd.get());
+        batch->Add(fd.Release(), temp, target, path, StampOf(st));
+        remover.armed = false;
+        return true;
+    }
     if (::fsync(fd.get()) != 0) throw EWriteError(kStreamWrite);
     if (!fd.Close()) throw EWriteError(kStreamWrite);
     if (::rename(temp.c_str(), target.c_str()) != 0) return false;
     remover.armed = false;
-    NoteFolder(folder, syncs);
+    NoteFolder(folder, batch);
     return true;
 }
 
@@ -256,19 +276,71 @@ LoadedBytes ReadWholeFile(const std::string& path) {
     return loaded;
 }
 
-void FolderSyncs::SyncAll() noexcept {
+SaveBatch::~SaveBatch() {
+    try {
+        Flush();
+    } catch (const Exception&) {
+        // Reached only when an error already ends the run; the files are left whole.
+    }
+}
+
+void SaveBatch::Add(int fd, std::string temp, std::string target, std::string path,
+                    const FileStamp& file) {
+    pending_.push_back({fd, std::move(temp), std::move(target), std::move(path), file.device,
+                        file.inode});
+    constexpr std::size_t kMaxPending = 128;  // open files held at once
+    if (pending_.size() >= kMaxPending) Flush();
+}
+
+bool SaveBatch::Holds(const FileStamp& file) const {
+    for (const Pending& p : pending_) {
+        if (p.device == file.device && p.inode == file.inode) return true;
+    }
+    return false;
+}
+
+void SaveBatch::Discard(std::size_t from) noexcept {
+    for (std::size_t i = from; i < pending_.size(); ++i) {
+        if (pending_[i].fd >= 0) ::close(pending_[i].fd);
+        ::unlink(pending_[i].temp.c_str());
+    }
+    pending_.clear();
+}
+
+void SaveBatch::Flush() {
+    // The first sync waits for the data that all of them have been writing back meanwhile.
+    for (std::size_t i = 0; i < pending_.size(); ++i) {
+        Pending& p = pending_[i];
+        const bool synced = ::fsync(p.fd) == 0;
+        const bool closed = ::close(p.fd) == 0;
+        p.fd = -1;
+        if (!synced || !closed) {
+            Discard(i);
+            throw EWriteError(kStreamWrite);
+        }
+    }
+    for (std::size_t i = 0; i < pending_.size(); ++i) {
+        const Pending& p = pending_[i];
+        if (::rename(p.temp.c_str(), p.target.c_str()) != 0) {
+            const std::string path = p.path;
+            Discard(i);
+            throw EFCreateError(FormatMessage(kCannotCreate, path));
+        }
+        folders_.insert(FolderOf(p.target));
+    }
+    pending_.clear();
     for (const auto& folder : folders_) SyncFolder(folder);
     folders_.clear();
 }
 
 void WriteTextFile(const std::string& path, std::string_view bytes,
-                   const std::optional<FileStamp>& unchangedSince, FolderSyncs* syncs) {
+                   const std::optional<FileStamp>& unchangedSince, SaveBatch* batch) {
     struct stat st {};
     bool exists = false;
     const std::string target = ResolveLinks(path, st, exists);
     if (!exists) {
         if (errno != ENOENT) throw EFCreateError(FormatMessage(kCannotCreate, path));
-        CreateNewFile(target, bytes, syncs);
+        CreateNewFile(target, bytes, batch);
         return;
     }
     // A file without any write bit counts as read-only also for root, who passes access().
@@ -276,7 +348,7 @@ void WriteTextFile(const std::string& path, std::string_view bytes,
         throw EFCreateError(FormatMessage(kCannotCreate, path));
     }
     if (unchangedSince && *unchangedSince == StampOf(st)) return;
-    if (RenameKeepsFile(target, st) && ReplaceByRename(path, target, st, bytes, syncs)) return;
+    if (RenameKeepsFile(target, st) && ReplaceByRename(path, target, st, bytes, batch)) return;
     OverwriteInPlace(path, target, st, bytes);
 }
 

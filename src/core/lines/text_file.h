@@ -8,6 +8,9 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "core/lines/byte_buffer.h"
 
 namespace skorvane {
 
@@ -22,7 +25,7 @@ struct FileStamp {
 };
 
 struct LoadedBytes {
-    std::string bytes;
+    ByteBuffer bytes;
     FileStamp stamp;
 };
 
@@ -31,26 +34,45 @@ struct LoadedBytes {
 // capacity") when memory cannot hold it.
 LoadedBytes ReadWholeFile(const std::string& path);
 
-// Folders in which files were renamed; synced once, at the latest when this goes away.
-class FolderSyncs {
+// The saves of one run, made durable together. Each new file is written in full and its
+// write-back started at once; the batch then syncs them together and renames each over its
+// file, in order: when it is full, when asked to, and at the latest when it goes away. So a
+// run pays about one disk flush for many files instead of one per file.
+class SaveBatch {
 public:
-    FolderSyncs() = default;
-    FolderSyncs(const FolderSyncs&) = delete;
-    FolderSyncs& operator=(const FolderSyncs&) = delete;
-    ~FolderSyncs() { SyncAll(); }
-    void Add(const std::string& folder) { folders_.insert(folder); }
-    void SyncAll() noexcept;
+    SaveBatch() = default;
+    SaveBatch(const SaveBatch&) = delete;
+    SaveBatch& operator=(const SaveBatch&) = delete;
+    ~SaveBatch();
+
+    // Syncs and renames the files held, then syncs their folders. On a failure the file at
+    // hand and those after it keep their old content; throws EWriteError or EFCreateError.
+    void Flush();
+    // Whether a new text for the file with this identity waits in the batch.
+    bool Holds(const FileStamp& file) const;
+
+    // Used by WriteTextFile.
+    void Add(int fd, std::string temp, std::string target, std::string path, const FileStamp& file);
+    void AddFolder(const std::string& folder) { folders_.insert(folder); }
 
 private:
+    struct Pending {
+        int fd;
+        std::string temp, target, path;
+        std::uint64_t device, inode;
+    };
+    void Discard(std::size_t from) noexcept;
+    std::vector<Pending> pending_;
     std::set<std::string> folders_;
 };
 
 // Writes `bytes` as the whole new content of the file at `path` (following symbolic links).
+// With a batch, a file replaced by a new one gets its new content when the batch is flushed.
 // When `unchangedSince` is given and the file still carries that stamp, its content already
 // is `bytes` and nothing is written. Throws EFCreateError ("Cannot create file %s") when the
 // file may not be written, EWriteError ("Stream write error") when writing fails; in both
 // cases the file keeps its old content.
 void WriteTextFile(const std::string& path, std::string_view bytes,
-                   const std::optional<FileStamp>& unchangedSince, FolderSyncs* syncs);
+                   const std::optional<FileStamp>& unchangedSince, SaveBatch* batch);
 
 }  // namespace skorvane

@@ -80,16 +80,43 @@ void ScanWorkingText(TMemoStrings& work, const ReplaceBlocks& blocks) {
     }
 }
 
+namespace {
+
+// Loads the file, after the batch has written out a new text for it that waits there (a
+// name listed twice, or two names of one file).
+bool LoadCurrent(TMemoStrings& work, const std::string& path, SaveBatch& batch) {
+    if (!work.LoadFromFile(path)) return false;
+    const auto stamp = work.LoadedStamp();
+    if (stamp && batch.Holds(*stamp)) {
+        batch.Flush();
+        return work.LoadFromFile(path);
+    }
+    return true;
+}
+
+void ProcessFiles(const std::string& folder, const std::vector<std::string>& names,
+                  const ReplaceBlocks& blocks, TMemoStrings& work, SaveBatch& batch) {
+    for (const std::string& name : names) {
+        const std::string path = ListedFilePath(folder, name);
+        if (!LoadCurrent(work, path, batch)) continue;
+        ScanWorkingText(work, blocks);
+        work.SaveToFile(path, &batch);
+    }
+}
+
+}  // namespace
+
 void RunReplace(const std::string& folder, const std::vector<std::string>& names,
                 const TMemoStrings& search, const TMemoStrings& replacement, TMemoStrings& work) {
     const ReplaceBlocks blocks = ReplaceBlocks::Of(search, replacement);
-    FolderSyncs syncs;  // synced when the run ends, also when an error ends it
-    for (const std::string& name : names) {
-        const std::string path = ListedFilePath(folder, name);
-        if (!work.LoadFromFile(path)) continue;
-        ScanWorkingText(work, blocks);
-        work.SaveToFile(path, &syncs);
+    SaveBatch batch;
+    try {
+        ProcessFiles(folder, names, blocks, work, batch);
+    } catch (...) {
+        batch.Flush();  // the files before the error get their new text; then the error
+        throw;
     }
+    batch.Flush();
 }
 
 }  // namespace skorvane
