@@ -12,7 +12,9 @@ namespace {
 
 const QColor kGray(128, 128, 128);
 
-void OpenWithDesktop(const QString& address) { QDesktopServices::openUrl(QUrl(address)); }
+void OpenWithDesktop(const QString& address) {
+    QDesktopServices::openUrl(QUrl(address));
+}
 
 }  // namespace
 
@@ -53,8 +55,7 @@ TfrmAbout::TfrmAbout() : TForm(QStringLiteral("About"), 353, 217) {
 void TfrmAbout::CreateTexts() {
     Label1 = new vcl::TLabel(Panel1, 8, 8, QStringLiteral("Quendrel ::: Skorvane, v 1.0.0.4"));
     Label2 = new vcl::TLabel(
-        Panel1, 8, 24,
-        QStringLiteral("Программа для массовой замены текста в текстовых файлах."));
+        Panel1, 8, 24, QStringLiteral("Программа для массовой замены текста в текстовых файлах."));
     Label10 = new vcl::TLabel(Panel1, 8, 37,
                               QStringLiteral("Эта версия программы ЧУВСТВИТЕЛЬНА к регистру!!!"));
     Label3 = new vcl::TLabel(Panel1, 8, 57, QString::fromUtf8(kAuthor));
@@ -73,9 +74,13 @@ void TfrmAbout::CreateContacts() {
     Label9 = new vcl::TLabel(Panel1, 278, 135, QString::fromLatin1(kMessenger));
 }
 
-void TfrmAbout::cmsCloseClick(QObject*) { frmAbout->close(); }
+void TfrmAbout::cmsCloseClick(QObject*) {
+    frmAbout->close();
+}
 
-void TfrmAbout::Label4Click(QObject*) { openAddress(QString::fromLatin1(kWebPage)); }
+void TfrmAbout::Label4Click(QObject*) {
+    openAddress(QString::fromLatin1(kWebPage));
+}
 
 void TfrmAbout::Label5Click(QObject*) {
     openAddress(QStringLiteral("mailto:") + QString::fromLatin1(kMail1));

@@ -8,19 +8,19 @@ namespace skorvane::app {
 
 // A label that opens an address when clicked: hand cursor, blue, underlined.
 class TLinkLabel : public vcl::TLabel {
-public:
+  public:
     TLinkLabel(QWidget* parent, int left, int top, const QString& caption,
                std::function<void()> onClick);
 
-protected:
+  protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
-private:
+  private:
     std::function<void()> onClick_;
 };
 
 class TfrmAbout : public vcl::TForm {
-public:
+  public:
     // The author's contacts, shown as they stand; each link opens the text it shows.
     static constexpr const char* kAuthor = "Автор: Иван Примеров";
     static constexpr const char* kWebPage = "http://www.example.org/";
@@ -53,7 +53,7 @@ public:
     // Hands an address to the desktop; the result is ignored. Replaceable for tests.
     static std::function<void(const QString&)> openAddress;
 
-private:
+  private:
     void CreateTexts();
     void CreateContacts();
 };

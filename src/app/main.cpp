@@ -68,8 +68,9 @@ void TfrmMain::ConnectEvents() {
     trvPath->onKeyUp = [this](int key, Qt::KeyboardModifiers shift) {
         trvPathKeyUp(trvPath, key, shift);
     };
-    trvPath->onMouseUp = [this](Qt::MouseButton button, Qt::KeyboardModifiers shift, int x,
-                                int y) { trvPathMouseUp(trvPath, button, shift, x, y); };
+    trvPath->onMouseUp = [this](Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y) {
+        trvPathMouseUp(trvPath, button, shift, x, y);
+    };
 }
 
 void TfrmMain::showEvent(QShowEvent* event) {
@@ -77,26 +78,37 @@ void TfrmMain::showEvent(QShowEvent* event) {
     if (!event->spontaneous()) vcl::RunHandler([this] { FormShow(this); });
 }
 
-void TfrmMain::FormShow(QObject*) { flbFiles->List().ApplyFilePath(trvPath->Path()); }
+void TfrmMain::FormShow(QObject*) {
+    flbFiles->List().ApplyFilePath(trvPath->Path());
+}
 
-void TfrmMain::trvPathClick(QObject* sender) { FormShow(sender); }
+void TfrmMain::trvPathClick(QObject* sender) {
+    FormShow(sender);
+}
 
-void TfrmMain::trvPathKeyUp(QObject* sender, int, Qt::KeyboardModifiers) { FormShow(sender); }
+void TfrmMain::trvPathKeyUp(QObject* sender, int, Qt::KeyboardModifiers) {
+    FormShow(sender);
+}
 
 void TfrmMain::trvPathMouseUp(QObject* sender, Qt::MouseButton, Qt::KeyboardModifiers, int, int) {
     FormShow(sender);
 }
 
-void TfrmMain::cmdApplClick(QObject*) { flbFiles->List().SetMask(txtMask->TextBytes()); }
+void TfrmMain::cmdApplClick(QObject*) {
+    flbFiles->List().SetMask(txtMask->TextBytes());
+}
 
 void TfrmMain::cmdReplClick(QObject*) {
     const FileList& list = flbFiles->List();
-    RunReplace(list.Directory(), list.Items(), memSrc->Lines(), memRepl->Lines(),
-               memFind->Lines());
+    RunReplace(list.Directory(), list.Items(), memSrc->Lines(), memRepl->Lines(), memFind->Lines());
 }
 
-void TfrmMain::cmdCloseClick(QObject*) { vcl::Application()->Terminate(); }
+void TfrmMain::cmdCloseClick(QObject*) {
+    vcl::Application()->Terminate();
+}
 
-void TfrmMain::cmdAboutClick(QObject*) { frmAbout->ShowModal(); }
+void TfrmMain::cmdAboutClick(QObject*) {
+    frmAbout->ShowModal();
+}
 
 }  // namespace skorvane::app

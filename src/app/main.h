@@ -9,7 +9,7 @@
 namespace skorvane::app {
 
 class TfrmMain : public vcl::TForm {
-public:
+  public:
     TfrmMain();
 
     vcl::TGroupBox* GroupBox1;
@@ -29,18 +29,18 @@ public:
 
     void trvPathClick(QObject* sender);
     void trvPathKeyUp(QObject* sender, int key, Qt::KeyboardModifiers shift);
-    void trvPathMouseUp(QObject* sender, Qt::MouseButton button, Qt::KeyboardModifiers shift,
-                        int x, int y);
+    void trvPathMouseUp(QObject* sender, Qt::MouseButton button, Qt::KeyboardModifiers shift, int x,
+                        int y);
     void cmdApplClick(QObject* sender);
     void cmdReplClick(QObject* sender);
     void FormShow(QObject* sender);
     void cmdCloseClick(QObject* sender);
     void cmdAboutClick(QObject* sender);
 
-protected:
+  protected:
     void showEvent(QShowEvent* event) override;
 
-private:
+  private:
     void CreateFileSelection();
     void CreateReplacement();
     void CreateButtons();

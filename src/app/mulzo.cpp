@@ -11,7 +11,7 @@
 #include "platform/application.h"
 #include "platform/error_box.h"
 #include "platform/look.h"
-#include "../../resources/mainicon.xpm"
+#include "mainicon.xpm"  // the icon MAINICON, from resources/
 
 int main(int argc, char** argv) {
     skorvane::vcl::TApplication application(argc, argv);

@@ -45,7 +45,9 @@ bool TApplication::notify(QObject* receiver, QEvent* event) {
     return true;
 }
 
-TApplication* Application() { return dynamic_cast<TApplication*>(QCoreApplication::instance()); }
+TApplication* Application() {
+    return dynamic_cast<TApplication*>(QCoreApplication::instance());
+}
 
 QString ApplicationTitle() {
     const TApplication* app = Application();

@@ -10,7 +10,7 @@ namespace skorvane::vcl {
 class TForm;
 
 class TApplication : public QApplication {
-public:
+  public:
     TApplication(int& argc, char** argv);
     ~TApplication() override;
 
@@ -30,7 +30,7 @@ public:
 
     bool notify(QObject* receiver, QEvent* event) override;
 
-private:
+  private:
     QString title_;
     TForm* mainForm_ = nullptr;
 };

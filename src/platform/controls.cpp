@@ -36,8 +36,7 @@ TGroupBox::TGroupBox(QWidget* parent, const Bounds& bounds, const QString& capti
     Place(this, bounds);
 }
 
-TEdit::TEdit(QWidget* parent, const Bounds& bounds, const QString& text)
-    : QLineEdit(text, parent) {
+TEdit::TEdit(QWidget* parent, const Bounds& bounds, const QString& text) : QLineEdit(text, parent) {
     Place(this, bounds);
 }
 

@@ -21,20 +21,20 @@ void Place(QWidget* control, const Bounds& bounds);
 
 // A push button. Enter and Space press it only while it has the focus.
 class TButton : public QPushButton {
-public:
+  public:
     TButton(QWidget* parent, const Bounds& bounds, const QString& caption);
 
-protected:
+  protected:
     void keyPressEvent(QKeyEvent* event) override;
 };
 
 class TGroupBox : public QGroupBox {
-public:
+  public:
     TGroupBox(QWidget* parent, const Bounds& bounds, const QString& caption);
 };
 
 class TEdit : public QLineEdit {
-public:
+  public:
     TEdit(QWidget* parent, const Bounds& bounds, const QString& text);
     // The text as bytes in the system's 8-bit encoding.
     std::string TextBytes() const { return text().toLocal8Bit().toStdString(); }
@@ -42,22 +42,22 @@ public:
 
 // A label that sizes itself to its text, 13 pixels high, unless a width is given.
 class TLabel : public QLabel {
-public:
+  public:
     TLabel(QWidget* parent, int left, int top, const QString& caption, int width = 0);
 };
 
 // A panel with a raised outer and a lowered inner bevel, one pixel each.
 class TPanel : public QFrame {
-public:
+  public:
     TPanel(QWidget* parent, const Bounds& bounds, const QColor& colour);
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
 };
 
 // A picture that takes its image's size; drawn transparent by its lower-left pixel's colour.
 class TImage : public QLabel {
-public:
+  public:
     TImage(QWidget* parent, int left, int top, const QImage& picture);
 };
 
@@ -65,13 +65,13 @@ public:
 // list. An editable box's lines follow what the user typed, with every break as CR LF; a
 // byte box (the working text) holds its lines as bytes only and never shows them.
 class TMemo : public QPlainTextEdit {
-public:
+  public:
     enum class Storage { kWidget, kBytes };
     TMemo(QWidget* parent, const Bounds& bounds, Storage storage = Storage::kWidget);
 
     TMemoStrings& Lines();
 
-private:
+  private:
     Storage storage_;
     bool linesStale_ = true;
     TMemoStrings lines_;

@@ -37,7 +37,9 @@ QString MessageOf(const std::exception& error) {
 
 }  // namespace
 
-void SetErrorBoxPresenter(ErrorBoxPresenter presenter) { Presenter() = std::move(presenter); }
+void SetErrorBoxPresenter(ErrorBoxPresenter presenter) {
+    Presenter() = std::move(presenter);
+}
 
 QString ErrorKindName(const std::exception& error) {
     const char* mangled = typeid(error).name();
@@ -52,8 +54,7 @@ void ShowException(const std::exception& error) {
     if (QWidget* grabber = QWidget::mouseGrabber()) grabber->releaseMouse();
     if (dynamic_cast<const EAbort*>(&error)) return;
     const std::string message = MessageOf(error).toLocal8Bit().toStdString();
-    Present({ApplicationTitle(),
-             QString::fromLocal8Bit(ErrorBoxText(message))});
+    Present({ApplicationTitle(), QString::fromLocal8Bit(ErrorBoxText(message))});
 }
 
 void RunHandler(const std::function<void()>& handler) {
@@ -67,9 +68,9 @@ void RunHandler(const std::function<void()>& handler) {
 void ShowLastResortError(const std::exception& error, const QString& module) {
     QString message = MessageOf(error);
     if (!message.endsWith(QLatin1Char('.'))) message += QLatin1Char('.');
-    const QString address =
-        QStringLiteral("%1").arg(reinterpret_cast<quintptr>(&error), 8, 16, QLatin1Char('0'))
-            .toUpper();
+    const QString address = QStringLiteral("%1")
+                                .arg(reinterpret_cast<quintptr>(&error), 8, 16, QLatin1Char('0'))
+                                .toUpper();
     Present({QStringLiteral("Application Error"),
              QStringLiteral("Exception %1 in module %2 at %3.\n%4")
                  .arg(ErrorKindName(error), module, address, message)});

@@ -9,7 +9,7 @@ namespace {
 
 // Plain text, 2 pixels from the left edge, rows of a fixed height.
 class PlainNameDelegate : public QStyledItemDelegate {
-public:
+  public:
     using QStyledItemDelegate::QStyledItemDelegate;
 
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const override {
@@ -29,7 +29,7 @@ public:
 };
 
 class HourglassCursor : public BusyCursor {
-public:
+  public:
     void ShowBusy() override { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
     void Restore() override { QGuiApplication::restoreOverrideCursor(); }
 };
@@ -73,7 +73,9 @@ TFileListBox::TFileListBox(QWidget* parent, const Bounds& bounds, const std::str
             [this] { ViewSelectionChanged(); });
 }
 
-TFileListBox::~TFileListBox() { list_.SetOnChange({}); }
+TFileListBox::~TFileListBox() {
+    list_.SetOnChange({});
+}
 
 void TFileListBox::showEvent(QShowEvent* event) {
     QListView::showEvent(event);

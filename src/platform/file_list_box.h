@@ -10,18 +10,18 @@
 namespace skorvane::vcl {
 
 class FileListModel : public QAbstractListModel {
-public:
+  public:
     explicit FileListModel(const FileList& list, QObject* parent);
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
     void Reset();
 
-private:
+  private:
     const FileList& list_;
 };
 
 class TFileListBox : public QListView {
-public:
+  public:
     static constexpr int kItemHeight = 13;
 
     TFileListBox(QWidget* parent, const Bounds& bounds, const std::string& mask);
@@ -30,10 +30,10 @@ public:
     FileList& List() { return list_; }
     const FileList& List() const { return list_; }
 
-protected:
+  protected:
     void showEvent(QShowEvent* event) override;
 
-private:
+  private:
     void ListChanged(bool namesChanged);
     void ViewSelectionChanged();
 

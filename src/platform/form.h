@@ -8,7 +8,7 @@
 namespace skorvane::vcl {
 
 class TForm : public QDialog {
-public:
+  public:
     // The result of a modal showing ended by closing the window.
     static constexpr int mrCancel = 2;
 
@@ -19,11 +19,11 @@ public:
     int ShowModal();
     void setVisible(bool visible) override;
 
-protected:
+  protected:
     void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
-private:
+  private:
     void CentreOnScreen();
     bool shownBefore_ = false;
 };

@@ -20,8 +20,12 @@ namespace {
 
 using Node = FolderTree::Node;
 
-std::string Bytes(const QString& s) { return s.toLocal8Bit().toStdString(); }
-QString Shown(const std::string& s) { return QString::fromLocal8Bit(s); }
+std::string Bytes(const QString& s) {
+    return s.toLocal8Bit().toStdString();
+}
+QString Shown(const std::string& s) {
+    return QString::fromLocal8Bit(s);
+}
 
 // The desktop folder on disk, or the home folder where there is none.
 std::unique_ptr<FolderTree> MakeDesktopTree() {
@@ -30,12 +34,13 @@ std::unique_ptr<FolderTree> MakeDesktopTree() {
     if (desktop.isEmpty() || !QDir(desktop).exists()) desktop = home;
     const std::string homePath = Bytes(QDir(home).canonicalPath());
     return std::make_unique<FolderTree>(
-        FolderTree::Place{Bytes(QStringLiteral("Рабочий стол")), Bytes(QDir(desktop).canonicalPath())},
+        FolderTree::Place{Bytes(QStringLiteral("Рабочий стол")),
+                          Bytes(QDir(desktop).canonicalPath())},
         std::vector<FolderTree::Place>{{Bytes(QDir(home).dirName()), homePath}, {"/", "/"}});
 }
 
 class BusyScope {
-public:
+  public:
     BusyScope() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
     ~BusyScope() { QGuiApplication::restoreOverrideCursor(); }
     BusyScope(const BusyScope&) = delete;
@@ -44,7 +49,7 @@ public:
 
 // Hands the in-place editor's key releases to the tree, as the tree's own.
 class EditorDelegate : public QStyledItemDelegate {
-public:
+  public:
     EditorDelegate(QTreeView* tree) : QStyledItemDelegate(tree), tree_(tree) {}
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
                           const QModelIndex& index) const override {
@@ -53,7 +58,7 @@ public:
         return editor;
     }
 
-private:
+  private:
     QTreeView* tree_;
 };
 
@@ -92,7 +97,9 @@ int FolderTreeModel::rowCount(const QModelIndex& parent) const {
     return static_cast<int>(NodeOf(parent)->children.size());
 }
 
-int FolderTreeModel::columnCount(const QModelIndex&) const { return 1; }
+int FolderTreeModel::columnCount(const QModelIndex&) const {
+    return 1;
+}
 
 bool FolderTreeModel::hasChildren(const QModelIndex& parent) const {
     if (!parent.isValid()) return true;
@@ -125,8 +132,8 @@ QVariant FolderTreeModel::data(const QModelIndex& index, int role) const {
         case Qt::EditRole:
             return Shown(node->caption);
         case Qt::DecorationRole:
-            return QApplication::style()->standardIcon(node == openNode_ ? QStyle::SP_DirOpenIcon
-                                                                         : QStyle::SP_DirClosedIcon);
+            return QApplication::style()->standardIcon(
+                node == openNode_ ? QStyle::SP_DirOpenIcon : QStyle::SP_DirClosedIcon);
         default:
             return {};
     }
@@ -181,9 +188,8 @@ TShellTreeView::TShellTreeView(QWidget* parent, const Bounds& bounds)
 TShellTreeView::~TShellTreeView() = default;
 
 std::string TShellTreeView::Path() const {
-    const QModelIndex index = inRightClick_ && rightClicked_.isValid()
-                                  ? QModelIndex(rightClicked_)
-                                  : currentIndex();
+    const QModelIndex index =
+        inRightClick_ && rightClicked_.isValid() ? QModelIndex(rightClicked_) : currentIndex();
     const Node* node = FolderTreeModel::NodeOf(index);
     return node ? node->path : std::string();
 }
@@ -208,7 +214,8 @@ void TShellTreeView::mouseReleaseEvent(QMouseEvent* event) {
     const Qt::MouseButton button = event->button();
     const QPoint at = event->position().toPoint();
     if (button == Qt::RightButton && inRightClick_) {
-        const QModelIndex target = rightClicked_.isValid() ? QModelIndex(rightClicked_) : currentIndex();
+        const QModelIndex target =
+            rightClicked_.isValid() ? QModelIndex(rightClicked_) : currentIndex();
         ShowFolderMenu(target, event->globalPosition().toPoint());
     } else {
         QTreeView::mouseReleaseEvent(event);

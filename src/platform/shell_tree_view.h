@@ -14,7 +14,7 @@
 namespace skorvane::vcl {
 
 class FolderTreeModel : public QAbstractItemModel {
-public:
+  public:
     FolderTreeModel(FolderTree& tree, QObject* parent);
 
     QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
@@ -32,14 +32,14 @@ public:
     QModelIndex IndexOf(FolderTree::Node* node) const;
     void SetOpenNode(const QModelIndex& index);
 
-private:
+  private:
     FolderTree::Node* NodeOrRoot(const QModelIndex& index) const;
     FolderTree& tree_;
     FolderTree::Node* openNode_ = nullptr;  // shows the open-folder icon
 };
 
 class TShellTreeView : public QTreeView {
-public:
+  public:
     static constexpr int kIndent = 19;
 
     TShellTreeView(QWidget* parent, const Bounds& bounds);
@@ -61,7 +61,7 @@ public:
     // Replaceable, for tests: runs the menu and returns when it has closed.
     std::function<void(QMenu&, const QPoint&)> runMenu;
 
-protected:
+  protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
@@ -69,7 +69,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
 
-private:
+  private:
     void KeyReleased(QKeyEvent* event);
     std::unique_ptr<FolderTree> tree_;
     FolderTreeModel* model_;

@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
-#include <array>
-#include <filesystem>
 #include <sys/stat.h>
+#include <array>
 #include <cstdio>
+#include <filesystem>
 
 #include "temp_folder.h"
 
@@ -44,7 +44,7 @@ Result RunBatch(const std::vector<std::string>& args) {
 }
 
 class BatchTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         WriteFile(texts / "search", "begin\nend\n");
         WriteFile(texts / "replace", "BEGIN-END\n");

@@ -14,7 +14,7 @@ TEST(BreakConversion, EveryBreakBecomesCrLf) {
         {"abc", "abc"},
         {"a\r\nb\r\n", "a\r\nb\r\n"},
         {"a\nb\n", "a\r\nb\r\n"},
-        {"a\rb\r", "a\r\nb\r\n"},  // a CR as the last byte too
+        {"a\rb\r", "a\r\nb\r\n"},    // a CR as the last byte too
         {"a\r\r\nb", "a\r\n\r\nb"},  // CR CR LF: two breaks
         {"a\n\rb", "a\r\n\r\nb"},    // LF CR: two breaks
         {"\n", "\r\n"},

@@ -24,14 +24,14 @@ std::string Joined(const std::vector<std::string>& names) {
 }
 
 class CountingCursor : public BusyCursor {
-public:
+  public:
     void ShowBusy() override { ++busy; }
     void Restore() override { ++restored; }
     int busy = 0, restored = 0;
 };
 
 class FileListTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         previous = CurrentDirectory();
         WriteFile(folder / "b.txt", "");
@@ -73,7 +73,7 @@ TEST_F(FileListTest, ListsVisibleRegularFilesMatchingTheMasksSortedIgnoringCase)
         {"b.txt;*.txt", "A.TXT b.txt link.txt ro.txt"},  // a file two parts match: once
         {"", ""},
         {"*.txt;", "A.TXT b.txt link.txt ro.txt"},
-        {"x;; *.txt", ""},  // empty parts find nothing, the blank stays in the pattern
+        {"x;; *.txt", ""},           // empty parts find nothing, the blank stays in the pattern
         {"sub/*.txt", "inner.txt"},  // found in a subfolder, listed bare
         {"pipe.txt;dir.txt;dirlink.txt;.hidden.txt", ""},
     };

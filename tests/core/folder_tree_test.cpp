@@ -23,7 +23,7 @@ std::string Captions(const FolderTree::Node& node) {
 }
 
 class FolderTreeTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         for (const char* name : {"b", "a10", "a9", "B2", ".hidden", "a9/deep"}) {
             ::mkdir((desktop / name).c_str(), 0755);

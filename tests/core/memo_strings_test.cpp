@@ -13,7 +13,7 @@ using Index = TMemoStrings::Index;
 // The line list's rules written straight on one string: segments are the pieces between
 // CR LF pairs; every edit is a byte edit at a segment's offset.
 class ReferenceText {
-public:
+  public:
     explicit ReferenceText(std::string text) : t_(std::move(text)) {}
     const std::string& Text() const { return t_; }
 
@@ -45,7 +45,7 @@ public:
         t_.erase(at, i < LastSegment() ? len + 2 : len);
     }
 
-private:
+  private:
     std::vector<std::pair<std::size_t, std::size_t>> Segments() const {
         std::vector<std::pair<std::size_t, std::size_t>> segments;
         std::size_t start = 0;
@@ -103,14 +103,14 @@ TEST(MemoStrings, EditsAtAndBeyondTheEndsFollowTheTextRules) {
         {"", kInsert, 1, "s", ""},
         {"", kDelete, 0, "", ""},
         {"", kPut, 0, "s", "s"},
-        {"x\r\n", kPut, 1, "s", "x\r\ns"},    // put at count on a terminated text appends
-        {"x", kPut, 1, "s", "x"},             // ... on an unterminated one does nothing
-        {"x\r\ny", kPut, 1, "", "x\r\n"},     // emptied unterminated last line
+        {"x\r\n", kPut, 1, "s", "x\r\ns"},  // put at count on a terminated text appends
+        {"x", kPut, 1, "s", "x"},           // ... on an unterminated one does nothing
+        {"x\r\ny", kPut, 1, "", "x\r\n"},   // emptied unterminated last line
         {"y", kPut, 0, "", ""},
         {"x\r\ny", kPut, 0, "a\r\nb", "a\r\nb\r\ny"},
         {"x", kInsert, 1, "s", "x\r\ns"},
         {"x\r\n", kInsert, 1, "s", "x\r\ns\r\n"},
-        {"x", kInsert, 1, "", "x\r\n"},       // only a break; count stays 1
+        {"x", kInsert, 1, "", "x\r\n"},  // only a break; count stays 1
         {"x", kInsert, 3, "s", "x"},
         {"x", kInsert, -1, "s", "x"},
         {"x\r\ny", kDelete, 1, "", "x\r\n"},  // the break before the last line stays
@@ -124,7 +124,8 @@ TEST(MemoStrings, EditsAtAndBeyondTheEndsFollowTheTextRules) {
         if (c.op == kPut) lines.Put(c.at, c.s);
         if (c.op == kInsert) lines.Insert(c.at, c.s);
         if (c.op == kDelete) lines.Delete(c.at);
-        EXPECT_EQ(lines.Text(), c.expected) << "text " << c.text << " op " << c.op << " at " << c.at;
+        EXPECT_EQ(lines.Text(), c.expected)
+            << "text " << c.text << " op " << c.op << " at " << c.at;
     }
 }
 

@@ -66,8 +66,7 @@ TEST(ReplaceScan, SingleLineSearchReplacesTheFirstOccurrenceInEachLine) {
 TEST(ReplaceScan, MultiLineSearchReplacesBlocksOfWholeLines) {
     const ScanCase cases[] = {
         {"a block", "x\r\nbegin\r\nend\r\ny\r\n", "begin\r\nend", "B", "x\r\nB\r\ny\r\n"},
-        {"whole lines only", "begin here\r\nend\r\n", "begin\r\nend", "B",
-         "begin here\r\nend\r\n"},
+        {"whole lines only", "begin here\r\nend\r\n", "begin\r\nend", "B", "begin here\r\nend\r\n"},
         {"a blank before", " begin\r\nend\r\n", "begin\r\nend", "B", " begin\r\nend\r\n"},
         {"removed: the line after a removed block is not examined",
          "a\r\nb\r\na\r\nb\r\na\r\nb\r\n", "a\r\nb", "", "a\r\nb\r\n"},
@@ -99,7 +98,7 @@ TEST(ReplaceScan, ScanTimeStaysLinearWhenEveryLineMatches) {
 }
 
 class ReplaceRunTest : public ::testing::Test {
-protected:
+  protected:
     void Run(const std::vector<std::string>& names, const std::string& search,
              const std::string& replacement) {
         TMemoStrings searchBox, replacementBox;

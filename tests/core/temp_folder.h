@@ -1,13 +1,13 @@
 #pragma once
 // A temporary folder for a test, removed with everything in it when the test ends.
 
-#include <string>
 #include <sys/types.h>
+#include <string>
 
 namespace skorvane::testing {
 
 class TempFolder {
-public:
+  public:
     TempFolder();
     ~TempFolder();
     TempFolder(const TempFolder&) = delete;
@@ -16,7 +16,7 @@ public:
     const std::string& Path() const { return path_; }
     std::string operator/(const std::string& name) const { return path_ + "/" + name; }
 
-private:
+  private:
     std::string path_;
 };
 

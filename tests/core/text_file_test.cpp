@@ -34,11 +34,8 @@ TEST(TextFile, LoadConvertsBreaksAndSaveWritesTheTextExactly) {
         const char* file;
         const char* saved;
     } cases[] = {
-        {"a\nb\n", "a\r\nb\r\n"},
-        {"a\rb", "a\r\nb"},
-        {"a\r\r\nb\n\r", "a\r\n\r\nb\r\n\r\n"},
-        {"a\r\nb", "a\r\nb"},
-        {"", ""},
+        {"a\nb\n", "a\r\nb\r\n"}, {"a\rb", "a\r\nb"}, {"a\r\r\nb\n\r", "a\r\n\r\nb\r\n\r\n"},
+        {"a\r\nb", "a\r\nb"},     {"", ""},
     };
     TempFolder folder;
     for (const auto& c : cases) {

@@ -20,8 +20,10 @@ TEST(TextSearch, ScanTextAgreesWithTheByteRulesAtEveryOffset) {
                 text.insert(at, special);
                 const TextFacts facts = ScanText(text);
                 EXPECT_EQ(facts.hasNul, text.find('\0') != std::string::npos);
-                EXPECT_EQ(facts.onlyCrLfBreaks, HasOnlyCrLfBreaks(text)) << length << " " << at << " " << s;
-                EXPECT_EQ(facts.lineFeeds, static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')));
+                EXPECT_EQ(facts.onlyCrLfBreaks, HasOnlyCrLfBreaks(text))
+                    << length << " " << at << " " << s;
+                EXPECT_EQ(facts.lineFeeds,
+                          static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')));
             }
         }
     }
@@ -42,7 +44,8 @@ TEST(TextSearch, FindBytesAgreesWithAPlainSearch) {
     const std::string alphabet = "aab N\xD0\x9F<";
     for (int round = 0; round < 20000; ++round) {
         std::string hay, needle;
-        const int hayLength = std::uniform_int_distribution<int>(0, round % 10 == 0 ? 3000 : 40)(random);
+        const int hayLength =
+            std::uniform_int_distribution<int>(0, round % 10 == 0 ? 3000 : 40)(random);
         const int needleLength = std::uniform_int_distribution<int>(0, 4)(random);
         for (int i = 0; i < hayLength; ++i) hay += alphabet[random() % alphabet.size()];
         for (int i = 0; i < needleLength; ++i) needle += alphabet[random() % alphabet.size()];

@@ -19,7 +19,7 @@ TEST(Wildcard, MatchesAsTheFileSearchDoes) {
         {"page.html", "*.html", true},
         {"a.txt", "?.txt", true},
         {"ab.txt", "?.txt", false},
-        {"я.txt", "?.txt", true},  // one character, two bytes
+        {"я.txt", "?.txt", true},   // one character, two bytes
         {"Я.txt", "я.txt", false},  // only ASCII letters ignore case
         {"README", "*.*", true},    // a name without a dot
         {"README", "README.*", true},

@@ -60,20 +60,20 @@ TEST_F(WindowsTest, AboutLinksOpenTheirAddressesAndLeaveTheWindowOpen) {
     app::TfrmAbout::openAddress = [&](const QString& a) { opened.push_back(a); };
     bool stillOpen = true;
     ShowAboutAnd([&] {
-        for (QWidget* link : {static_cast<QWidget*>(frmAbout->Label4),
-                              static_cast<QWidget*>(frmAbout->Label5),
-                              static_cast<QWidget*>(frmAbout->Label6)}) {
+        for (QWidget* link :
+             {static_cast<QWidget*>(frmAbout->Label4), static_cast<QWidget*>(frmAbout->Label5),
+              static_cast<QWidget*>(frmAbout->Label6)}) {
             QTest::mouseClick(link, Qt::LeftButton);
-            stillOpen = stillOpen && frmAbout->isVisible() &&
-                        QApplication::activeModalWidget() == frmAbout;
+            stillOpen =
+                stillOpen && frmAbout->isVisible() && QApplication::activeModalWidget() == frmAbout;
         }
         frmAbout->cmsCloseClick(frmAbout->cmsClose);
     });
     app::TfrmAbout::openAddress = realOpen;
     EXPECT_TRUE(stillOpen);
-    const std::vector<QString> expected = {
-        frmAbout->Label4->text(), "mailto:" + frmAbout->Label5->text(),
-        "mailto:" + frmAbout->Label6->text()};
+    const std::vector<QString> expected = {frmAbout->Label4->text(),
+                                           "mailto:" + frmAbout->Label5->text(),
+                                           "mailto:" + frmAbout->Label6->text()};
     EXPECT_EQ(opened, expected);
     EXPECT_EQ(frmAbout->Label4->cursor().shape(), Qt::PointingHandCursor);
     EXPECT_TRUE(frmAbout->Label5->font().underline());

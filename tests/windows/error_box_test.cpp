@@ -10,9 +10,10 @@ namespace skorvane::testing {
 namespace {
 
 class ErrorBoxTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
-        vcl::SetErrorBoxPresenter([this](const vcl::ErrorBoxContent& box) { shown.push_back(box); });
+        vcl::SetErrorBoxPresenter(
+            [this](const vcl::ErrorBoxContent& box) { shown.push_back(box); });
     }
     void TearDown() override { vcl::SetErrorBoxPresenter({}); }
     std::vector<vcl::ErrorBoxContent> shown;
@@ -63,9 +64,9 @@ TEST_F(ErrorBoxTest, AnErrorBeforeTheLoopGivesTheLastResortBox) {
     vcl::ShowLastResortError(EInvalidOperation("Text exceeds memo capacity"), "mulzo");
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].caption, QStringLiteral("Application Error"));
-    const QRegularExpression form(QStringLiteral(
-        "^Exception EInvalidOperation in module mulzo at [0-9A-F]{8,16}\\.\\n"
-        "Text exceeds memo capacity\\.$"));
+    const QRegularExpression form(
+        QStringLiteral("^Exception EInvalidOperation in module mulzo at [0-9A-F]{8,16}\\.\\n"
+                       "Text exceeds memo capacity\\.$"));
     EXPECT_TRUE(form.match(shown[0].text).hasMatch()) << shown[0].text.toStdString();
 }
 

@@ -16,7 +16,7 @@ namespace {
 using app::frmMain;
 
 class FileSelectionTest : public WindowsTest {
-protected:
+  protected:
     void SetUp() override {
         previousHome = qgetenv("HOME");
         previousDirectory = CurrentDirectory();
@@ -57,7 +57,8 @@ protected:
     }
     std::string Names() {
         std::string joined;
-        for (const auto& n : frmMain->flbFiles->List().Items()) joined += (joined.empty() ? "" : " ") + n;
+        for (const auto& n : frmMain->flbFiles->List().Items())
+            joined += (joined.empty() ? "" : " ") + n;
         return joined;
     }
 
@@ -94,7 +95,8 @@ TEST_F(FileSelectionTest, ARightClickListsThatFolderWhileTheHighlightStays) {
         for (QAction* a : m.actions()) menu.push_back(a->text());
     };
     ClickNode(Node("other"), Qt::RightButton);
-    EXPECT_EQ(menu, (std::vector<QString>{QStringLiteral("Открыть"), QStringLiteral("Переименовать")}));
+    EXPECT_EQ(menu,
+              (std::vector<QString>{QStringLiteral("Открыть"), QStringLiteral("Переименовать")}));
     EXPECT_EQ(frmMain->flbFiles->List().Directory(), home / "Desktop/other");
     EXPECT_EQ(frmMain->trvPath->currentIndex(), Node("work"));
     QTest::keyClick(frmMain->trvPath, Qt::Key_Shift);  // any key release brings it back

@@ -38,8 +38,12 @@ TEST_F(WindowsTest, MainWindowHoldsEveryControlInItsPlace) {
         {"GroupBox1", group1, main, {0, 0, 465, 193}, "Выбор файлов:", true},
         {"trvPath", [] { return frmMain->trvPath; }, group1, {6, 16, 249, 169}, "", true},
         {"flbFiles", [] { return frmMain->flbFiles; }, group1, {259, 16, 199, 97}, "", true},
-        {"txtMask", [] { return frmMain->txtMask; }, group1, {259, 120, 121, 21},
-         "*.html;*.htm;*.txt", true},
+        {"txtMask",
+         [] { return frmMain->txtMask; },
+         group1,
+         {259, 120, 121, 21},
+         "*.html;*.htm;*.txt",
+         true},
         {"cmdAppl", [] { return frmMain->cmdAppl; }, group1, {384, 117, 75, 25}, "Применить", true},
         {"GroupBox2", group2, main, {0, 193, 465, 221}, "Замена:", true},
         {"GroupBox3", group3, group2, {4, 11, 457, 97}, "Что искать:", true},
@@ -72,10 +76,10 @@ TEST_F(WindowsTest, MainWindowHoldsEveryControlInItsPlace) {
 
 TEST_F(WindowsTest, TabCyclesThroughTheControlsStartingAtTheTree) {
     ShowMain();
-    const std::vector<QWidget*> cycle = {
-        frmMain->trvPath, frmMain->flbFiles, frmMain->txtMask,  frmMain->cmdAppl,
-        frmMain->memSrc,  frmMain->memRepl,  frmMain->cmdRepl,  frmMain->cmdClose,
-        frmMain->cmdAbout, frmMain->trvPath};
+    const std::vector<QWidget*> cycle = {frmMain->trvPath, frmMain->flbFiles, frmMain->txtMask,
+                                         frmMain->cmdAppl, frmMain->memSrc,   frmMain->memRepl,
+                                         frmMain->cmdRepl, frmMain->cmdClose, frmMain->cmdAbout,
+                                         frmMain->trvPath};
     EXPECT_EQ(QApplication::focusWidget(), frmMain->trvPath);
     for (std::size_t i = 1; i < cycle.size(); ++i) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);

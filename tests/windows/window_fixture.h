@@ -15,11 +15,12 @@
 namespace skorvane::testing {
 
 class WindowsTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         app::frmMain = new app::TfrmMain();
         app::frmAbout = new app::TfrmAbout();
-        vcl::SetErrorBoxPresenter([this](const vcl::ErrorBoxContent& box) { shown.push_back(box); });
+        vcl::SetErrorBoxPresenter(
+            [this](const vcl::ErrorBoxContent& box) { shown.push_back(box); });
     }
     void TearDown() override {
         vcl::SetErrorBoxPresenter({});

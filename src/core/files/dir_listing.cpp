@@ -94,6 +94,8 @@ std::string CurrentDirectory() {
     return cwd ? std::string(cwd.get()) : std::string();
 }
 
-bool MakeCurrentDirectory(const std::string& path) { return ::chdir(path.c_str()) == 0; }
+bool MakeCurrentDirectory(const std::string& path) {
+    return ::chdir(path.c_str()) == 0;
+}
 
 }  // namespace skorvane

@@ -46,7 +46,7 @@ SplitPath Split(const std::string& path) {
 }
 
 class BusyScope {
-public:
+  public:
     explicit BusyScope(BusyCursor* cursor) : cursor_(cursor) {}
     BusyScope(const BusyScope&) = delete;
     BusyScope& operator=(const BusyScope&) = delete;
@@ -58,7 +58,7 @@ public:
         busy_ = cursor_ != nullptr;
     }
 
-private:
+  private:
     BusyCursor* cursor_;
     bool busy_ = false;
 };
@@ -139,8 +139,9 @@ std::vector<std::string> FileList::CollectNames() {
         const std::size_t slash = part.rfind('/');
         const std::string folder = slash == std::string::npos ? directory_
                                    : slash == 0               ? std::string("/")
-                                   : part.front() == '/'      ? part.substr(0, slash)
-                                                              : JoinFolder(directory_, part.substr(0, slash));
+                                   : part.front() == '/'
+                                       ? part.substr(0, slash)
+                                       : JoinFolder(directory_, part.substr(0, slash));
         const std::string pattern = slash == std::string::npos ? part : part.substr(slash + 1);
         for (std::string& name : ListMatchingFiles(folder, pattern)) {
             if (!seen.insert(name).second) continue;

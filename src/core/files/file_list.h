@@ -12,14 +12,14 @@ namespace skorvane {
 
 // The screen cursor, which a long refill turns into the hourglass.
 class BusyCursor {
-public:
+  public:
     virtual ~BusyCursor() = default;
     virtual void ShowBusy() = 0;
     virtual void Restore() = 0;
 };
 
 class FileList {
-public:
+  public:
     static constexpr const char* kDefaultMask = "*.*";
     // The number of names from which on a refill shows the hourglass.
     static constexpr std::size_t kBusyFrom = 101;
@@ -52,7 +52,7 @@ public:
     }
     bool IsCreated() const { return created_; }
 
-private:
+  private:
     std::vector<std::string> CollectNames();
     std::string FullPathOf(const std::string& name) const;
     void SelectName(const std::string& name);

@@ -1,7 +1,7 @@
 #include "core/files/folder_tree.h"
 
-#include <algorithm>
 #include <fcntl.h>
+#include <algorithm>
 
 #include <cstdio>
 
@@ -21,7 +21,8 @@ bool RenameNoReplace(const std::string& from, const std::string& to) {
 #ifdef __linux__
     return ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0;
 #else
-    return !IsDirectory(to) && !IsFileNotDirectory(to) && std::rename(from.c_str(), to.c_str()) == 0;
+    return !IsDirectory(to) && !IsFileNotDirectory(to) &&
+           std::rename(from.c_str(), to.c_str()) == 0;
 #endif
 }
 

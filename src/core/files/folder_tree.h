@@ -10,15 +10,15 @@
 namespace skorvane {
 
 class FolderTree {
-public:
+  public:
     struct Node {
         std::string caption;  // bytes, as the file system names the folder
         std::string path;     // full path, bytes
         Node* parent = nullptr;
         int row = 0;  // place among the parent's children
         std::vector<std::unique_ptr<Node>> children;
-        bool read = false;         // subfolders read from disk
-        bool hasChildren = true;   // shows an expand button
+        bool read = false;        // subfolders read from disk
+        bool hasChildren = true;  // shows an expand button
         bool renamable = true;
     };
     struct Place {
@@ -40,7 +40,7 @@ public:
     // when the file system refuses; does nothing for a node that cannot be renamed.
     void Rename(Node& node, const std::string& newName);
 
-private:
+  private:
     static void SetPath(Node& node, const std::string& path);
     std::unique_ptr<Node> root_;
 };

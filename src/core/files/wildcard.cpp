@@ -5,7 +5,9 @@
 namespace skorvane {
 namespace {
 
-char FoldAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+char FoldAscii(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 // Length of the character at `at`: a whole UTF-8 sequence where one stands, else one byte.
 std::size_t CharLength(std::string_view s, std::size_t at) {
@@ -51,6 +53,8 @@ bool MatchesWildcard(std::string_view name, std::string_view pattern) {
     return name.find('.') == std::string_view::npos && Match(std::string(name) + '.', pattern);
 }
 
-bool HoldsWildcard(std::string_view text) { return text.find_first_of("*?") != text.npos; }
+bool HoldsWildcard(std::string_view text) {
+    return text.find_first_of("*?") != text.npos;
+}
 
 }  // namespace skorvane

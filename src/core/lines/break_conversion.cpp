@@ -53,7 +53,9 @@ ByteBuffer ToCrLfBuffer(std::string_view text) {
     return out;
 }
 
-std::string ToCrLfBreaks(std::string_view text) { return std::string(ToCrLfBuffer(text).view()); }
+std::string ToCrLfBreaks(std::string_view text) {
+    return std::string(ToCrLfBuffer(text).view());
+}
 
 std::size_t CountCrLf(std::string_view text) {
     const std::size_t n = text.size();

@@ -9,7 +9,7 @@
 namespace skorvane {
 
 class ByteBuffer {
-public:
+  public:
     ByteBuffer() = default;
     explicit ByteBuffer(std::size_t size)
         : data_(size ? new char[size] : nullptr), size_(size) {}  // left uninitialised
@@ -35,7 +35,7 @@ public:
         *this = std::move(bigger);
     }
 
-private:
+  private:
     std::unique_ptr<char[]> data_;
     std::size_t size_ = 0;
 };

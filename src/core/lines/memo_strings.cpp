@@ -34,7 +34,9 @@ std::size_t LineStartBefore(std::string_view bytes, std::size_t end) {
 
 }  // namespace
 
-TMemoStrings::TMemoStrings() { ResetTo({}, 0); }
+TMemoStrings::TMemoStrings() {
+    ResetTo({}, 0);
+}
 
 void TMemoStrings::ResetTo(std::string_view text, std::size_t breaks) {
     front_.clear();
@@ -180,8 +182,7 @@ void TMemoStrings::Delete(Index i) {
     dirty_ = true;
 }
 
-TMemoStrings::Index TMemoStrings::IndexOfLineContaining(std::string_view needle,
-                                                        Index from) const {
+TMemoStrings::Index TMemoStrings::IndexOfLineContaining(std::string_view needle, Index from) const {
     if (needle.empty()) return -1;
     from = std::max<Index>(from, 0);
     const Index count = Count();
@@ -256,8 +257,8 @@ void TMemoStrings::SaveToFile(const std::string& path, SaveBatch* batch) const {
     const bool mayBeUnchanged =
         loadedFrom_ && loadedFrom_->path == path && loadedFrom_->textIsFileBytes;
     if (!dirty_) {
-        WriteTextFile(path, base_, mayBeUnchanged ? std::optional(loadedFrom_->stamp) : std::nullopt,
-                      batch);
+        WriteTextFile(path, base_,
+                      mayBeUnchanged ? std::optional(loadedFrom_->stamp) : std::nullopt, batch);
         return;
     }
     const std::string text = Text();

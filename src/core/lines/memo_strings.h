@@ -23,7 +23,7 @@
 namespace skorvane {
 
 class TMemoStrings {
-public:
+  public:
     using Index = std::int64_t;
 
     TMemoStrings();
@@ -57,7 +57,7 @@ public:
     std::string Text() const;
     void SetText(std::string text);
 
-private:
+  private:
     struct Piece {
         const char* data;
         std::size_t size;

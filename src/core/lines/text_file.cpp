@@ -26,7 +26,7 @@ constexpr const char* kStreamRead = "Stream read error";
 constexpr const char* kTooLarge = "Text exceeds memo capacity";
 
 class Fd {
-public:
+  public:
     explicit Fd(int fd) : fd_(fd) {}
     Fd(const Fd&) = delete;
     Fd& operator=(const Fd&) = delete;
@@ -47,7 +47,7 @@ public:
         return ::close(fd) == 0;
     }
 
-private:
+  private:
     int fd_;
 };
 
@@ -146,7 +146,6 @@ std::string ResolveLinks(const std::string& path, struct stat& st, bool& exists)
     exists = ::stat(target.c_str(), &st) == 0;
     return target;
 }
-
 
 #ifdef __linux__
 // Extended attributes (ACLs, security labels) of the old file onto the new one, best-effort.
@@ -286,8 +285,8 @@ SaveBatch::~SaveBatch() {
 
 void SaveBatch::Add(int fd, std::string temp, std::string target, std::string path,
                     const FileStamp& file) {
-    pending_.push_back({fd, std::move(temp), std::move(target), std::move(path), file.device,
-                        file.inode});
+    pending_.push_back(
+        {fd, std::move(temp), std::move(target), std::move(path), file.device, file.inode});
     constexpr std::size_t kMaxPending = 128;  // open files held at once
     if (pending_.size() >= kMaxPending) Flush();
 }

@@ -39,7 +39,7 @@ LoadedBytes ReadWholeFile(const std::string& path);
 // file, in order: when it is full, when asked to, and at the latest when it goes away. So a
 // run pays about one disk flush for many files instead of one per file.
 class SaveBatch {
-public:
+  public:
     SaveBatch() = default;
     SaveBatch(const SaveBatch&) = delete;
     SaveBatch& operator=(const SaveBatch&) = delete;
@@ -55,7 +55,7 @@ public:
     void Add(int fd, std::string temp, std::string target, std::string path, const FileStamp& file);
     void AddFolder(const std::string& folder) { folders_.insert(folder); }
 
-private:
+  private:
     struct Pending {
         int fd;
         std::string temp, target, path;

@@ -1,8 +1,8 @@
 #include "core/lines/text_search.h"
 
+#include <string.h>
 #include <cstdint>
 #include <cstring>
-#include <string.h>
 
 namespace skorvane {
 namespace {
@@ -86,7 +86,8 @@ std::size_t FindBytes(std::string_view haystack, std::string_view needle) {
     const char* start = begin;
     std::size_t misses = 0;
     while (start <= last) {
-        const void* hit = std::memchr(start + key, needle[key], static_cast<std::size_t>(last - start) + 1);
+        const void* hit =
+            std::memchr(start + key, needle[key], static_cast<std::size_t>(last - start) + 1);
         if (!hit) return std::string_view::npos;
         const char* candidate = static_cast<const char*>(hit) - key;
         if (std::memcmp(candidate, needle.data(), needle.size()) == 0) {
@@ -95,8 +96,9 @@ std::size_t FindBytes(std::string_view haystack, std::string_view needle) {
         start = candidate + 1;
         // The key byte is common here after all: hand the rest to the general search.
         if (++misses > 64 && static_cast<std::size_t>(start - begin) < misses * 64) {
-            const void* found = ::memmem(start, static_cast<std::size_t>(last - start) + needle.size(),
-                                         needle.data(), needle.size());
+            const void* found =
+                ::memmem(start, static_cast<std::size_t>(last - start) + needle.size(),
+                         needle.data(), needle.size());
             return found ? static_cast<std::size_t>(static_cast<const char*>(found) - begin)
                          : std::string_view::npos;
         }
