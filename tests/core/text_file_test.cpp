@@ -256,6 +256,33 @@ TEST(TextFile, AFullDiskLeavesTheOldContentWholeAndNoHiddenFile) {
     EXPECT_EQ(ListFolder(folder.Path()), "big.txt linked.txt other-name");
 }
 
+// Memory that cannot hold the file, made with an address space limit in a child process.
+TEST(TextFile, AFileTooLargeForMemoryFailsAndIsLeftUntouched) {
+    TempFolder folder;
+    const std::string path = folder / "huge.txt";
+    WriteFile(path, "");
+    ASSERT_EQ(::truncate(path.c_str(), 2LL << 30), 0);  // 2 GiB, sparse
+    const pid_t child = ::fork();
+    if (child == 0) {
+        struct rlimit limit {512L << 20, 512L << 20};
+        ::setrlimit(RLIMIT_AS, &limit);
+        TMemoStrings box;
+        try {
+            box.LoadFromFile(path);
+        } catch (const EInvalidOperation& e) {
+            ::_exit(e.Message() == "Text exceeds memo capacity" ? 0 : 2);
+        } catch (...) {
+            ::_exit(3);
+        }
+        ::_exit(4);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(StatOf(path).st_size, 2LL << 30);
+}
+
 TEST(TextFile, SavingWhereNoFileIsCreatesIt) {
     TempFolder folder;
     TMemoStrings box;

@@ -115,6 +115,23 @@ TEST_F(FileSelectionTest, ARefusedRenameIsShownAndTheNodeKeepsItsLabel) {
     EXPECT_TRUE(IsDirectory(home / "Desktop/done"));
 }
 
+TEST_F(FileSelectionTest, F2RenamesTheFolderInPlaceAndTheKeyReleaseMovesTheList) {
+    ShowMain();
+    ClickNode(Node("work"));
+    QTest::keyClick(frmMain->trvPath, Qt::Key_F2);
+    QWidget* editor = QApplication::focusWidget();
+    ASSERT_NE(editor, frmMain->trvPath) << "the in-place editor is open";
+    QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(editor, "job");
+    QTest::keyClick(editor, Qt::Key_Return);
+    QApplication::processEvents();  // the editor commits through a queued call
+    EXPECT_TRUE(IsDirectory(home / "Desktop/job"));
+    EXPECT_EQ(Node("job"), frmMain->trvPath->currentIndex());
+    QTest::keyClick(frmMain->trvPath, Qt::Key_Shift);
+    EXPECT_EQ(frmMain->flbFiles->List().Directory(), home / "Desktop/job");
+    EXPECT_TRUE(shown.empty());
+}
+
 TEST_F(FileSelectionTest, ReplaceRewritesTheListedFilesAndStopsAtAReadOnlyOne) {
     const std::string w = home / "Desktop/work";
     WriteFile(w + "/1.txt", "one cat\nbegin\nend\n");
