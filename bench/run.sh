@@ -18,7 +18,7 @@ mkdir big && "$bin/bench_tool" corpus big 1 102400 100
 mkdir lines1 lines10
 "$bin/bench_tool" lines lines1/l.txt 400000
 "$bin/bench_tool" lines lines10/l.txt 4000000
-printf 'NEEDLE\n' > search; printf 'PIN\n' > replace
+printf 'NEEDLE\n' > search; printf 'PIN\n' > replace; printf 'ABSENT\n' > absent
 printf 'beta\n' > s-single; printf 'B\n' > r-single
 printf 'alpha beta\ngamma\n' > s-block; printf 'x\ny\n' > r-block
 
@@ -31,6 +31,7 @@ hf() {  # name, corpus, command
 echo "Timing ($runs runs each) ..."
 hf read-floor one-percent "$bin/bench_tool read w"
 hf batch-1pct one-percent "$bin/mulzo-batch w '*.txt' search replace"
+hf batch-none one-percent "$bin/mulzo-batch w '*.txt' absent replace"
 hf rewrite-floor every-file "$bin/bench_tool rewrite w"
 hf batch-all every-file "$bin/mulzo-batch w '*.txt' search replace"
 hf sed-all every-file "sed -i 's/NEEDLE/PIN/' w/*.txt"
@@ -49,7 +50,7 @@ python3 - "$peak_kb" "$big_mb" <<'PY'
 import json, sys
 peak_kb, big_mb = int(sys.argv[1]), int(sys.argv[2])
 t = {n: json.load(open(n + ".json"))["results"][0]["mean"] for n in [
-    "read-floor", "batch-1pct", "rewrite-floor", "batch-all", "sed-all", "sed-1pct",
+    "read-floor", "batch-1pct", "batch-none", "rewrite-floor", "batch-all", "sed-all", "sed-1pct",
     "big-batch", "big-rewrite", "lines1-single", "lines10-single", "lines1-block", "lines10-block"]}
 mb = 2000 * 50 / 1024
 def row(name, size, note=""):
@@ -58,6 +59,7 @@ print("2,000 files of 50 KB:")
 row("read-floor", mb)
 row("batch-1pct", mb, f"{t['batch-1pct']/t['read-floor']:.2f}x the read floor (target <= 1.5), "
     f"{t['sed-1pct']/t['batch-1pct']:.1f}x faster than sed -i")
+row("batch-none", mb, f"{t['batch-none']/t['read-floor']:.2f}x the read floor: no file changes")
 row("sed-1pct", mb)
 row("rewrite-floor", mb)
 row("batch-all", mb, f"{t['batch-all']/t['rewrite-floor']:.2f}x the rewrite floor (target <= 1.3), "

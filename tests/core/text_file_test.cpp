@@ -283,6 +283,14 @@ TEST(TextFile, AFileTooLargeForMemoryFailsAndIsLeftUntouched) {
     EXPECT_EQ(StatOf(path).st_size, 2LL << 30);
 }
 
+TEST(TextFile, AFileWithTheLongestNameIsSaved) {
+    TempFolder folder;
+    const std::string path = folder / (std::string(251, 'n') + ".txt");  // 255 bytes
+    WriteFile(path, "old\n");
+    EXPECT_TRUE(LoadChangeSave(path, "new"));
+    EXPECT_EQ(ReadFile(path), "new\r\n");
+}
+
 TEST(TextFile, SavingWhereNoFileIsCreatesIt) {
     TempFolder folder;
     TMemoStrings box;

@@ -199,14 +199,16 @@ bool RenameKeepsFile(const std::string& target, const struct stat& st) {
 
 // Writes a hidden new file beside the target, gives it the target's owner, mode and
 // attributes, syncs it and renames it over the target. Returns false, having removed the
-// new file and touched nothing, where the owner or mode could not be kept or the rename was
-// refused: the caller then writes in place.
+// new file and touched nothing, where no new file could be made, the owner or mode could
+// not be kept or the rename was refused: the caller then writes in place.
 bool ReplaceByRename(const std::string& path, const std::string& target, const struct stat& st,
                      std::string_view bytes, SaveBatch* batch) {
     const std::string folder = FolderOf(target);
-    std::string temp = folder + "/." + NameOf(target) + ".skorvane-XXXXXX";
+    // The name's start tells whose new file it is; cut so that a long name still fits.
+    constexpr std::size_t kNameStart = 96;
+    std::string temp = folder + "/." + NameOf(target).substr(0, kNameStart) + ".skorvane-XXXXXX";
     Fd fd(::mkostemp(temp.data(), O_CLOEXEC));
-    if (!fd.valid()) throw EFCreateError(FormatMessage(kCannotCreate, path));
+    if (!fd.valid()) return false;  // no new file here (no inode left, say): write in place
     struct Remover {
         const std::string& name;
         bool armed = true;
