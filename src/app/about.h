@@ -1,6 +1,8 @@
 #pragma once
 // The About window: the name and version, what the program does, and the author's contacts.
 
+#include <functional>
+
 #include "platform/controls.h"
 #include "platform/form.h"
 

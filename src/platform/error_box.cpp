@@ -1,6 +1,9 @@
 #include "platform/error_box.h"
 
+#if __has_include(<cxxabi.h>)
 #include <cxxabi.h>
+#define SKORVANE_HAS_CXXABI 1
+#endif
 
 #include <QWidget>
 #include <cstdlib>
@@ -42,12 +45,18 @@ void SetErrorBoxPresenter(ErrorBoxPresenter presenter) {
 }
 
 QString ErrorKindName(const std::exception& error) {
-    const char* mangled = typeid(error).name();
+    const char* name = typeid(error).name();
+#ifdef SKORVANE_HAS_CXXABI
     int status = 0;
     std::unique_ptr<char, decltype(&std::free)> demangled(
-        abi::__cxa_demangle(mangled, nullptr, nullptr, &status), &std::free);
-    QString name = QString::fromLatin1(status == 0 ? demangled.get() : mangled);
-    return name.mid(name.lastIndexOf(QLatin1String("::")) + 1).remove(QLatin1Char(':'));
+        abi::__cxa_demangle(name, nullptr, nullptr, &status), &std::free);
+    if (status == 0) name = demangled.get();
+    QString kind = QString::fromLatin1(name);
+#else
+    QString kind = QString::fromLatin1(name);
+#endif
+    // Only the class's own name, without its namespaces.
+    return kind.mid(kind.lastIndexOf(QLatin1Char(':')) + 1);
 }
 
 void ShowException(const std::exception& error) {
