@@ -264,7 +264,9 @@ TEST(TextFile, AFileTooLargeForMemoryFailsAndIsLeftUntouched) {
     ASSERT_EQ(::truncate(path.c_str(), 2LL << 30), 0);  // 2 GiB, sparse
     const pid_t child = ::fork();
     if (child == 0) {
-        struct rlimit limit {512L << 20, 512L << 20};
+        struct rlimit limit {
+            512L << 20, 512L << 20
+        };
         ::setrlimit(RLIMIT_AS, &limit);
         TMemoStrings box;
         try {
