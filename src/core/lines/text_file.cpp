@@ -15,58 +15,15 @@
 #include <vector>
 
 #include "core/errors.h"
+#include "core/lines/posix_file.h"
 
 namespace skorvane {
 namespace {
-
-constexpr const char* kCannotOpen = "Cannot open file %s";
-constexpr const char* kCannotCreate = "Cannot create file %s";
-constexpr const char* kStreamWrite = "Stream write error";
-constexpr const char* kStreamRead = "Stream read error";
-constexpr const char* kTooLarge = "Text exceeds memo capacity";
-
-class Fd {
-  public:
-    explicit Fd(int fd) : fd_(fd) {}
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    ~Fd() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    int get() const { return fd_; }
-    bool valid() const { return fd_ >= 0; }
-    int Release() {
-        const int fd = fd_;
-        fd_ = -1;
-        return fd;
-    }
-    // Closes now and reports whether the close succeeded (it can report a late write error).
-    bool Close() {
-        const int fd = fd_;
-        fd_ = -1;
-        return ::close(fd) == 0;
-    }
-
-  private:
-    int fd_;
-};
 
 FileStamp StampOf(const struct stat& st) {
     return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
             static_cast<std::int64_t>(st.st_size), static_cast<std::int64_t>(st.st_mtim.tv_sec),
             static_cast<std::int64_t>(st.st_mtim.tv_nsec)};
-}
-
-std::string FolderOf(const std::string& path) {
-    const auto slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    if (slash == 0) return "/";
-    return path.substr(0, slash);
-}
-
-std::string NameOf(const std::string& path) {
-    const auto slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 // Reads the size the file had when opened. Where a read delivers less than asked, reads on
@@ -90,28 +47,6 @@ void ReadToEnd(int fd, ByteBuffer& bytes, std::size_t size) {
         total += static_cast<std::size_t>(got);
     }
     bytes.Truncate(total);
-}
-
-bool WriteAll(int fd, std::string_view bytes, off_t at) {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t put =
-            ::pwrite(fd, bytes.data() + done, bytes.size() - done, at + static_cast<off_t>(done));
-        if (put < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        if (put == 0) return false;
-        done += static_cast<std::size_t>(put);
-    }
-    return true;
-}
-
-void SyncFolder(const std::string& folder) noexcept {
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    ::fsync(fd);
-    ::close(fd);
 }
 
 void NoteFolder(const std::string& folder, SaveBatch* batch) {
@@ -275,63 +210,6 @@ LoadedBytes ReadWholeFile(const std::string& path) {
         throw EInvalidOperation(kTooLarge);
     }
     return loaded;
-}
-
-SaveBatch::~SaveBatch() {
-    try {
-        Flush();
-    } catch (const Exception&) {
-        // Reached only when an error already ends the run; the files are left whole.
-    }
-}
-
-void SaveBatch::Add(int fd, std::string temp, std::string target, std::string path,
-                    const FileStamp& file) {
-    pending_.push_back(
-        {fd, std::move(temp), std::move(target), std::move(path), file.device, file.inode});
-    constexpr std::size_t kMaxPending = 128;  // open files held at once
-    if (pending_.size() >= kMaxPending) Flush();
-}
-
-bool SaveBatch::Holds(const FileStamp& file) const {
-    for (const Pending& p : pending_) {
-        if (p.device == file.device && p.inode == file.inode) return true;
-    }
-    return false;
-}
-
-void SaveBatch::Discard(std::size_t from) noexcept {
-    for (std::size_t i = from; i < pending_.size(); ++i) {
-        if (pending_[i].fd >= 0) ::close(pending_[i].fd);
-        ::unlink(pending_[i].temp.c_str());
-    }
-    pending_.clear();
-}
-
-void SaveBatch::Flush() {
-    // The first sync waits for the data that all of them have been writing back meanwhile.
-    for (std::size_t i = 0; i < pending_.size(); ++i) {
-        Pending& p = pending_[i];
-        const bool synced = ::fsync(p.fd) == 0;
-        const bool closed = ::close(p.fd) == 0;
-        p.fd = -1;
-        if (!synced || !closed) {
-            Discard(i);
-            throw EWriteError(kStreamWrite);
-        }
-    }
-    for (std::size_t i = 0; i < pending_.size(); ++i) {
-        const Pending& p = pending_[i];
-        if (::rename(p.temp.c_str(), p.target.c_str()) != 0) {
-            const std::string path = p.path;
-            Discard(i);
-            throw EFCreateError(FormatMessage(kCannotCreate, path));
-        }
-        folders_.insert(FolderOf(p.target));
-    }
-    pending_.clear();
-    for (const auto& folder : folders_) SyncFolder(folder);
-    folders_.clear();
 }
 
 void WriteTextFile(const std::string& path, std::string_view bytes,

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <cstdint>
+
+namespace skorvane {
+
+// What identifies a file's present content cheaply: the same stamp means nobody wrote it.
+struct FileStamp {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    std::int64_t size = 0;
+    std::int64_t modifiedSeconds = 0;
+    std::int64_t modifiedNanoseconds = 0;
+    bool operator==(const FileStamp&) const = default;
+};
+
+}  // namespace skorvane
