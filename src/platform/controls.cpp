@@ -7,6 +7,7 @@
 #include <QStyleOptionFrame>
 
 #include "core/lines/break_conversion.h"
+#include "platform/local_bytes.h"
 
 namespace skorvane::vcl {
 
@@ -34,6 +35,10 @@ TGroupBox::TGroupBox(QWidget* parent, const Bounds& bounds, const QString& capti
     : QGroupBox(caption, parent) {
     setFocusPolicy(Qt::NoFocus);
     Place(this, bounds);
+}
+
+std::string TEdit::TextBytes() const {
+    return ToLocalBytes(text());
 }
 
 TEdit::TEdit(QWidget* parent, const Bounds& bounds, const QString& text) : QLineEdit(text, parent) {
@@ -104,7 +109,7 @@ TMemoStrings& TMemo::Lines() {
         QString text = document()->toRawText();
         text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
         text.replace(QChar::LineSeparator, QLatin1Char('\n'));
-        lines_.SetText(ToCrLfBreaks(text.toLocal8Bit().toStdString()));
+        lines_.SetText(ToCrLfBreaks(ToLocalBytes(text)));
         linesStale_ = false;
     }
     return lines_;

@@ -37,7 +37,7 @@ class TEdit : public QLineEdit {
   public:
     TEdit(QWidget* parent, const Bounds& bounds, const QString& text);
     // The text as bytes in the system's 8-bit encoding.
-    std::string TextBytes() const { return text().toLocal8Bit().toStdString(); }
+    std::string TextBytes() const;
 };
 
 // A label that sizes itself to its text, 13 pixels high, unless a width is given.

@@ -4,6 +4,8 @@
 #include <QPainter>
 #include <QStyledItemDelegate>
 
+#include "platform/local_bytes.h"
+
 namespace skorvane::vcl {
 namespace {
 
@@ -50,7 +52,7 @@ int FileListModel::rowCount(const QModelIndex& parent) const {
 
 QVariant FileListModel::data(const QModelIndex& index, int role) const {
     if (role != Qt::DisplayRole || !index.isValid()) return {};
-    return QString::fromLocal8Bit(list_.Items()[static_cast<std::size_t>(index.row())]);
+    return FromLocalBytes(list_.Items()[static_cast<std::size_t>(index.row())]);
 }
 
 void FileListModel::Reset() {

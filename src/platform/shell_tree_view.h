@@ -2,7 +2,6 @@
 // The folder tree: one root node, the desktop, with its folders, the home folder and the
 // file system's root under it. Folders only; subfolders read on first expansion.
 
-#include <QAbstractItemModel>
 #include <QTreeView>
 #include <functional>
 #include <memory>
@@ -10,33 +9,9 @@
 
 #include "core/files/folder_tree.h"
 #include "platform/controls.h"
+#include "platform/folder_tree_model.h"
 
 namespace skorvane::vcl {
-
-class FolderTreeModel : public QAbstractItemModel {
-  public:
-    FolderTreeModel(FolderTree& tree, QObject* parent);
-
-    QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
-    QModelIndex parent(const QModelIndex& child) const override;
-    int rowCount(const QModelIndex& parent = {}) const override;
-    int columnCount(const QModelIndex& parent = {}) const override;
-    bool hasChildren(const QModelIndex& parent = {}) const override;
-    bool canFetchMore(const QModelIndex& parent) const override;
-    void fetchMore(const QModelIndex& parent) override;
-    QVariant data(const QModelIndex& index, int role) const override;
-    bool setData(const QModelIndex& index, const QVariant& value, int role) override;
-    Qt::ItemFlags flags(const QModelIndex& index) const override;
-
-    static FolderTree::Node* NodeOf(const QModelIndex& index);
-    QModelIndex IndexOf(FolderTree::Node* node) const;
-    void SetOpenNode(const QModelIndex& index);
-
-  private:
-    FolderTree::Node* NodeOrRoot(const QModelIndex& index) const;
-    FolderTree& tree_;
-    FolderTree::Node* openNode_ = nullptr;  // shows the open-folder icon
-};
 
 class TShellTreeView : public QTreeView {
   public:
