@@ -116,11 +116,22 @@ void TShellTreeView::mouseReleaseEvent(QMouseEvent* event) {
 
 void TShellTreeView::contextMenuEvent(QContextMenuEvent* event) {
     if (event->reason() == QContextMenuEvent::Mouse) return;  // handled at the release
+    ShowMenuOfHighlighted(event->modifiers());
+}
+
+void TShellTreeView::keyPressEvent(QKeyEvent* event) {
+    // The Menu key comes as a context menu event; Shift+F10 is ours to handle.
+    if (event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier) {
+        ShowMenuOfHighlighted(event->modifiers());
+        return;
+    }
+    QTreeView::keyPressEvent(event);
+}
+
+void TShellTreeView::ShowMenuOfHighlighted(Qt::KeyboardModifiers modifiers) {
     const QModelIndex index = currentIndex();
     ShowFolderMenu(index, viewport()->mapToGlobal(visualRect(index).center()));
-    if (onMouseUp) {
-        RunHandler([&] { onMouseUp(Qt::NoButton, event->modifiers(), 0, 0); });
-    }
+    if (onMouseUp) RunHandler([&] { onMouseUp(Qt::NoButton, modifiers, 0, 0); });
 }
 
 void TShellTreeView::ShowFolderMenu(const QModelIndex& index, const QPoint& globalPos) {

@@ -39,6 +39,7 @@ class TShellTreeView : public QTreeView {
   protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -46,6 +47,7 @@ class TShellTreeView : public QTreeView {
 
   private:
     void KeyReleased(QKeyEvent* event);
+    void ShowMenuOfHighlighted(Qt::KeyboardModifiers modifiers);
     std::unique_ptr<FolderTree> tree_;
     FolderTreeModel* model_;
     QPersistentModelIndex rightClicked_;

@@ -3,6 +3,7 @@
 
 #include <sys/stat.h>
 
+#include <QContextMenuEvent>
 #include <QMenu>
 #include <QTimer>
 
@@ -101,6 +102,14 @@ TEST_F(FileSelectionTest, ARightClickListsThatFolderWhileTheHighlightStays) {
     EXPECT_EQ(frmMain->trvPath->currentIndex(), Node("work"));
     QTest::keyClick(frmMain->trvPath, Qt::Key_Shift);  // any key release brings it back
     EXPECT_EQ(frmMain->flbFiles->List().Directory(), home / "Desktop/work");
+
+    menu.clear();
+    QContextMenuEvent menuKey(QContextMenuEvent::Keyboard, {});  // as the Menu key sends it
+    QApplication::sendEvent(frmMain->trvPath, &menuKey);
+    EXPECT_EQ(menu.size(), 2u);
+    menu.clear();
+    QTest::keyClick(frmMain->trvPath, Qt::Key_F10, Qt::ShiftModifier);
+    EXPECT_EQ(menu.size(), 2u);
 }
 
 TEST_F(FileSelectionTest, ARefusedRenameIsShownAndTheNodeKeepsItsLabel) {
