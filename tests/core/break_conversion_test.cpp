@@ -23,8 +23,6 @@ TEST(BreakConversion, EveryBreakBecomesCrLf) {
     };
     for (const auto& c : cases) {
         EXPECT_EQ(ToCrLfBreaks(c.in), c.out) << ::testing::PrintToString(std::string(c.in));
-        EXPECT_EQ(HasOnlyCrLfBreaks(c.in), std::string(c.in) == c.out)
-            << ::testing::PrintToString(std::string(c.in));
     }
 }
 

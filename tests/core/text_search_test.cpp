@@ -20,7 +20,7 @@ TEST(TextSearch, ScanTextAgreesWithTheByteRulesAtEveryOffset) {
                 text.insert(at, special);
                 const TextFacts facts = ScanText(text);
                 EXPECT_EQ(facts.hasNul, text.find('\0') != std::string::npos);
-                EXPECT_EQ(facts.onlyCrLfBreaks, HasOnlyCrLfBreaks(text))
+                EXPECT_EQ(facts.onlyCrLfBreaks, ToCrLfBreaks(text) == text)
                     << length << " " << at << " " << s;
                 EXPECT_EQ(facts.lineFeeds,
                           static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')));

@@ -4,20 +4,6 @@
 
 namespace skorvane {
 
-bool HasOnlyCrLfBreaks(std::string_view text) {
-    const std::size_t n = text.size();
-    if (n == 0) return true;
-    const auto* b = reinterpret_cast<const unsigned char*>(text.data());
-    if (b[0] == '\n' || b[n - 1] == '\r') return false;
-    // In a text of pairs only, a byte is LF exactly when the byte before it is CR.
-    // Written without branches so that the compiler can vectorise it.
-    unsigned char mismatch = 0;
-    for (std::size_t i = 1; i < n; ++i) {
-        mismatch |= static_cast<unsigned char>((b[i] == '\n') ^ (b[i - 1] == '\r'));
-    }
-    return mismatch == 0;
-}
-
 ByteBuffer ToCrLfBuffer(std::string_view text) {
     const std::size_t n = text.size();
     // Every lone CR or LF grows by one byte; measure first, then fill.

@@ -11,10 +11,6 @@ namespace skorvane {
 
 inline constexpr std::string_view kCrLf = "\r\n";
 
-// True when every CR and every LF of the text stands in a CR LF pair, so that the
-// conversion below would return the text unchanged.
-bool HasOnlyCrLfBreaks(std::string_view text);
-
 // Every CR LF stays, every other CR and every other LF becomes CR LF.
 // So CR CR LF gives two breaks and LF CR gives two breaks.
 std::string ToCrLfBreaks(std::string_view text);
