@@ -1,8 +1,6 @@
 #include "core/replace/replace_run.h"
 
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -151,16 +149,11 @@ TEST_F(ReplaceRunTest, AWriteThatFailsKeepsThatFileAndTheFilesBeforeItGetTheirTe
     WriteFile(folder / "1.txt", "a\n");
     WriteFile(folder / "2.txt", std::string(3000, 'a') + "\n");
     WriteFile(folder / "3.txt", "a\n");
-    struct rlimit old {};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
-    const auto previousHandler = ::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit limited = old;
-    limited.rlim_cur = 4096;
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
     const std::string longer(2000, 'b');  // 2.txt grows past the limit, 1.txt does not
-    EXPECT_THROW(Run({"1.txt", "2.txt", "3.txt"}, "a", longer), EWriteError);
-    ::setrlimit(RLIMIT_FSIZE, &old);
-    ::signal(SIGXFSZ, previousHandler);
+    {
+        testing::FileSizeLimit full(4096);
+        EXPECT_THROW(Run({"1.txt", "2.txt", "3.txt"}, "a", longer), EWriteError);
+    }
     EXPECT_EQ(ReadFile(folder / "1.txt"), longer + "\r\n");
     EXPECT_TRUE(ReadFile(folder / "2.txt") == std::string(3000, 'a') + "\n");
     EXPECT_EQ(ReadFile(folder / "3.txt"), "a\n");

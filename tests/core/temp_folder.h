@@ -20,6 +20,20 @@ class TempFolder {
     std::string path_;
 };
 
+// A full disk, as far as this process can tell: writes past `bytes` fail (with EFBIG)
+// while it lives.
+class FileSizeLimit {
+  public:
+    explicit FileSizeLimit(unsigned long bytes);
+    ~FileSizeLimit();
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+  private:
+    unsigned long previousLimit_;
+    void (*previousHandler_)(int);
+};
+
 void WriteFile(const std::string& path, const std::string& bytes, mode_t mode = 0644);
 std::string ReadFile(const std::string& path);
 bool Exists(const std::string& path);

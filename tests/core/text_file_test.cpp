@@ -1,7 +1,6 @@
 #include "core/lines/text_file.h"
 
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -233,12 +232,7 @@ TEST(TextFile, AFullDiskLeavesTheOldContentWholeAndNoHiddenFile) {
     WriteFile(folder / "big.txt", "small\n");
     WriteFile(folder / "linked.txt", "small\n");
     ASSERT_EQ(::link((folder / "linked.txt").c_str(), (folder / "other-name").c_str()), 0);
-    struct rlimit old {};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
-    const auto previousHandler = ::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit limited = old;
-    limited.rlim_cur = 4096;
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+    testing::FileSizeLimit full(4096);
     for (const char* name : {"big.txt", "linked.txt"}) {
         TMemoStrings box;
         ASSERT_TRUE(box.LoadFromFile(folder / name));
@@ -251,8 +245,6 @@ TEST(TextFile, AFullDiskLeavesTheOldContentWholeAndNoHiddenFile) {
         }
         EXPECT_EQ(ReadFile(folder / name), "small\n") << name;
     }
-    ::setrlimit(RLIMIT_FSIZE, &old);
-    ::signal(SIGXFSZ, previousHandler);
     EXPECT_EQ(ListFolder(folder.Path()), "big.txt linked.txt other-name");
 }
 
