@@ -40,6 +40,16 @@ class EOutOfResources : public Exception {
     using Exception::Exception;
 };
 
+// Every message text that the core raises, each in one place.
+inline constexpr const char* kCannotOpen = "Cannot open file %s";
+inline constexpr const char* kCannotCreate = "Cannot create file %s";
+inline constexpr const char* kStreamWrite = "Stream write error";
+inline constexpr const char* kStreamRead = "Stream read error";
+inline constexpr const char* kTooLarge = "Text exceeds memo capacity";
+inline constexpr const char* kInvalidFileName = "Invalid file name - %s";
+inline constexpr const char* kRenameFailed = "Rename to %s failed";
+inline constexpr const char* kCannotInsertLine = "Unable to insert a line";
+
 // "Cannot open file %s" and its siblings: the message templates with the path put in.
 std::string FormatMessage(const char* pattern, const std::string& argument);
 

@@ -55,9 +55,12 @@ TEST(TextFile, AnUnchangedCrLfFileIsNotRewritten) {
         WriteFile(path, bytes);
         const struct stat before = StatOf(path);
         TMemoStrings box;
-        ASSERT_TRUE(box.LoadFromFile(path));
+        auto loaded = box.LoadFromFile(path);
+        ASSERT_TRUE(loaded);
         box.Put(0, "a");  // an edit that changes nothing
-        box.SaveToFile(path);
+        SaveBatch batch;
+        box.SaveToFile(std::move(*loaded), batch);
+        batch.Flush();
         const struct stat after = StatOf(path);
         EXPECT_EQ(ReadFile(path), bytes);
         EXPECT_EQ(after.st_ino, before.st_ino);

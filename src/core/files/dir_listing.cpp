@@ -5,10 +5,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <functional>
 #include <memory>
 
 #include "core/files/wildcard.h"
+#include "core/lines/path_walk.h"
 
 namespace skorvane {
 namespace {
@@ -40,8 +42,11 @@ void ForEachEntry(const std::string& folder, Kind wanted,
     struct Closer {
         void operator()(DIR* d) const { ::closedir(d); }
     };
-    std::unique_ptr<DIR, Closer> dir(::opendir(folder.c_str()));
+    Fd folderFd = OpenFolderPath(folder);  // also a folder deeper than PATH_MAX
+    if (!folderFd.valid()) return;
+    std::unique_ptr<DIR, Closer> dir(::fdopendir(folderFd.get()));
     if (!dir) return;
+    folderFd.Release();  // the DIR owns it now
     const int fd = ::dirfd(dir.get());
     while (const dirent* entry = ::readdir(dir.get())) {
         if (entry->d_name[0] == '.') continue;
@@ -81,7 +86,8 @@ bool HasSubfolder(const std::string& folder) {
 
 bool IsDirectory(const std::string& path) {
     struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    if (::stat(path.c_str(), &st) == 0) return S_ISDIR(st.st_mode);
+    return errno == ENAMETOOLONG && OpenFolderPath(path).valid();
 }
 
 bool IsFileNotDirectory(const std::string& path) {
@@ -95,7 +101,10 @@ std::string CurrentDirectory() {
 }
 
 bool MakeCurrentDirectory(const std::string& path) {
-    return ::chdir(path.c_str()) == 0;
+    if (::chdir(path.c_str()) == 0) return true;
+    if (errno != ENAMETOOLONG) return false;
+    const Fd folder = OpenFolderPath(path);
+    return folder.valid() && ::fchdir(folder.get()) == 0;
 }
 
 }  // namespace skorvane

@@ -108,7 +108,7 @@ void FileList::ApplyFilePath(const std::string& path) {
     }
     SelectName(name);
     if (!IsFileNotDirectory(JoinFolder(directory_, name))) {
-        throw EInvalidOperation(FormatMessage("Invalid file name - %s", path));
+        throw EInvalidOperation(FormatMessage(kInvalidFileName, path));
     }
     if (itemIndex_ < 0) {
         SetMask(name);
@@ -125,7 +125,7 @@ void FileList::Update() {
         items_ = CollectNames();
     } catch (const std::bad_alloc&) {
         Changed(true);
-        throw EOutOfResources("Unable to insert a line");
+        throw EOutOfResources(kCannotInsertLine);
     }
     Changed(true);
 }

@@ -6,6 +6,7 @@
 
 #include "core/errors.h"
 #include "core/lines/break_conversion.h"
+#include "core/lines/text_file.h"
 #include "core/lines/text_search.h"
 
 namespace skorvane {
@@ -57,13 +58,13 @@ void TMemoStrings::SetBase(ByteBuffer text, std::size_t breaks) {
     arenaLeft_ = 0;
     base_ = std::move(text);
     ResetTo(base_, breaks);
-    loadedFrom_.reset();
+    baseIsFileOf_.reset();
 }
 
 TMemoStrings::Piece TMemoStrings::MakePiece(std::string_view s) {
     if (s.size() > arenaLeft_) {
         const std::size_t size = std::max(s.size(), kArenaBlock);
-        arena_.push_back(std::make_unique<char[]>(size));
+        arena_.push_back(std::unique_ptr<char[]>(new char[size]));  // not zero-filled
         arenaNext_ = arena_.back().get();
         arenaLeft_ = size;
     }
@@ -214,56 +215,105 @@ TMemoStrings::Index TMemoStrings::IndexOfLineContaining(std::string_view needle,
     return -1;
 }
 
-bool TMemoStrings::LoadFromFile(const std::string& path) {
-    LoadedBytes file = ReadWholeFile(path);
-    const TextFacts facts = ScanText(file.bytes);
-    if (facts.hasNul) return false;
-    const bool alreadyCrLf = facts.onlyCrLfBreaks;
+std::optional<LoadedFile> TMemoStrings::LoadFrom(FolderEntry entry, const std::string& path) {
+    LoadedText loaded = LoadFile(std::move(entry), path);
+    const TextFacts facts = ScanText(loaded.bytes);
+    if (facts.hasNul) return std::nullopt;
     try {
-        if (alreadyCrLf) {
-            SetBase(std::move(file.bytes), facts.lineFeeds);
+        if (facts.onlyCrLfBreaks) {
+            SetBase(std::move(loaded.bytes), facts.lineFeeds);
+            baseIsFileOf_ = loaded.file.Stamp();
         } else {
-            ByteBuffer converted = ToCrLfBuffer(file.bytes);
-            file.bytes = ByteBuffer();
+            ByteBuffer converted = ToCrLfBuffer(loaded.bytes);
+            loaded.bytes = ByteBuffer();
             const std::size_t breaks = CountCrLf(converted);
             SetBase(std::move(converted), breaks);
         }
     } catch (const std::bad_alloc&) {
         SetText({});
-        throw EInvalidOperation("Text exceeds memo capacity");
+        throw EInvalidOperation(kTooLarge);
     }
-    loadedFrom_ = LoadedFrom{path, file.stamp, alreadyCrLf};
-    return true;
+    return std::move(loaded.file);
 }
 
-std::string TMemoStrings::Text() const {
+std::optional<LoadedFile> TMemoStrings::LoadFromFile(const std::string& path) {
+    return LoadFrom(EntryOfPath(path), path);
+}
+
+void TMemoStrings::ForEachRun(const std::function<void(std::string_view)>& take) const {
+    const auto start = reinterpret_cast<std::uintptr_t>(base_.data());
+    const auto end = start + base_.size();
+    const auto inBase = [&](const Piece& p) {
+        const auto at = reinterpret_cast<std::uintptr_t>(p.data);
+        return at >= start && at + p.size + 2 <= end;
+    };
+    auto visit = [&](const Piece& p, bool last) {
+        // A piece of the loaded bytes is followed there by the CR LF that joins it to the
+        // next, so both go out as one run.
+        if (!last && inBase(p)) {
+            take({p.data, p.size + 2});
+            return;
+        }
+        take(p.View());
+        if (!last) take(kCrLf);
+    };
+    const std::size_t total = front_.size() + back_.size();
+    std::size_t n = 0;
+    for (const Piece& p : front_) visit(p, ++n == total);
+    for (auto it = back_.rbegin(); it != back_.rend(); ++it) visit(*it, ++n == total);
+}
+
+std::size_t TMemoStrings::TextSize() const {
     std::size_t size = 0;
     for (const Piece& p : front_) size += p.size + 2;
     for (const Piece& p : back_) size += p.size + 2;
+    return size - 2;  // no break after the last piece
+}
+
+std::string TMemoStrings::Text() const {
     std::string text;
-    text.reserve(size - 2);  // no break after the last piece
-    bool first = true;
-    auto append = [&](const Piece& p) {
-        if (!first) text += kCrLf;
-        first = false;
-        text.append(p.data, p.size);
-    };
-    for (const Piece& p : front_) append(p);
-    for (auto it = back_.rbegin(); it != back_.rend(); ++it) append(*it);
+    text.reserve(TextSize());
+    ForEachRun([&](std::string_view run) { text.append(run); });
     return text;
 }
 
-void TMemoStrings::SaveToFile(const std::string& path, SaveBatch* batch) const {
-    const bool mayBeUnchanged =
-        loadedFrom_ && loadedFrom_->path == path && loadedFrom_->textIsFileBytes;
-    if (!dirty_) {
-        WriteTextFile(path, base_,
-                      mayBeUnchanged ? std::optional(loadedFrom_->stamp) : std::nullopt, batch);
-        return;
+bool TMemoStrings::TextIsBase() const {
+    if (!dirty_) return true;
+    if (TextSize() != base_.size()) return false;
+    std::size_t at = 0;
+    bool same = true;
+    ForEachRun([&](std::string_view run) {
+        same = same && std::memcmp(base_.data() + at, run.data(), run.size()) == 0;
+        at += run.size();
+    });
+    return same;
+}
+
+namespace {
+
+class MemoText : public TextSource {
+  public:
+    explicit MemoText(const TMemoStrings& memo) : memo_(memo) {}
+    std::size_t Size() const override { return memo_.TextSize(); }
+    void ForEachRun(const std::function<void(std::string_view)>& take) const override {
+        memo_.ForEachRun(take);
     }
-    const std::string text = Text();
-    const bool unchanged = mayBeUnchanged && text == base_.view();
-    WriteTextFile(path, text, unchanged ? std::optional(loadedFrom_->stamp) : std::nullopt, batch);
+
+  private:
+    const TMemoStrings& memo_;
+};
+
+}  // namespace
+
+void TMemoStrings::SaveToFile(LoadedFile file, SaveBatch& batch) const {
+    const bool unchanged = baseIsFileOf_ == file.Stamp() && TextIsBase();
+    SaveLoadedFile(std::move(file), MemoText(*this), unchanged, batch);
+}
+
+void TMemoStrings::SaveToFile(const std::string& path) const {
+    SaveBatch batch;
+    SaveToPath(path, MemoText(*this), batch);
+    batch.Flush();
 }
 
 }  // namespace skorvane

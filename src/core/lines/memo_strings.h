@@ -12,13 +12,15 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "core/lines/text_file.h"
+#include "core/lines/loaded_file.h"
+#include "core/lines/save_batch.h"
 
 namespace skorvane {
 
@@ -42,18 +44,20 @@ class TMemoStrings {
     // An empty needle is found nowhere.
     Index IndexOfLineContaining(std::string_view needle, Index from) const;
 
-    // Loads the file, its line breaks converted to CR LF. Returns false, leaving the text as
-    // it was, when the file holds a NUL byte (a text box cannot hold one).
-    // Throws EFOpenError, EReadError, EInvalidOperation.
-    bool LoadFromFile(const std::string& path);
-    // Writes the whole text over the file, exactly as it stands. Throws EFCreateError,
-    // EWriteError. With a batch, the new content may wait in it until it is flushed.
-    void SaveToFile(const std::string& path, SaveBatch* batch = nullptr) const;
-    // The identity of the file last loaded, while the text came from it.
-    std::optional<FileStamp> LoadedStamp() const {
-        return loadedFrom_ ? std::optional(loadedFrom_->stamp) : std::nullopt;
-    }
+    // Loads the file, its line breaks converted to CR LF, and returns what the save needs
+    // of it. Returns nothing, leaving the text as it was, when the file holds a NUL byte (a
+    // text box cannot hold one). Throws EFOpenError, EReadError, EInvalidOperation.
+    std::optional<LoadedFile> LoadFrom(FolderEntry entry, const std::string& path);
+    std::optional<LoadedFile> LoadFromFile(const std::string& path);
+    // Writes the whole text, exactly as it stands, over the loaded file; the new content
+    // may wait in the batch until it is flushed. Throws EFCreateError, EWriteError.
+    void SaveToFile(LoadedFile file, SaveBatch& batch) const;
+    // Writes the whole text over whatever the path names now.
+    void SaveToFile(const std::string& path) const;
 
+    // The text as runs of bytes, in order, without building it.
+    void ForEachRun(const std::function<void(std::string_view)>& take) const;
+    std::size_t TextSize() const;
     std::string Text() const;
     void SetText(std::string text);
 
@@ -64,11 +68,6 @@ class TMemoStrings {
         std::size_t breaks;  // CR LF pairs inside the piece; it holds breaks + 1 segments
         Index Segments() const { return static_cast<Index>(breaks) + 1; }
         std::string_view View() const { return {data, size}; }
-    };
-    struct LoadedFrom {
-        std::string path;
-        FileStamp stamp;
-        bool textIsFileBytes;  // no break needed converting
     };
 
     Index LastSegment() const { return frontSegments_ + backSegments_ - 1; }
@@ -95,8 +94,11 @@ class TMemoStrings {
     mutable Index frontSegments_ = 0;
     mutable Index backSegments_ = 0;
 
+    bool TextIsBase() const;
+
     bool dirty_ = false;  // changed since the last load or SetText
-    std::optional<LoadedFrom> loadedFrom_;
+    // The identity of the file whose bytes are the base, when no break needed converting.
+    std::optional<FileStamp> baseIsFileOf_;
 };
 
 }  // namespace skorvane

@@ -1,7 +1,5 @@
 #include "core/lines/posix_file.h"
 
-#include <fcntl.h>
-
 #include <cerrno>
 
 namespace skorvane {
@@ -31,13 +29,6 @@ bool WriteAll(int fd, std::string_view bytes, off_t at) {
         done += static_cast<std::size_t>(put);
     }
     return true;
-}
-
-void SyncFolder(const std::string& folder) noexcept {
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    ::fsync(fd);
-    ::close(fd);
 }
 
 }  // namespace skorvane

@@ -9,18 +9,20 @@
 
 namespace skorvane {
 
-inline constexpr const char* kCannotOpen = "Cannot open file %s";
-inline constexpr const char* kCannotCreate = "Cannot create file %s";
-inline constexpr const char* kStreamWrite = "Stream write error";
-inline constexpr const char* kStreamRead = "Stream read error";
-inline constexpr const char* kTooLarge = "Text exceeds memo capacity";
-
 // An open file descriptor, closed when it goes away.
 class Fd {
   public:
-    explicit Fd(int fd) : fd_(fd) {}
+    explicit Fd(int fd = -1) : fd_(fd) {}
     Fd(const Fd&) = delete;
     Fd& operator=(const Fd&) = delete;
+    Fd(Fd&& other) noexcept : fd_(other.Release()) {}
+    Fd& operator=(Fd&& other) noexcept {
+        if (this != &other) {
+            if (fd_ >= 0) ::close(fd_);
+            fd_ = other.Release();
+        }
+        return *this;
+    }
     ~Fd() {
         if (fd_ >= 0) ::close(fd_);
     }
@@ -46,9 +48,7 @@ class Fd {
 std::string FolderOf(const std::string& path);
 std::string NameOf(const std::string& path);
 
-// Writes every byte at the offset, looping on short writes; false on a failure.
+// Writes every byte at the offset, looping on short writes; false on a failure (errno set).
 bool WriteAll(int fd, std::string_view bytes, off_t at);
-// Makes a folder's entries durable; failures are ignored.
-void SyncFolder(const std::string& folder) noexcept;
 
 }  // namespace skorvane

@@ -1,11 +1,128 @@
 #include "core/lines/save_batch.h"
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <random>
+
 #include "core/errors.h"
-#include "core/lines/posix_file.h"
 
 namespace skorvane {
+namespace {
+
+// Naming an unnamed file goes through /proc/self/fd; without it, new files get a hidden
+// name from the start.
+bool CanNameUnnamedFiles() {
+#ifdef O_TMPFILE
+    static const bool can = ::access("/proc/self/fd", X_OK) == 0;
+    return can;
+#else
+    return false;
+#endif
+}
+
+// ".NAME.skorvane-XXXXXX": the start tells whose file it is, cut so that a long name fits.
+std::string HiddenNameFor(const std::string& name) {
+    static thread_local std::mt19937_64 random{std::random_device{}() ^
+                                               static_cast<std::uint64_t>(::getpid())};
+    constexpr std::size_t kNameStart = 96;
+    static constexpr char kLetters[] =
+        "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    std::string hidden(1, '.');
+    hidden.append(name, 0, kNameStart).append(".skorvane-");
+    for (int i = 0; i < 6; ++i) hidden += kLetters[random() % (sizeof kLetters - 1)];
+    return hidden;
+}
+
+bool NoUnnamedFilesHere(int error) {
+    return error == EOPNOTSUPP || error == EISDIR || error == EINVAL;
+}
+
+// Open descriptors of this process, as far as it can tell.
+std::size_t OpenDescriptors() {
+    DIR* dir = ::opendir("/proc/self/fd");
+    if (!dir) return 32;
+    std::size_t count = 0;
+    while (::readdir(dir)) ++count;
+    ::closedir(dir);
+    return count;
+}
+
+std::size_t CapacityByDescriptorLimit() {
+    constexpr std::size_t kMaxPending = 128;
+    constexpr std::size_t kSpare = 16;  // for loading the next file and for the caller
+    struct rlimit limit {};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) {
+        return kMaxPending;
+    }
+    const std::size_t inUse = OpenDescriptors() + kSpare;
+    const std::size_t free = limit.rlim_cur > inUse ? limit.rlim_cur - inUse : 0;
+    return std::clamp<std::size_t>(free / 2, 1, kMaxPending);
+}
+
+}  // namespace
+
+NewFile NewFile::Create(const FolderRef& folder, const std::string& forName) {
+    NewFile file;
+    file.folder_ = folder;
+#ifdef O_TMPFILE
+    if (CanNameUnnamedFiles()) {
+        file.fd_ = Fd(::openat(folder->get(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
+        if (file.valid() || !NoUnnamedFilesHere(errno)) return file;
+    }
+#endif
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        file.hidden_ = HiddenNameFor(forName);
+        file.fd_ = Fd(::openat(folder->get(), file.hidden_.c_str(),
+                               O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+        if (file.valid() || errno != EEXIST) break;
+    }
+    if (!file.valid()) file.hidden_.clear();
+    return file;
+}
+
+NewFile& NewFile::operator=(NewFile&& other) noexcept {
+    if (this != &other) {
+        Discard();
+        folder_ = std::move(other.folder_);
+        fd_ = std::move(other.fd_);
+        hidden_ = std::move(other.hidden_);
+        other.hidden_.clear();
+    }
+    return *this;
+}
+
+bool NewFile::RenameOver(const char* name) {
+    const int folder = folder_->get();
+    if (hidden_.empty()) {  // unnamed: a hidden name first, for the moment of the rename
+        const std::string self = "/proc/self/fd/" + std::to_string(fd_.get());
+        for (int attempt = 0; hidden_.empty() && attempt < 100; ++attempt) {
+            std::string hidden = HiddenNameFor(name);
+            if (::linkat(AT_FDCWD, self.c_str(), folder, hidden.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+                hidden_ = std::move(hidden);
+            } else if (errno != EEXIST) {
+                return false;
+            }
+        }
+        if (hidden_.empty()) return false;
+    }
+    if (::renameat(folder, hidden_.c_str(), folder, name) != 0) return false;
+    hidden_.clear();
+    fd_ = Fd();
+    return true;
+}
+
+void NewFile::Discard() noexcept {
+    if (!hidden_.empty() && folder_) ::unlinkat(folder_->get(), hidden_.c_str(), 0);
+    hidden_.clear();
+    fd_ = Fd();
+}
+
+SaveBatch::SaveBatch() : capacity_(CapacityByDescriptorLimit()) {}
 
 SaveBatch::~SaveBatch() {
     try {
@@ -15,53 +132,48 @@ SaveBatch::~SaveBatch() {
     }
 }
 
-void SaveBatch::Add(int fd, std::string temp, std::string target, std::string path,
-                    const FileStamp& file) {
-    pending_.push_back(
-        {fd, std::move(temp), std::move(target), std::move(path), file.device, file.inode});
-    constexpr std::size_t kMaxPending = 128;  // open files held at once
-    if (pending_.size() >= kMaxPending) Flush();
+void SaveBatch::Add(LoadedFile file, NewFile content) {
+    pending_.push_back({std::move(file), std::move(content)});
+    if (pending_.size() >= capacity_) Flush();
+}
+
+void SaveBatch::AddFolder(const FolderRef& folder) {
+    if (std::find(folders_.begin(), folders_.end(), folder) == folders_.end()) {
+        folders_.push_back(folder);
+    }
 }
 
 bool SaveBatch::Holds(const FileStamp& file) const {
-    for (const Pending& p : pending_) {
-        if (p.device == file.device && p.inode == file.inode) return true;
-    }
-    return false;
+    return std::any_of(pending_.begin(), pending_.end(), [&](const Pending& p) {
+        return p.file.Stamp().device == file.device && p.file.Stamp().inode == file.inode;
+    });
 }
 
-void SaveBatch::Discard(std::size_t from) noexcept {
-    for (std::size_t i = from; i < pending_.size(); ++i) {
-        if (pending_[i].fd >= 0) ::close(pending_[i].fd);
-        ::unlink(pending_[i].temp.c_str());
-    }
-    pending_.clear();
+void SaveBatch::SyncFolders() noexcept {
+    for (const FolderRef& folder : folders_) ::fsync(folder->get());
+    folders_.clear();
 }
 
 void SaveBatch::Flush() {
-    // The first sync waits for the data that all of them have been writing back meanwhile.
-    for (std::size_t i = 0; i < pending_.size(); ++i) {
-        Pending& p = pending_[i];
-        const bool synced = ::fsync(p.fd) == 0;
-        const bool closed = ::close(p.fd) == 0;
-        p.fd = -1;
-        if (!synced || !closed) {
-            Discard(i);
-            throw EWriteError(kStreamWrite);
-        }
-    }
-    for (std::size_t i = 0; i < pending_.size(); ++i) {
-        const Pending& p = pending_[i];
-        if (::rename(p.temp.c_str(), p.target.c_str()) != 0) {
-            const std::string path = p.path;
-            Discard(i);
-            throw EFCreateError(FormatMessage(kCannotCreate, path));
-        }
-        folders_.insert(FolderOf(p.target));
-    }
+    std::vector<Pending> pending = std::move(pending_);
     pending_.clear();
-    for (const auto& folder : folders_) SyncFolder(folder);
-    folders_.clear();
+    struct FoldersSynced {
+        SaveBatch& batch;
+        ~FoldersSynced() { batch.SyncFolders(); }
+    } synced{*this};
+    // The first sync waits for the data that all of them have been writing back meanwhile.
+    for (const Pending& p : pending) {
+        if (::fsync(p.content.fd()) != 0) throw EWriteError(kStreamWrite);
+    }
+    for (Pending& p : pending) {
+        // Checked at the last moment: a program that wrote the file or put another in its
+        // place since it was loaded keeps what it did.
+        if (!p.file.StillAsLoaded() || !p.content.RenameOver(p.file.Name())) {
+            throw EFCreateError(FormatMessage(kCannotCreate, p.file.Path()));
+        }
+        AddFolder(p.file.Entry().folder);
+        p.file.ReleaseLease();
+    }
 }
 
 }  // namespace skorvane

@@ -1,45 +1,72 @@
 #pragma once
-// Making the saves of one replace run durable together.
+// Making the saves of one replace run durable together, and putting each new text in its
+// file's place only while that file is still the one that was loaded.
 
-#include <cstdint>
-#include <set>
+#include <cstddef>
 #include <string>
 #include <vector>
 
-#include "core/lines/file_stamp.h"
+#include "core/lines/loaded_file.h"
 
 namespace skorvane {
 
-// The saves of one run, made durable together. Each new file is written in full and its
-// write-back started at once; the batch then syncs them together and renames each over its
-// file, in order: when it is full, when asked to, and at the latest when it goes away. So a
-// run pays about one disk flush for many files instead of one per file.
+// A file's new content, written but not yet in its place: an unnamed file in the target's
+// folder (where the file system has none, a hidden one), removed when dropped, so that a
+// run that is killed leaves nothing behind.
+class NewFile {
+  public:
+    // An invalid NewFile (errno set) when the folder can take no new file.
+    static NewFile Create(const FolderRef& folder, const std::string& forName);
+    NewFile() = default;
+    NewFile(NewFile&&) noexcept = default;
+    NewFile& operator=(NewFile&&) noexcept;
+    ~NewFile() { Discard(); }
+
+    bool valid() const { return fd_.valid(); }
+    int fd() const { return fd_.get(); }
+    // Gives the new file the name in its folder, in place of what stands there.
+    bool RenameOver(const char* name);
+    void Discard() noexcept;
+
+  private:
+    FolderRef folder_;
+    Fd fd_;
+    std::string hidden_;  // the name it has now; empty while it has none
+};
+
+// The saves of one run. Each new file is written in full and its write-back started at
+// once; the batch then syncs them together and renames each over its file, in order: when
+// it is full, when asked to, and at the latest when it goes away. So a run pays about one
+// disk flush for many files instead of one per file. Its size follows the descriptor
+// limit, since every file waiting holds two descriptors.
 class SaveBatch {
   public:
-    SaveBatch() = default;
+    SaveBatch();
     SaveBatch(const SaveBatch&) = delete;
     SaveBatch& operator=(const SaveBatch&) = delete;
     ~SaveBatch();
 
-    // Syncs and renames the files held, then syncs their folders. On a failure the file at
-    // hand and those after it keep their old content; throws EWriteError or EFCreateError.
+    // Syncs the new files and renames each over its file, then syncs their folders. A file
+    // that is no longer the one loaded (another program wrote it or put something else in
+    // its place) stays as it is: it and the files after it keep their old content, and
+    // EFCreateError is thrown; EWriteError where the data could not be made durable.
     void Flush();
+    bool HasPending() const { return !pending_.empty(); }
     // Whether a new text for the file with this identity waits in the batch.
     bool Holds(const FileStamp& file) const;
 
-    // Used by WriteTextFile.
-    void Add(int fd, std::string temp, std::string target, std::string path, const FileStamp& file);
-    void AddFolder(const std::string& folder) { folders_.insert(folder); }
+    void Add(LoadedFile file, NewFile content);
+    void AddFolder(const FolderRef& folder);
 
   private:
     struct Pending {
-        int fd;
-        std::string temp, target, path;
-        std::uint64_t device, inode;
+        LoadedFile file;
+        NewFile content;
     };
-    void Discard(std::size_t from) noexcept;
+    void SyncFolders() noexcept;
     std::vector<Pending> pending_;
-    std::set<std::string> folders_;
+    std::vector<FolderRef> folders_;
+    std::size_t capacity_;
 };
 
 }  // namespace skorvane

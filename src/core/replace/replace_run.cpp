@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/errors.h"
 #include "core/lines/break_conversion.h"
 
 namespace skorvane {
@@ -84,39 +85,55 @@ namespace {
 
 // Loads the file, after the batch has written out a new text for it that waits there (a
 // name listed twice, or two names of one file).
-bool LoadCurrent(TMemoStrings& work, const std::string& path, SaveBatch& batch) {
-    if (!work.LoadFromFile(path)) return false;
-    const auto stamp = work.LoadedStamp();
-    if (stamp && batch.Holds(*stamp)) {
+std::optional<LoadedFile> LoadCurrent(TMemoStrings& work, const FolderEntry& entry,
+                                      const std::string& path, SaveBatch& batch) {
+    std::optional<LoadedFile> file = work.LoadFrom(entry, path);
+    if (file && batch.Holds(file->Stamp())) {
+        file.reset();
         batch.Flush();
-        return work.LoadFromFile(path);
+        file = work.LoadFrom(entry, path);
     }
-    return true;
+    return file;
 }
 
-void ProcessFiles(const std::string& folder, const std::vector<std::string>& names,
-                  const ReplaceBlocks& blocks, TMemoStrings& work, SaveBatch& batch) {
+RunEnd ProcessFiles(const std::string& folderPath, const std::vector<std::string>& names,
+                    const ReplaceBlocks& blocks, TMemoStrings& work, SaveBatch& batch,
+                    RunObserver* observer) {
+    if (names.empty()) return RunEnd::kDone;
+    // The folder is found once; every file is reached from it, so that a folder renamed or
+    // a name swapped for a link during the run cannot lead a save elsewhere.
+    const FolderRef folder = OpenFolderRef(folderPath);
     for (const std::string& name : names) {
-        const std::string path = ListedFilePath(folder, name);
-        if (!LoadCurrent(work, path, batch)) continue;
+        if (observer && observer->StopRequested()) return RunEnd::kStopped;
+        const std::string path = ListedFilePath(folderPath, name);
+        std::optional<LoadedFile> file = LoadCurrent(work, {folder, name}, path, batch);
+        if (!file) continue;
+        if (observer) observer->FileLoaded(path);
         ScanWorkingText(work, blocks);
-        work.SaveToFile(path, &batch);
+        work.SaveToFile(std::move(*file), batch);
     }
+    return RunEnd::kDone;
 }
 
 }  // namespace
 
-void RunReplace(const std::string& folder, const std::vector<std::string>& names,
-                const TMemoStrings& search, const TMemoStrings& replacement, TMemoStrings& work) {
-    const ReplaceBlocks blocks = ReplaceBlocks::Of(search, replacement);
+RunEnd RunReplace(const std::string& folder, const std::vector<std::string>& names,
+                  const TMemoStrings& search, const TMemoStrings& replacement, TMemoStrings& work,
+                  RunObserver* observer) {
     SaveBatch batch;
+    RunEnd end = RunEnd::kDone;
     try {
-        ProcessFiles(folder, names, blocks, work, batch);
+        const ReplaceBlocks blocks = ReplaceBlocks::Of(search, replacement);
+        end = ProcessFiles(folder, names, blocks, work, batch, observer);
+    } catch (const std::bad_alloc&) {
+        batch.Flush();
+        throw EInvalidOperation(kTooLarge);
     } catch (...) {
         batch.Flush();  // the files before the error get their new text; then the error
         throw;
     }
     batch.Flush();
+    return end;
 }
 
 }  // namespace skorvane

@@ -1,0 +1,70 @@
+#pragma once
+// A file as a replace run loads it: where it lies (its folder's descriptor and its name
+// there, every symbolic link followed once), what it was when read, and the read lease that
+// tells when another program opens it for writing. The load makes one; the save takes it,
+// and replaces the file only while it is still the file that was loaded.
+
+#include <sys/stat.h>
+
+#include <string>
+
+#include "core/lines/byte_buffer.h"
+#include "core/lines/file_stamp.h"
+#include "core/lines/path_walk.h"
+
+namespace skorvane {
+
+FileStamp StampOf(const struct stat& st);
+
+struct LoadedText;
+
+class LoadedFile {
+  public:
+    LoadedFile() = default;
+    LoadedFile(LoadedFile&&) noexcept = default;
+    LoadedFile& operator=(LoadedFile&&) noexcept = default;
+    ~LoadedFile() { ReleaseLease(); }
+
+    // The path as the caller formed it, for messages.
+    const std::string& Path() const { return path_; }
+    const FolderEntry& Entry() const { return entry_; }
+    int FolderFd() const { return entry_.folder->get(); }
+    const char* Name() const { return entry_.name.c_str(); }
+    // The file's status when it was read: identity, mode, owner, links.
+    const struct stat& Status() const { return status_; }
+    const FileStamp& Stamp() const { return stamp_; }
+    int ReadFd() const { return read_.get(); }
+
+    // Whether the name still leads to the file as it was loaded: the same inode, size and
+    // times, and, where a lease was had, no program has opened it for writing since.
+    bool StillAsLoaded() const;
+    // Gives the lease up: before this process opens the file for writing itself, and when
+    // the file's save is done.
+    void ReleaseLease() noexcept;
+
+  private:
+    friend LoadedText LoadFile(FolderEntry entry, const std::string& path);
+    std::string path_;
+    FolderEntry entry_;
+    struct stat status_ {};
+    FileStamp stamp_;
+    Fd read_;
+    bool leased_ = false;
+};
+
+struct LoadedText {
+    ByteBuffer bytes;
+    LoadedFile file;
+};
+
+// Reads the whole file that the entry names, following its links. Throws EFOpenError
+// ("Cannot open file %s", with `path`) when it cannot be opened, is no regular file, or
+// another program has it open for writing (where a lease can tell); EReadError on a failed
+// read; EInvalidOperation ("Text exceeds memo capacity") when memory cannot hold it.
+LoadedText LoadFile(FolderEntry entry, const std::string& path);
+LoadedText LoadFile(const std::string& path);
+
+// Reads a whole file plainly, with no lease and no identity kept (the batch driver's texts).
+ByteBuffer ReadWholeFile(const std::string& path);
+
+}  // namespace skorvane
