@@ -3,9 +3,13 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
 #include <array>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 
 #include "temp_folder.h"
@@ -84,6 +88,76 @@ TEST_F(BatchTest, TheFirstErrorIsPrintedAsTheErrorBoxShowsIt) {
     EXPECT_EQ(r.stderrText, "Cannot create file " + folder.Path() + "/2.txt.\n");
     EXPECT_EQ(ReadFile(folder / "1.txt"), "BEGIN-END\r\n");
     EXPECT_EQ(ReadFile(folder / "3.txt"), "begin\nend\n");
+}
+
+// Each file is either all old or all new; returns how many are new.
+int CountNewFiles(const TempFolder& folder, int files, const std::string& oldBytes,
+                  const std::string& newBytes) {
+    int changed = 0;
+    for (int i = 0; i < files; ++i) {
+        const std::string bytes = ReadFile(folder / (std::to_string(i) + ".txt"));
+        EXPECT_TRUE(bytes == oldBytes || bytes == newBytes) << i << ".txt is half-written";
+        changed += bytes == newBytes;
+    }
+    return changed;
+}
+
+int CountOurFiles(const TempFolder& folder) {
+    const std::string names = testing::ListFolder(folder.Path());
+    int count = 0;
+    for (auto at = names.find(".skorvane-"); at != std::string::npos;
+         at = names.find(".skorvane-", at + 1)) {
+        ++count;
+    }
+    return count;
+}
+
+// A run stopped by a signal midway: SIGINT and SIGTERM end it after the file at hand with
+// nothing of ours left behind; after SIGKILL at most the one file being renamed remains.
+TEST_F(BatchTest, ASignalMidwayLeavesEveryFileWholeAndNothingBehind) {
+    const struct {
+        int signal;
+        int exitCode;  // -1: killed
+        int strayFilesAtMost;
+    } cases[] = {{SIGINT, 130, 0}, {SIGTERM, 143, 0}, {SIGKILL, -1, 1}};
+    constexpr int kFiles = 2000;
+    const std::string oldBytes = "begin\nend\n" + std::string(20000, 'x') + "\n";
+    const std::string newBytes = "BEGIN-END\r\n" + std::string(20000, 'x') + "\r\n";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(strsignal(c.signal));
+        TempFolder work;
+        for (int i = 0; i < kFiles; ++i) WriteFile(work / (std::to_string(i) + ".txt"), oldBytes);
+        int errPipe[2];
+        ASSERT_EQ(::pipe(errPipe), 0);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            ::dup2(errPipe[1], 2);
+            ::execl(MULZO_BATCH, MULZO_BATCH, work.Path().c_str(), "*.txt",
+                    (texts / "search").c_str(), (texts / "replace").c_str(), nullptr);
+            ::_exit(127);
+        }
+        ::close(errPipe[1]);
+        ::usleep(150000);  // well into the run
+        ::kill(child, c.signal);
+        std::string errText;
+        char buffer[256];
+        for (ssize_t n; (n = ::read(errPipe[0], buffer, sizeof buffer)) > 0;)
+            errText.append(buffer, n);
+        ::close(errPipe[0]);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        if (c.exitCode < 0) {
+            EXPECT_TRUE(WIFSIGNALED(status));
+        } else {
+            ASSERT_TRUE(WIFEXITED(status));
+            if (WEXITSTATUS(status) == 0) continue;  // the run was done before the signal came
+            EXPECT_EQ(WEXITSTATUS(status), c.exitCode);
+            EXPECT_NE(errText.find("stopped by"), std::string::npos) << errText;
+        }
+        const int changed = CountNewFiles(work, kFiles, oldBytes, newBytes);
+        EXPECT_LT(changed, kFiles) << "the signal came after the run";
+        EXPECT_LE(CountOurFiles(work), c.strayFilesAtMost);
+    }
 }
 
 TEST_F(BatchTest, WrongUsageExitsWithTwo) {

@@ -8,11 +8,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
 #include <vector>
+
+#include "core/lines/path_walk.h"
 
 namespace skorvane::testing {
 
@@ -53,20 +54,44 @@ FileSizeLimit::~FileSizeLimit() {
 }
 
 void WriteFile(const std::string& path, const std::string& bytes, mode_t mode) {
-    ::unlink(path.c_str());
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const Fd folder = OpenFolderPath(FolderOf(path));
+    const std::string name = NameOf(path);
+    ::unlinkat(folder.get(), name.c_str(), 0);
+    const int fd = ::openat(folder.get(), name.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (fd < 0) throw std::runtime_error("cannot write " + path);
     const bool ok = ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
     ::close(fd);
-    ::chmod(path.c_str(), mode);
+    ::fchmodat(folder.get(), name.c_str(), mode, 0);
     if (!ok) throw std::runtime_error("short write to " + path);
 }
 
 std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
+    const int fd = OpenFileAnyLength(path);
+    std::string bytes;
+    if (fd < 0) return bytes;
+    char buffer[65536];
+    for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;) bytes.append(buffer, n);
+    ::close(fd);
+    return bytes;
+}
+
+int OpenFileAnyLength(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd >= 0 || errno != ENAMETOOLONG) return fd;
+    const Fd folder = OpenFolderPath(FolderOf(path));
+    return folder.valid() ? ::openat(folder.get(), NameOf(path).c_str(), O_RDONLY | O_CLOEXEC) : -1;
+}
+
+std::string MakeDeepFolder(const std::string& base, const std::vector<std::string>& parts) {
+    Fd at(::open(base.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    std::string path = base;
+    for (const std::string& part : parts) {
+        ::mkdirat(at.get(), part.c_str(), 0755);
+        at = Fd(::openat(at.get(), part.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+        if (!at.valid()) throw std::runtime_error("cannot make " + path + "/" + part);
+        path += "/" + part;
+    }
+    return path;
 }
 
 bool Exists(const std::string& path) {
@@ -76,7 +101,8 @@ bool Exists(const std::string& path) {
 
 std::string ListFolder(const std::string& folder) {
     std::vector<std::string> names;
-    if (DIR* dir = ::opendir(folder.c_str())) {
+    Fd fd = OpenFolderPath(folder);
+    if (DIR* dir = fd.valid() ? ::fdopendir(fd.Release()) : nullptr) {
         while (const dirent* e = ::readdir(dir)) {
             const std::string name = e->d_name;
             if (name != "." && name != "..") names.push_back(name);

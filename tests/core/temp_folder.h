@@ -3,6 +3,7 @@
 
 #include <sys/types.h>
 #include <string>
+#include <vector>
 
 namespace skorvane::testing {
 
@@ -34,8 +35,12 @@ class FileSizeLimit {
     void (*previousHandler_)(int);
 };
 
+// These take paths of any length, also deeper than PATH_MAX.
 void WriteFile(const std::string& path, const std::string& bytes, mode_t mode = 0644);
 std::string ReadFile(const std::string& path);
+int OpenFileAnyLength(const std::string& path);
+// Makes the folders `parts` one inside the other under `base`; returns the deepest's path.
+std::string MakeDeepFolder(const std::string& base, const std::vector<std::string>& parts);
 bool Exists(const std::string& path);
 // Names in a folder, hidden ones included, sorted.
 std::string ListFolder(const std::string& folder);
