@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <functional>
@@ -423,6 +424,14 @@ TEST(SaveRaces, NothingIsLostOrMisdirectedWhenOthersActDuringARun) {
         SCOPED_TRACE(s.what);
         if (s.needsRoot && ::geteuid() != 0) {
             std::cout << "[  SKIPPED ] needs root: " << s.what << "\n";
+            continue;
+        }
+        const bool limitsAddressSpace =
+            std::any_of(s.limits.begin(), s.limits.end(),
+                        [](const Limit& l) { return l.resource == RLIMIT_AS; });
+        if (limitsAddressSpace && !testing::kAddressSpaceLimitsWork) {
+            std::cout << "[  SKIPPED ] no address space limit under AddressSanitizer: " << s.what
+                      << "\n";
             continue;
         }
         Scene scene;

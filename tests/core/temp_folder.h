@@ -7,6 +7,14 @@
 
 namespace skorvane::testing {
 
+// AddressSanitizer reserves terabytes of address space up front, so tests that limit the
+// address space (RLIMIT_AS) cannot run under it.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool kAddressSpaceLimitsWork = false;
+#else
+inline constexpr bool kAddressSpaceLimitsWork = true;
+#endif
+
 class TempFolder {
   public:
     TempFolder();

@@ -204,7 +204,9 @@ TEST(TextFile, FilesWhoseIdentityCannotBeKeptByRenamingAreOverwrittenInPlace) {
         WriteFile(path, "old\n", 0666);
         if (::geteuid() == 0) {
             ASSERT_EQ(::chmod(folder.Path().c_str(), c.folderMode), 0);
-            if (c.fileOwnedByUser) ASSERT_EQ(::chown(path.c_str(), user, user), 0);
+            if (c.fileOwnedByUser) {
+                ASSERT_EQ(::chown(path.c_str(), user, user), 0);
+            }
         } else {
             ASSERT_EQ(::chmod(folder.Path().c_str(), 0555), 0);
         }
@@ -253,6 +255,7 @@ TEST(TextFile, AFullDiskLeavesTheOldContentWholeAndNoHiddenFile) {
 
 // Memory that cannot hold the file, made with an address space limit in a child process.
 TEST(TextFile, AFileTooLargeForMemoryFailsAndIsLeftUntouched) {
+    if (!testing::kAddressSpaceLimitsWork) GTEST_SKIP() << "no address space limit under ASan";
     TempFolder folder;
     const std::string path = folder / "huge.txt";
     WriteFile(path, "");

@@ -104,7 +104,7 @@ TEST_F(FileSelectionTest, ARightClickListsThatFolderWhileTheHighlightStays) {
     EXPECT_EQ(frmMain->flbFiles->List().Directory(), home / "Desktop/work");
 
     menu.clear();
-    QContextMenuEvent menuKey(QContextMenuEvent::Keyboard, {});  // as the Menu key sends it
+    QContextMenuEvent menuKey(QContextMenuEvent::Keyboard, {}, {});  // as the Menu key sends it
     QApplication::sendEvent(frmMain->trvPath, &menuKey);
     EXPECT_EQ(menu.size(), 2u);
     menu.clear();
