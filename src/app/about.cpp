@@ -1,8 +1,6 @@
 #include "app/about.h"
 
-#include <QDesktopServices>
 #include <QMouseEvent>
-#include <QUrl>
 
 #include "app/flower_xpm.h"
 #include "platform/error_box.h"
@@ -12,13 +10,7 @@ namespace {
 
 const QColor kGray(128, 128, 128);
 
-void OpenWithDesktop(const QString& address) {
-    QDesktopServices::openUrl(QUrl(address));
-}
-
 }  // namespace
-
-std::function<void(const QString&)> TfrmAbout::openAddress = OpenWithDesktop;
 
 TLinkLabel::TLinkLabel(QWidget* parent, int left, int top, const QString& caption,
                        std::function<void()> onClick)
@@ -37,7 +29,7 @@ TLinkLabel::TLinkLabel(QWidget* parent, int left, int top, const QString& captio
 void TLinkLabel::mouseReleaseEvent(QMouseEvent* event) {
     TLabel::mouseReleaseEvent(event);
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
-        vcl::RunHandler(onClick_);
+        if (onClick_) onClick_();
     }
 }
 
@@ -65,11 +57,11 @@ void TfrmAbout::CreateTexts() {
 
 void TfrmAbout::CreateContacts() {
     Label4 = new TLinkLabel(Panel1, 48, 87, QString::fromLatin1(kWebPage),
-                            [this] { Label4Click(Label4); });
+                            vcl::Handler([this] { Label4Click(Label4); }));
     Label5 = new TLinkLabel(Panel1, 48, 119, QString::fromLatin1(kMail1),
-                            [this] { Label5Click(Label5); });
+                            vcl::Handler([this] { Label5Click(Label5); }));
     Label6 = new TLinkLabel(Panel1, 48, 135, QString::fromLatin1(kMail2),
-                            [this] { Label6Click(Label6); });
+                            vcl::Handler([this] { Label6Click(Label6); }));
     Image1 = new vcl::TImage(Panel1, 258, 134, QImage(kFlowerXpm));
     Label9 = new vcl::TLabel(Panel1, 278, 135, QString::fromLatin1(kMessenger));
 }
@@ -79,15 +71,15 @@ void TfrmAbout::cmsCloseClick(QObject*) {
 }
 
 void TfrmAbout::Label4Click(QObject*) {
-    openAddress(QString::fromLatin1(kWebPage));
+    vcl::TheServices().openAddress(QString::fromLatin1(kWebPage));  // the result is ignored
 }
 
 void TfrmAbout::Label5Click(QObject*) {
-    openAddress(QStringLiteral("mailto:") + QString::fromLatin1(kMail1));
+    vcl::TheServices().openAddress(QStringLiteral("mailto:") + QString::fromLatin1(kMail1));
 }
 
 void TfrmAbout::Label6Click(QObject*) {
-    openAddress(QStringLiteral("mailto:") + QString::fromLatin1(kMail2));
+    vcl::TheServices().openAddress(QStringLiteral("mailto:") + QString::fromLatin1(kMail2));
 }
 
 }  // namespace skorvane::app

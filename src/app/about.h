@@ -52,9 +52,6 @@ class TfrmAbout : public vcl::TForm {
     void Label5Click(QObject* sender);
     void Label6Click(QObject* sender);
 
-    // Hands an address to the desktop; the result is ignored. Replaceable for tests.
-    static std::function<void(const QString&)> openAddress;
-
   private:
     void CreateTexts();
     void CreateContacts();

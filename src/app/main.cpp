@@ -64,18 +64,17 @@ void TfrmMain::ConnectEvents() {
     connect(cmdRepl, &QPushButton::clicked, this, Handler([this] { cmdReplClick(cmdRepl); }));
     connect(cmdClose, &QPushButton::clicked, this, Handler([this] { cmdCloseClick(cmdClose); }));
     connect(cmdAbout, &QPushButton::clicked, this, Handler([this] { cmdAboutClick(cmdAbout); }));
-    trvPath->onClick = [this] { trvPathClick(trvPath); };
-    trvPath->onKeyUp = [this](int key, Qt::KeyboardModifiers shift) {
-        trvPathKeyUp(trvPath, key, shift);
-    };
-    trvPath->onMouseUp = [this](Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y) {
-        trvPathMouseUp(trvPath, button, shift, x, y);
-    };
-}
-
-void TfrmMain::showEvent(QShowEvent* event) {
-    TForm::showEvent(event);
-    if (!event->spontaneous()) vcl::RunHandler([this] { FormShow(this); });
+    onShow = Handler([this] { FormShow(this); });
+    trvPath->onClick = Handler([this] { trvPathClick(trvPath); });
+    trvPath->onKeyUp = Handler(
+        [this](int key, Qt::KeyboardModifiers shift) { trvPathKeyUp(trvPath, key, shift); });
+    trvPath->onMouseUp = Handler([this](Qt::MouseButton button, Qt::KeyboardModifiers shift, int x,
+                                        int y) { trvPathMouseUp(trvPath, button, shift, x, y); });
+    // The tree's own behaviour for a confirmed label, with its errors shown like any other.
+    trvPath->onLabelEdited = Handler([this](const QModelIndex& index, const QString& label) {
+        trvPath->RenameFolder(index, label);
+    });
+    trvPath->onOpenFolder = Handler(&vcl::TShellTreeView::OpenFolder);
 }
 
 void TfrmMain::FormShow(QObject*) {

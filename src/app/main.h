@@ -37,9 +37,6 @@ class TfrmMain : public vcl::TForm {
     void cmdCloseClick(QObject* sender);
     void cmdAboutClick(QObject* sender);
 
-  protected:
-    void showEvent(QShowEvent* event) override;
-
   private:
     void CreateFileSelection();
     void CreateReplacement();

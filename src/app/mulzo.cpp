@@ -8,10 +8,10 @@
 
 #include "app/about.h"
 #include "app/main.h"
+#include "mainicon.xpm"  // the icon MAINICON, from resources/
 #include "platform/application.h"
 #include "platform/error_box.h"
 #include "platform/look.h"
-#include "mainicon.xpm"  // the icon MAINICON, from resources/
 
 int main(int argc, char** argv) {
     skorvane::vcl::TApplication application(argc, argv);

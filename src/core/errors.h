@@ -39,6 +39,10 @@ class EInvalidOperation : public Exception {
 class EOutOfResources : public Exception {
     using Exception::Exception;
 };
+// What the desktop or the file system refuses to do with a folder: a new name, opening it.
+class EShellError : public Exception {
+    using Exception::Exception;
+};
 
 // Every message text that the core raises, each in one place.
 inline constexpr const char* kCannotOpen = "Cannot open file %s";
@@ -48,6 +52,7 @@ inline constexpr const char* kStreamRead = "Stream read error";
 inline constexpr const char* kTooLarge = "Text exceeds memo capacity";
 inline constexpr const char* kInvalidFileName = "Invalid file name - %s";
 inline constexpr const char* kRenameFailed = "Rename to %s failed";
+inline constexpr const char* kCannotOpenFolder = "Cannot open folder %s";
 inline constexpr const char* kCannotInsertLine = "Unable to insert a line";
 
 // "Cannot open file %s" and its siblings: the message templates with the path put in.

@@ -16,19 +16,8 @@
 namespace skorvane::vcl {
 namespace {
 
-ErrorBoxPresenter& Presenter() {
-    static ErrorBoxPresenter presenter;
-    return presenter;
-}
-
 void Present(const ErrorBoxContent& content) {
-    if (Presenter()) {
-        Presenter()(content);
-        return;
-    }
-    QMessageBox box(content.icon, content.caption, content.text, content.buttons);
-    box.setWindowModality(Qt::ApplicationModal);
-    box.exec();
+    TheServices().showErrorBox(content);
 }
 
 QString MessageOf(const std::exception& error) {
@@ -39,10 +28,6 @@ QString MessageOf(const std::exception& error) {
 }
 
 }  // namespace
-
-void SetErrorBoxPresenter(ErrorBoxPresenter presenter) {
-    Presenter() = std::move(presenter);
-}
 
 QString ErrorKindName(const std::exception& error) {
     const char* name = typeid(error).name();

@@ -101,8 +101,7 @@ QVariant FolderTreeModel::data(const QModelIndex& index, int role) const {
 bool FolderTreeModel::setData(const QModelIndex& index, const QVariant& value, int role) {
     Node* node = NodeOrRoot(index);
     if (!node || role != Qt::EditRole) return false;
-    RunHandler([&] { tree_.Rename(*node, ToLocalBytes(value.toString())); });
-    emit dataChanged(index, index);
+    if (onLabelEdited) onLabelEdited(index, value.toString());
     return true;
 }
 

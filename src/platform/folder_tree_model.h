@@ -3,6 +3,7 @@
 // disk when the view first expands it.
 
 #include <QAbstractItemModel>
+#include <functional>
 
 #include "core/files/folder_tree.h"
 
@@ -26,6 +27,11 @@ class FolderTreeModel : public QAbstractItemModel {
     static FolderTree::Node* NodeOf(const QModelIndex& index);
     QModelIndex IndexOf(FolderTree::Node* node) const;
     void SetOpenNode(const QModelIndex& index);
+    // Tells that the node's label was rewritten; the caption on disk decides what shows.
+    void LabelChanged(const QModelIndex& index) { emit dataChanged(index, index); }
+
+    // A label confirmed in the in-place editor, handed on to the view.
+    std::function<void(const QModelIndex&, const QString&)> onLabelEdited;
 
   private:
     FolderTree::Node* NodeOrRoot(const QModelIndex& index) const;

@@ -1,5 +1,7 @@
 #include "platform/form.h"
 
+#include <QShowEvent>
+
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -46,6 +48,11 @@ void TForm::CentreOnScreen() {
     const QSize outer = frameGeometry().size();
     move(std::max(0, area.x() + (area.width() - outer.width()) / 2),
          std::max(0, area.y() + (area.height() - outer.height()) / 2));
+}
+
+void TForm::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (!event->spontaneous() && onShow) onShow();
 }
 
 void TForm::keyPressEvent(QKeyEvent* event) {

@@ -4,6 +4,7 @@
 // the user moved it afterwards. No button is its default (Enter) or cancel (Escape) button.
 
 #include <QDialog>
+#include <functional>
 
 namespace skorvane::vcl {
 
@@ -19,7 +20,11 @@ class TForm : public QDialog {
     int ShowModal();
     void setVisible(bool visible) override;
 
+    // The show event, each time the window is shown by the program.
+    std::function<void()> onShow;
+
   protected:
+    void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 

@@ -66,14 +66,36 @@ TShellTreeView::TShellTreeView(QWidget* parent, const Bounds& bounds)
     palette.setColor(QPalette::Inactive, QPalette::HighlightedText, palette.color(QPalette::Text));
     setPalette(palette);
     setModel(model_);
+    model_->onLabelEdited = [this](const QModelIndex& index, const QString& label) {
+        if (onLabelEdited) onLabelEdited(index, label);
+    };
     Place(this, bounds);
-    runMenu = [](QMenu& menu, const QPoint& at) { menu.exec(at); };
     const QModelIndex root = model_->index(0, 0);
     expand(root);
     setCurrentIndex(root);
 }
 
 TShellTreeView::~TShellTreeView() = default;
+
+void TShellTreeView::OpenFolder(const std::string& path) {
+    // Percent-encoded from the bytes, so that a name that is not UTF-8 is still this folder.
+    const QByteArray bytes(path.data(), static_cast<qsizetype>(path.size()));
+    const QString url = QString::fromLatin1("file://" + bytes.toPercentEncoding("/"));
+    if (!TheServices().openAddress(url)) throw EShellError(FormatMessage(kCannotOpenFolder, path));
+}
+
+void TShellTreeView::RenameFolder(const QModelIndex& index, const QString& label) {
+    Node* node = FolderTreeModel::NodeOf(index);
+    if (!node) return;
+    // Unchanged: a name that cannot be shown faithfully keeps its bytes.
+    if (label == FromLocalBytes(node->caption)) return;
+    struct Refresh {
+        FolderTreeModel& model;
+        const QModelIndex& index;
+        ~Refresh() { model.LabelChanged(index); }
+    } refresh{*model_, index};
+    tree_->Rename(*node, ToLocalBytes(label));
+}
 
 std::string TShellTreeView::Path() const {
     const QModelIndex index =
@@ -107,9 +129,9 @@ void TShellTreeView::mouseReleaseEvent(QMouseEvent* event) {
         ShowFolderMenu(target, event->globalPosition().toPoint());
     } else {
         QTreeView::mouseReleaseEvent(event);
-        if (button == Qt::LeftButton && onClick) RunHandler(onClick);
+        if (button == Qt::LeftButton && onClick) onClick();
     }
-    if (onMouseUp) RunHandler([&] { onMouseUp(button, event->modifiers(), at.x(), at.y()); });
+    if (onMouseUp) onMouseUp(button, event->modifiers(), at.x(), at.y());
     inRightClick_ = false;
     rightClicked_ = QPersistentModelIndex();
 }
@@ -131,24 +153,25 @@ void TShellTreeView::keyPressEvent(QKeyEvent* event) {
 void TShellTreeView::ShowMenuOfHighlighted(Qt::KeyboardModifiers modifiers) {
     const QModelIndex index = currentIndex();
     ShowFolderMenu(index, viewport()->mapToGlobal(visualRect(index).center()));
-    if (onMouseUp) RunHandler([&] { onMouseUp(Qt::NoButton, modifiers, 0, 0); });
+    if (onMouseUp) onMouseUp(Qt::NoButton, modifiers, 0, 0);
 }
 
 void TShellTreeView::ShowFolderMenu(const QModelIndex& index, const QPoint& globalPos) {
     const Node* node = FolderTreeModel::NodeOf(index);
     if (!node) return;
     QMenu menu(this);
-    const QString path = FromLocalBytes(node->path);
+    const std::string path = node->path;
     QAction* open = menu.addAction(QStringLiteral("Открыть"));
     QAction* rename = menu.addAction(QStringLiteral("Переименовать"));
     rename->setEnabled(node->renamable);
     const QPersistentModelIndex target(index);
-    connect(open, &QAction::triggered, this,
-            [path] { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); });
+    connect(open, &QAction::triggered, this, [this, path] {
+        if (onOpenFolder) onOpenFolder(path);
+    });
     connect(rename, &QAction::triggered, this, [this, target] {
         if (target.isValid()) edit(target);
     });
-    runMenu(menu, globalPos);
+    TheServices().runMenu(menu, globalPos);
 }
 
 void TShellTreeView::keyReleaseEvent(QKeyEvent* event) {
@@ -158,7 +181,7 @@ void TShellTreeView::keyReleaseEvent(QKeyEvent* event) {
 
 void TShellTreeView::KeyReleased(QKeyEvent* event) {
     if (event->isAutoRepeat() || !onKeyUp) return;
-    RunHandler([&] { onKeyUp(event->key(), event->modifiers()); });
+    onKeyUp(event->key(), event->modifiers());
 }
 
 bool TShellTreeView::eventFilter(QObject* watched, QEvent* event) {

@@ -24,17 +24,27 @@ class TShellTreeView : public QTreeView {
     // pointer; empty when nothing is selected.
     std::string Path() const;
 
+    // Its events; the window connects them.
     std::function<void()> onClick;
     std::function<void(int key, Qt::KeyboardModifiers)> onKeyUp;
     std::function<void(Qt::MouseButton, Qt::KeyboardModifiers, int x, int y)> onMouseUp;
+    // A label confirmed in the in-place editor; RenameFolder() is what it normally does.
+    std::function<void(const QModelIndex&, const QString& label)> onLabelEdited;
+
+    // Gives the node's folder the label as its new name. Throws EShellError ("Rename to %s
+    // failed") when the file system refuses; a label confirmed unchanged renames nothing.
+    void RenameFolder(const QModelIndex& index, const QString& label);
+    // The menu's "Открыть"; OpenFolder() is what it normally does.
+    std::function<void(const std::string& path)> onOpenFolder;
+    // Opens the folder in the desktop's file manager. Throws EShellError ("Cannot open
+    // folder %s") when the desktop reports that it could not.
+    static void OpenFolder(const std::string& path);
 
     FolderTree& Tree() { return *tree_; }
     FolderTreeModel& Model() { return *model_; }
 
     // The folder's own menu: open it in the file manager, or give it a new name.
     void ShowFolderMenu(const QModelIndex& index, const QPoint& globalPos);
-    // Replaceable, for tests: runs the menu and returns when it has closed.
-    std::function<void(QMenu&, const QPoint&)> runMenu;
 
   protected:
     void mousePressEvent(QMouseEvent* event) override;

@@ -21,17 +21,19 @@ TEST_F(WindowsTest, AboutOpensModallyWithTheFocusOnCloseAndEnterClosesIt) {
     ShowMain();
     bool wasModal = false;
     QWidget* focused = nullptr;
-    bool mainBlocked = false;
+    frmMain->txtMask->setText(QStringLiteral("*.zzz"));
     const int result = ShowAboutAnd([&] {
         wasModal = QApplication::activeModalWidget() == frmAbout;
         focused = QApplication::focusWidget();
-        mainBlocked = QApplication::activeModalWidget() != frmMain;
+        // Through the window system, as a user's click comes: the main window takes none.
+        QTest::mouseClick(frmMain->windowHandle(), Qt::LeftButton, {},
+                          frmMain->cmdAppl->mapTo(frmMain, frmMain->cmdAppl->rect().center()));
         QTest::keyClick(frmAbout, Qt::Key_Escape);  // no cancel button: stays open
         EXPECT_TRUE(frmAbout->isVisible());
         QTest::keyClick(frmAbout->cmsClose, Qt::Key_Return);
     });
     EXPECT_TRUE(wasModal);
-    EXPECT_TRUE(mainBlocked);
+    EXPECT_EQ(frmMain->flbFiles->List().Mask(), "*.html;*.htm;*.txt");
     EXPECT_EQ(focused, frmAbout->cmsClose);
     EXPECT_EQ(result, vcl::TForm::mrCancel);
     EXPECT_FALSE(frmAbout->isVisible());
@@ -56,8 +58,10 @@ TEST_F(WindowsTest, AboutOpensCentredFirstAndWhereTheUserLeftItAfterwards) {
 
 TEST_F(WindowsTest, AboutLinksOpenTheirAddressesAndLeaveTheWindowOpen) {
     std::vector<QString> opened;
-    const auto realOpen = app::TfrmAbout::openAddress;
-    app::TfrmAbout::openAddress = [&](const QString& a) { opened.push_back(a); };
+    vcl::TheServices().openAddress = [&](const QString& a) {
+        opened.push_back(a);
+        return false;  // as if nothing could open it: still no message
+    };
     bool stillOpen = true;
     ShowAboutAnd([&] {
         for (QWidget* link :
@@ -69,8 +73,8 @@ TEST_F(WindowsTest, AboutLinksOpenTheirAddressesAndLeaveTheWindowOpen) {
         }
         frmAbout->cmsCloseClick(frmAbout->cmsClose);
     });
-    app::TfrmAbout::openAddress = realOpen;
     EXPECT_TRUE(stillOpen);
+    EXPECT_TRUE(shown.empty());
     const std::vector<QString> expected = {frmAbout->Label4->text(),
                                            "mailto:" + frmAbout->Label5->text(),
                                            "mailto:" + frmAbout->Label6->text()};

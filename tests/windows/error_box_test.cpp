@@ -12,10 +12,11 @@ namespace {
 class ErrorBoxTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        vcl::SetErrorBoxPresenter(
-            [this](const vcl::ErrorBoxContent& box) { shown.push_back(box); });
+        vcl::TheServices().showErrorBox = [this](const vcl::ErrorBoxContent& box) {
+            shown.push_back(box);
+        };
     }
-    void TearDown() override { vcl::SetErrorBoxPresenter({}); }
+    void TearDown() override { vcl::RestoreDesktopServices(); }
     std::vector<vcl::ErrorBoxContent> shown;
 };
 
@@ -38,20 +39,22 @@ TEST_F(ErrorBoxTest, AnErrorInAHandlerReachesTheBoxAndTheApplicationGoesOn) {
     auto* failing = new vcl::TButton(&form, {0, 0, 75, 25}, QStringLiteral("fail"));
     auto* working = new vcl::TButton(&form, {80, 0, 75, 25}, QStringLiteral("work"));
     int worked = 0;
-    bool afterThrow = false;
-    QObject::connect(failing, &QPushButton::clicked, [&] {
+    int steps = 0;  // what the failing handler did before and after its error
+    auto fail = [&] {
+        ++steps;
         failing->grabMouse();
-        throw EFCreateError("Cannot create file /x/y.txt");
-        afterThrow = true;
-    });
-    QObject::connect(working, &QPushButton::clicked, [&] { ++worked; });
+        if (steps > 0) throw EFCreateError("Cannot create file /x/y.txt");
+        ++steps;
+    };
+    QObject::connect(failing, &QPushButton::clicked, vcl::Handler(fail));
+    QObject::connect(working, &QPushButton::clicked, vcl::Handler([&] { ++worked; }));
     form.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
 
     QTest::mouseClick(failing, Qt::LeftButton);
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].text, QStringLiteral("Cannot create file /x/y.txt."));
-    EXPECT_FALSE(afterThrow);
+    EXPECT_EQ(steps, 1) << "the handler ran up to its error, and no further";
     EXPECT_EQ(QWidget::mouseGrabber(), nullptr) << "the grab is released before the box";
 
     QTest::mouseClick(working, Qt::LeftButton);

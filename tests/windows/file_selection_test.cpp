@@ -92,7 +92,7 @@ TEST_F(FileSelectionTest, ARightClickListsThatFolderWhileTheHighlightStays) {
     ShowMain();
     ClickNode(Node("work"));
     std::vector<QString> menu;
-    frmMain->trvPath->runMenu = [&](QMenu& m, const QPoint&) {
+    vcl::TheServices().runMenu = [&](QMenu& m, const QPoint&) {
         for (QAction* a : m.actions()) menu.push_back(a->text());
     };
     ClickNode(Node("other"), Qt::RightButton);

@@ -19,11 +19,12 @@ class WindowsTest : public ::testing::Test {
     void SetUp() override {
         app::frmMain = new app::TfrmMain();
         app::frmAbout = new app::TfrmAbout();
-        vcl::SetErrorBoxPresenter(
-            [this](const vcl::ErrorBoxContent& box) { shown.push_back(box); });
+        vcl::TheServices().showErrorBox = [this](const vcl::ErrorBoxContent& box) {
+            shown.push_back(box);
+        };
     }
     void TearDown() override {
-        vcl::SetErrorBoxPresenter({});
+        vcl::RestoreDesktopServices();
         delete app::frmAbout;
         delete app::frmMain;
         app::frmAbout = nullptr;

@@ -72,7 +72,7 @@ void FolderTree::Rename(Node& node, const std::string& newName) {
     const bool valid = !newName.empty() && newName.find('/') == std::string::npos &&
                        newName != "." && newName != "..";
     if (!valid || !RenameNoReplace(node.path, newPath)) {
-        throw Exception(FormatMessage(kRenameFailed, newName));
+        throw EShellError(FormatMessage(kRenameFailed, newName));
     }
     node.caption = newName;
     SetPath(node, newPath);

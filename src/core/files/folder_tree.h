@@ -36,7 +36,7 @@ class FolderTree {
     // The two steps of Expand, for a view that must know the count before the rows come.
     std::vector<std::string> SubfolderNames(const Node& node) const;
     void AddChildren(Node& node, std::vector<std::string> names);
-    // Gives the node's folder a new name on disk. Throws Exception ("Rename to %s failed")
+    // Gives the node's folder a new name on disk. Throws EShellError ("Rename to %s failed")
     // when the file system refuses; does nothing for a node that cannot be renamed.
     void Rename(Node& node, const std::string& newName);
 

@@ -1,0 +1,36 @@
+#pragma once
+// What the windows ask of the desktop: the error box, opening an address, running a popup
+// menu. One set, in one place, so that a test can stand in for any of them.
+
+#include <QMessageBox>
+#include <QString>
+#include <functional>
+
+class QMenu;
+class QPoint;
+
+namespace skorvane::vcl {
+
+struct ErrorBoxContent {
+    QString caption;
+    QString text;
+    QMessageBox::Icon icon = QMessageBox::Critical;
+    QMessageBox::StandardButtons buttons = QMessageBox::Ok;
+};
+
+struct Services {
+    // Shows the box and returns when the user has dismissed it.
+    std::function<void(const ErrorBoxContent&)> showErrorBox;
+    // Hands an address ("http://...", "mailto:...", a folder's URL) to the desktop; false
+    // when the desktop reports that it could not open it.
+    std::function<bool(const QString& address)> openAddress;
+    // Runs the menu at a screen position and returns when it has closed.
+    std::function<void(QMenu& menu, const QPoint& at)> runMenu;
+};
+
+// The services in use. Each starts as the desktop's own; tests replace members and call
+// RestoreDesktopServices() afterwards.
+Services& TheServices();
+void RestoreDesktopServices();
+
+}  // namespace skorvane::vcl
