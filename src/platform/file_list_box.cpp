@@ -1,5 +1,7 @@
 #include "platform/file_list_box.h"
 
+#include "platform/look.h"
+
 #include <QGuiApplication>
 #include <QPainter>
 #include <QStyledItemDelegate>
@@ -29,17 +31,6 @@ class PlainNameDelegate : public QStyledItemDelegate {
                           index.data(Qt::DisplayRole).toString());
     }
 };
-
-class HourglassCursor : public BusyCursor {
-  public:
-    void ShowBusy() override { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
-    void Restore() override { QGuiApplication::restoreOverrideCursor(); }
-};
-
-HourglassCursor& Hourglass() {
-    static HourglassCursor cursor;
-    return cursor;
-}
 
 }  // namespace
 

@@ -6,20 +6,12 @@
 
 #include "platform/error_box.h"
 #include "platform/local_bytes.h"
+#include "platform/look.h"
 
 namespace skorvane::vcl {
 namespace {
 
 using Node = FolderTree::Node;
-
-// The hourglass while a folder's subfolders are read.
-class BusyScope {
-  public:
-    BusyScope() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~BusyScope() { QGuiApplication::restoreOverrideCursor(); }
-    BusyScope(const BusyScope&) = delete;
-    BusyScope& operator=(const BusyScope&) = delete;
-};
 
 }  // namespace
 
@@ -73,7 +65,8 @@ bool FolderTreeModel::canFetchMore(const QModelIndex& parent) const {
 void FolderTreeModel::fetchMore(const QModelIndex& parent) {
     Node* node = NodeOf(parent);
     if (node->read) return;
-    BusyScope busy;
+    BusyScope busy(&Hourglass());  // while the subfolders are read
+    busy.Show();
     std::vector<std::string> names = tree_.SubfolderNames(*node);
     const int first = static_cast<int>(node->children.size());
     const int count = static_cast<int>(names.size());

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QFont>
+#include <QGuiApplication>
 #include <QStyle>
 #include <QStyleFactory>
 
@@ -15,6 +16,21 @@ void ApplyClassicLook(QApplication& app) {
     font.setPixelSize(11);
     font.setStyleHint(QFont::SansSerif);
     app.setFont(font);
+}
+
+namespace {
+
+class HourglassCursor : public BusyCursor {
+  public:
+    void ShowBusy() override { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
+    void Restore() override { QGuiApplication::restoreOverrideCursor(); }
+};
+
+}  // namespace
+
+BusyCursor& Hourglass() {
+    static HourglassCursor cursor;
+    return cursor;
 }
 
 }  // namespace skorvane::vcl

@@ -8,6 +8,7 @@
 #include "core/files/dir_listing.h"
 #include "core/files/name_order.h"
 #include "core/files/wildcard.h"
+#include "core/paths.h"
 
 namespace skorvane {
 namespace {
@@ -21,11 +22,6 @@ std::vector<std::string> SplitMask(const std::string& mask) {
         if (end == std::string::npos) return parts;
         start = end + 1;
     }
-}
-
-std::string JoinFolder(const std::string& folder, const std::string& name) {
-    if (!folder.empty() && folder.back() == '/') return folder + name;
-    return folder + "/" + name;
 }
 
 // What a path names, split as the list takes it: the folder to show, and a file name or a
@@ -44,24 +40,6 @@ SplitPath Split(const std::string& path) {
     if (!last.empty() && (IsFileNotDirectory(path) || HoldsWildcard(last))) return {parent, last};
     return {path, {}};
 }
-
-class BusyScope {
-  public:
-    explicit BusyScope(BusyCursor* cursor) : cursor_(cursor) {}
-    BusyScope(const BusyScope&) = delete;
-    BusyScope& operator=(const BusyScope&) = delete;
-    ~BusyScope() {
-        if (busy_) cursor_->Restore();
-    }
-    void Show() {
-        if (cursor_ && !busy_) cursor_->ShowBusy();
-        busy_ = cursor_ != nullptr;
-    }
-
-  private:
-    BusyCursor* cursor_;
-    bool busy_ = false;
-};
 
 }  // namespace
 
@@ -97,7 +75,8 @@ void FileList::SetMask(const std::string& mask) {
 void FileList::ApplyFilePath(const std::string& path) {
     if (path.empty()) return;
     if (itemIndex_ >= 0 && path == FullPathOf(items_[itemIndex_])) return;
-    const std::string absolute = path.front() == '/' ? path : JoinFolder(directory_, path);
+    const std::string absolute =
+        path.front() == '/' ? path : JoinPath(directory_, path, Separator::kUnlessThere);
     const SplitPath split = Split(absolute);
     SetDirectory(split.folder);
     const std::string& name = split.filePart;
@@ -107,7 +86,7 @@ void FileList::ApplyFilePath(const std::string& path) {
         return;
     }
     SelectName(name);
-    if (!IsFileNotDirectory(JoinFolder(directory_, name))) {
+    if (!IsFileNotDirectory(JoinPath(directory_, name, Separator::kUnlessThere))) {
         throw EInvalidOperation(FormatMessage(kInvalidFileName, path));
     }
     if (itemIndex_ < 0) {
@@ -137,11 +116,12 @@ std::vector<std::string> FileList::CollectNames() {
     for (const std::string& part : SplitMask(mask_)) {
         // A part may name a subfolder before its pattern; the names found stand bare.
         const std::size_t slash = part.rfind('/');
-        const std::string folder = slash == std::string::npos ? directory_
-                                   : slash == 0               ? std::string("/")
-                                   : part.front() == '/'
-                                       ? part.substr(0, slash)
-                                       : JoinFolder(directory_, part.substr(0, slash));
+        const std::string folder =
+            slash == std::string::npos ? directory_
+            : slash == 0               ? std::string("/")
+            : part.front() == '/'
+                ? part.substr(0, slash)
+                : JoinPath(directory_, part.substr(0, slash), Separator::kUnlessThere);
         const std::string pattern = slash == std::string::npos ? part : part.substr(slash + 1);
         for (std::string& name : ListMatchingFiles(folder, pattern)) {
             if (!seen.insert(name).second) continue;
@@ -154,7 +134,7 @@ std::vector<std::string> FileList::CollectNames() {
 }
 
 std::string FileList::FullPathOf(const std::string& name) const {
-    return JoinFolder(directory_, name);
+    return JoinPath(directory_, name, Separator::kUnlessThere);
 }
 
 void FileList::SelectName(const std::string& name) {

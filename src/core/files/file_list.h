@@ -5,18 +5,12 @@
 // folder last changed; after every refill the current directory is the list's folder.
 
 #include <functional>
+
 #include <string>
 #include <vector>
+#include "core/files/busy_cursor.h"
 
 namespace skorvane {
-
-// The screen cursor, which a long refill turns into the hourglass.
-class BusyCursor {
-  public:
-    virtual ~BusyCursor() = default;
-    virtual void ShowBusy() = 0;
-    virtual void Restore() = 0;
-};
 
 class FileList {
   public:

@@ -8,13 +8,10 @@
 #include "core/errors.h"
 #include "core/files/dir_listing.h"
 #include "core/files/name_order.h"
+#include "core/paths.h"
 
 namespace skorvane {
 namespace {
-
-std::string ChildPath(const std::string& folder, const std::string& name) {
-    return folder == "/" ? "/" + name : folder + "/" + name;
-}
 
 // Renames without ever replacing what already has the new name.
 bool RenameNoReplace(const std::string& from, const std::string& to) {
@@ -60,7 +57,7 @@ void FolderTree::AddChildren(Node& node, std::vector<std::string> names) {
     if (node.read) return;
     node.read = true;
     for (std::string& name : names) {
-        const std::string path = ChildPath(node.path, name);
+        const std::string path = JoinPath(node.path, name, Separator::kUnlessThere);
         node.children.push_back(MakeNode(&node, std::move(name), path, true));
     }
     node.hasChildren = !node.children.empty();
@@ -68,7 +65,7 @@ void FolderTree::AddChildren(Node& node, std::vector<std::string> names) {
 
 void FolderTree::Rename(Node& node, const std::string& newName) {
     if (!node.renamable || !node.parent || newName == node.caption) return;
-    const std::string newPath = ChildPath(node.parent->path, newName);
+    const std::string newPath = JoinPath(node.parent->path, newName, Separator::kUnlessThere);
     const bool valid = !newName.empty() && newName.find('/') == std::string::npos &&
                        newName != "." && newName != "..";
     if (!valid || !RenameNoReplace(node.path, newPath)) {
@@ -80,7 +77,8 @@ void FolderTree::Rename(Node& node, const std::string& newName) {
 
 void FolderTree::SetPath(Node& node, const std::string& path) {
     node.path = path;
-    for (auto& child : node.children) SetPath(*child, ChildPath(path, child->caption));
+    for (auto& child : node.children)
+        SetPath(*child, JoinPath(path, child->caption, Separator::kUnlessThere));
 }
 
 }  // namespace skorvane

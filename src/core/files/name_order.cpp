@@ -1,5 +1,7 @@
 #include "core/files/name_order.h"
 
+#include "core/paths.h"
+
 #include <algorithm>
 #include <cwchar>
 #include <cwctype>
@@ -40,9 +42,6 @@ std::wstring CollationKey(const std::string& name) {
 bool IsDigit(char c) {
     return c >= '0' && c <= '9';
 }
-char Lower(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
 
 }  // namespace
 
@@ -77,7 +76,7 @@ bool NaturalLess(std::string_view a, std::string_view b) {
             i = ei;
             j = ej;
         } else {
-            const char ca = Lower(a[i]), cb = Lower(b[j]);
+            const char ca = FoldAsciiCase(a[i]), cb = FoldAsciiCase(b[j]);
             if (ca != cb) return static_cast<unsigned char>(ca) < static_cast<unsigned char>(cb);
             ++i;
             ++j;

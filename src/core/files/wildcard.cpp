@@ -1,13 +1,11 @@
 #include "core/files/wildcard.h"
 
+#include "core/paths.h"
+
 #include <string>
 
 namespace skorvane {
 namespace {
-
-char FoldAscii(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
 
 // Length of the character at `at`: a whole UTF-8 sequence where one stands, else one byte.
 std::size_t CharLength(std::string_view s, std::size_t at) {
@@ -31,7 +29,7 @@ bool Match(std::string_view name, std::string_view pattern) {
         } else if (p < pattern.size() && pattern[p] == '?') {
             ++p;
             n += CharLength(name, n);
-        } else if (p < pattern.size() && FoldAscii(pattern[p]) == FoldAscii(name[n])) {
+        } else if (p < pattern.size() && FoldAsciiCase(pattern[p]) == FoldAsciiCase(name[n])) {
             ++p;
             ++n;
         } else if (starP != std::string_view::npos) {

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/paths.h"
+
 namespace skorvane {
 
 // An open file descriptor, closed when it goes away.
@@ -43,10 +45,6 @@ class Fd {
   private:
     int fd_;
 };
-
-// The folder part and the name part of a path ("." and the path where it has no "/").
-std::string FolderOf(const std::string& path);
-std::string NameOf(const std::string& path);
 
 // Writes every byte at the offset, looping on short writes; false on a failure (errno set).
 bool WriteAll(int fd, std::string_view bytes, off_t at);

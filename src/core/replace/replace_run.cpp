@@ -4,6 +4,7 @@
 
 #include "core/errors.h"
 #include "core/lines/break_conversion.h"
+#include "core/paths.h"
 
 namespace skorvane {
 namespace {
@@ -66,7 +67,7 @@ void ScanBlocks(TMemoStrings& work, const std::vector<std::string>& search,
 }  // namespace
 
 std::string ListedFilePath(const std::string& folder, const std::string& name) {
-    return folder + "/" + name;
+    return JoinPath(folder, name, Separator::kAlways);
 }
 
 ReplaceBlocks ReplaceBlocks::Of(const TMemoStrings& search, const TMemoStrings& replacement) {
