@@ -6,7 +6,7 @@
 
 #include "core/errors.h"
 #include "core/files/dir_listing.h"
-#include "temp_folder.h"
+#include "support/temp_folder.h"
 
 namespace skorvane {
 namespace {

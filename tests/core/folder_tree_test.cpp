@@ -4,12 +4,14 @@
 #include <sys/stat.h>
 
 #include "core/errors.h"
-#include "temp_folder.h"
+#include "support/raises.h"
+#include "support/temp_folder.h"
 
 namespace skorvane {
 namespace {
 
 using testing::Exists;
+using testing::Raises;
 using testing::TempFolder;
 using testing::WriteFile;
 
@@ -78,12 +80,8 @@ TEST_F(FolderTreeTest, ARefusedRenameFailsAndKeepsTheLabel) {
     tree->Expand(tree->Root());
     FolderTree::Node& b = *tree->Root().children[3];
     for (const char* refused : {"a10", "file.txt", "x/y", ""}) {
-        try {
-            tree->Rename(b, refused);
-            ADD_FAILURE() << "no error for " << refused;
-        } catch (const Exception& e) {
-            EXPECT_EQ(e.Message(), std::string("Rename to ") + refused + " failed");
-        }
+        EXPECT_TRUE(Raises<EShellError>([&] { tree->Rename(b, refused); },
+                                        std::string("Rename to ") + refused + " failed"));
         EXPECT_EQ(b.caption, "b");
         EXPECT_TRUE(Exists(desktop / "b"));
     }

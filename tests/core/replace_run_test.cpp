@@ -7,11 +7,13 @@
 #include "core/errors.h"
 #include "core/files/dir_listing.h"
 #include "core/files/file_list.h"
-#include "temp_folder.h"
+#include "support/raises.h"
+#include "support/temp_folder.h"
 
 namespace skorvane {
 namespace {
 
+using testing::Raises;
 using testing::ReadFile;
 using testing::TempFolder;
 using testing::WriteFile;
@@ -164,12 +166,8 @@ TEST_F(ReplaceRunTest, AReadOnlyFileInTheMiddleStopsTheRun) {
     WriteFile(folder / "1.txt", "a\n");
     WriteFile(folder / "2.txt", "a\n", 0444);
     WriteFile(folder / "3.txt", "a\n");
-    try {
-        Run({"1.txt", "2.txt", "3.txt"}, "a", "b");
-        FAIL() << "no error";
-    } catch (const EFCreateError& e) {
-        EXPECT_EQ(e.Message(), "Cannot create file " + folder.Path() + "/2.txt");
-    }
+    EXPECT_TRUE(Raises<EFCreateError>([&] { Run({"1.txt", "2.txt", "3.txt"}, "a", "b"); },
+                                      "Cannot create file " + folder.Path() + "/2.txt"));
     EXPECT_EQ(ReadFile(folder / "1.txt"), "b\r\n");
     EXPECT_EQ(ReadFile(folder / "2.txt"), "a\n");
     EXPECT_EQ(ReadFile(folder / "3.txt"), "a\n");
@@ -177,12 +175,8 @@ TEST_F(ReplaceRunTest, AReadOnlyFileInTheMiddleStopsTheRun) {
 
 TEST_F(ReplaceRunTest, AMissingFileStopsTheRunWithItsPath) {
     WriteFile(folder / "1.txt", "a\n");
-    try {
-        Run({"gone.txt", "1.txt"}, "a", "b");
-        FAIL() << "no error";
-    } catch (const EFOpenError& e) {
-        EXPECT_EQ(e.Message(), "Cannot open file " + folder.Path() + "/gone.txt");
-    }
+    EXPECT_TRUE(Raises<EFOpenError>([&] { Run({"gone.txt", "1.txt"}, "a", "b"); },
+                                    "Cannot open file " + folder.Path() + "/gone.txt"));
     EXPECT_EQ(ReadFile(folder / "1.txt"), "a\n");
 }
 

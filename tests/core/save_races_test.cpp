@@ -20,7 +20,7 @@
 #include "core/files/dir_listing.h"
 #include "core/files/file_list.h"
 #include "core/replace/replace_run.h"
-#include "temp_folder.h"
+#include "support/temp_folder.h"
 
 namespace skorvane {
 namespace {

@@ -11,12 +11,14 @@
 
 #include "core/errors.h"
 #include "core/lines/memo_strings.h"
-#include "temp_folder.h"
+#include "support/raises.h"
+#include "support/temp_folder.h"
 
 namespace skorvane {
 namespace {
 
 using testing::Exists;
+using testing::Raises;
 using testing::ListFolder;
 using testing::ReadFile;
 using testing::TempFolder;
@@ -73,12 +75,7 @@ TEST(TextFile, LoadOfAMissingFileFailsAndKeepsTheText) {
     TMemoStrings box;
     box.SetText("kept");
     const std::string path = folder / "missing.txt";
-    try {
-        box.LoadFromFile(path);
-        FAIL() << "no error";
-    } catch (const EFOpenError& e) {
-        EXPECT_EQ(e.Message(), "Cannot open file " + path);
-    }
+    EXPECT_TRUE(Raises<EFOpenError>([&] { box.LoadFromFile(path); }, "Cannot open file " + path));
     EXPECT_EQ(box.Text(), "kept");
 }
 
@@ -98,12 +95,7 @@ TEST(TextFile, AReadOnlyFileIsRefusedAndKeptEvenForRootAndInAWritableFolder) {
     TMemoStrings box;
     ASSERT_TRUE(box.LoadFromFile(path));
     box.Put(0, "new");
-    try {
-        box.SaveToFile(path);
-        FAIL() << "no error";
-    } catch (const EFCreateError& e) {
-        EXPECT_EQ(e.Message(), "Cannot create file " + path);
-    }
+    EXPECT_TRUE(Raises<EFCreateError>([&] { box.SaveToFile(path); }, "Cannot create file " + path));
     EXPECT_EQ(ReadFile(path), "old\n");
     // Unchanged content is refused too: a read-only file stops the run either way.
     WriteFile(path, "same\r\n", 0444);
@@ -242,12 +234,9 @@ TEST(TextFile, AFullDiskLeavesTheOldContentWholeAndNoHiddenFile) {
         TMemoStrings box;
         ASSERT_TRUE(box.LoadFromFile(folder / name));
         box.Put(0, std::string(100000, 'x'));
-        try {
-            box.SaveToFile(folder / name);
-            ADD_FAILURE() << "no error for " << name;
-        } catch (const EWriteError& e) {
-            EXPECT_EQ(e.Message(), "Stream write error");
-        }
+        EXPECT_TRUE(
+            Raises<EWriteError>([&] { box.SaveToFile(folder / name); }, "Stream write error"))
+            << name;
         EXPECT_EQ(ReadFile(folder / name), "small\n") << name;
     }
     EXPECT_EQ(ListFolder(folder.Path()), "big.txt linked.txt other-name");

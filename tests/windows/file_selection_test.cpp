@@ -7,7 +7,7 @@
 #include <QMenu>
 #include <QTimer>
 
-#include "../core/temp_folder.h"
+#include "support/temp_folder.h"
 #include "core/files/dir_listing.h"
 #include "window_fixture.h"
 

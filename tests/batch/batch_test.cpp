@@ -12,7 +12,7 @@
 #include <cstring>
 #include <filesystem>
 
-#include "temp_folder.h"
+#include "support/temp_folder.h"
 
 namespace skorvane {
 namespace {
