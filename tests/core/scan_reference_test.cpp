@@ -14,12 +14,45 @@ namespace {
 using Index = TMemoStrings::Index;
 using testing::ReferenceText;
 
-void ReferenceScan(ReferenceText& work, const std::vector<std::string>& search,
+// The lines of the working text, each marked with where it came from: the file, or a
+// replacement block the scan inserted.
+class TrackedText {
+  public:
+    explicit TrackedText(ReferenceText& text) : text_(text), fromFile_(text.Count(), true) {}
+    Index Count() const { return text_.Count(); }
+    std::string Get(Index i) const { return text_.Get(i); }
+    void Put(Index i, const std::string& s) { text_.Put(i, s); }
+    void Delete(Index i) {
+        const Index before = Count();
+        text_.Delete(i);
+        if (Count() < before) fromFile_.erase(fromFile_.begin() + i);
+    }
+    void Insert(Index i, const std::string& s) {
+        const Index before = Count();
+        text_.Insert(i, s);
+        if (Count() > before) fromFile_.insert(fromFile_.begin() + i, false);
+    }
+    // Whether any of the lines from..to-1 that stand in the text came from the file.
+    bool AnyFromFile(Index from, Index to) const {
+        for (Index i = from; i < to && i < Count(); ++i) {
+            if (fromFile_[static_cast<std::size_t>(i)]) return true;
+        }
+        return false;
+    }
+
+  private:
+    ReferenceText& text_;
+    std::vector<bool> fromFile_;
+};
+
+// The rule against an endless scan, as stated: a block matches only where it takes in at
+// least one line that the file brought.
+void ReferenceScan(ReferenceText& text, const std::vector<std::string>& search,
                    const std::vector<std::string>& replacement) {
+    TrackedText work(text);
     const auto n = static_cast<Index>(search.size());
     const auto m = static_cast<Index>(replacement.size());
     const std::string first = n > 0 ? search[0] : "";
-    Index firstFileLine = 0;
     for (Index j = 0; j < work.Count();) {
         const std::string line = work.Get(j);
         const std::size_t at = first.empty() ? std::string::npos : line.find(first);
@@ -33,11 +66,9 @@ void ReferenceScan(ReferenceText& work, const std::vector<std::string>& search,
         } else {
             bool equal = true;
             for (Index k = 0; k < n; ++k) equal = equal && work.Get(j + k) == search[k];
-            const Index lastOfFile = std::min(j + n - 1, work.Count() - 1);
-            if (equal && std::max(j, firstFileLine) <= lastOfFile) {
+            if (equal && work.AnyFromFile(j, j + n)) {
                 for (Index k = 0; k < n; ++k) work.Delete(j);
                 for (Index c = 0; c < m; ++c) work.Insert(j + c, replacement[c]);
-                firstFileLine = j + m;
             }
             ++j;
         }
