@@ -3,6 +3,7 @@
 #include <QMouseEvent>
 
 #include "app/flower_xpm.h"
+#include "core/version.h"
 #include "platform/error_box.h"
 
 namespace skorvane::app {
@@ -45,7 +46,8 @@ TfrmAbout::TfrmAbout() : TForm(QStringLiteral("About"), 353, 217) {
 }
 
 void TfrmAbout::CreateTexts() {
-    Label1 = new vcl::TLabel(Panel1, 8, 8, QStringLiteral("Quendrel ::: Skorvane, v 1.0.0.4"));
+    Label1 = new vcl::TLabel(
+        Panel1, 8, 8, QStringLiteral("Quendrel ::: Skorvane, v ") + QString::fromLatin1(kVersion));
     Label2 = new vcl::TLabel(
         Panel1, 8, 24, QStringLiteral("Программа для массовой замены текста в текстовых файлах."));
     Label10 = new vcl::TLabel(Panel1, 8, 37,

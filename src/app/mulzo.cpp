@@ -8,6 +8,7 @@
 
 #include "app/about.h"
 #include "app/main.h"
+#include "core/version.h"
 #include "mainicon.xpm"  // the icon MAINICON, from resources/
 #include "platform/application.h"
 #include "platform/error_box.h"
@@ -16,7 +17,7 @@
 int main(int argc, char** argv) {
     skorvane::vcl::TApplication application(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("mulzo"));
-    QCoreApplication::setApplicationVersion(QStringLiteral("1.0.0.4"));
+    QCoreApplication::setApplicationVersion(QString::fromLatin1(skorvane::kVersion));
     QGuiApplication::setWindowIcon(QIcon(QPixmap(mainicon_xpm)));
     QGuiApplication::setDesktopFileName(QStringLiteral("mulzo"));
     skorvane::vcl::ApplyClassicLook(application);

@@ -166,8 +166,11 @@ TEST_F(ReplaceRunTest, AReadOnlyFileInTheMiddleStopsTheRun) {
     WriteFile(folder / "1.txt", "a\n");
     WriteFile(folder / "2.txt", "a\n", 0444);
     WriteFile(folder / "3.txt", "a\n");
-    EXPECT_TRUE(Raises<EFCreateError>([&] { Run({"1.txt", "2.txt", "3.txt"}, "a", "b"); },
-                                      "Cannot create file " + folder.Path() + "/2.txt"));
+    EXPECT_TRUE(Raises<EFCreateError>(
+        [&] {
+            Run({"1.txt", "2.txt", "3.txt"}, "a", "b");
+        },
+        "Cannot create file " + folder.Path() + "/2.txt"));
     EXPECT_EQ(ReadFile(folder / "1.txt"), "b\r\n");
     EXPECT_EQ(ReadFile(folder / "2.txt"), "a\n");
     EXPECT_EQ(ReadFile(folder / "3.txt"), "a\n");
@@ -175,8 +178,11 @@ TEST_F(ReplaceRunTest, AReadOnlyFileInTheMiddleStopsTheRun) {
 
 TEST_F(ReplaceRunTest, AMissingFileStopsTheRunWithItsPath) {
     WriteFile(folder / "1.txt", "a\n");
-    EXPECT_TRUE(Raises<EFOpenError>([&] { Run({"gone.txt", "1.txt"}, "a", "b"); },
-                                    "Cannot open file " + folder.Path() + "/gone.txt"));
+    EXPECT_TRUE(Raises<EFOpenError>(
+        [&] {
+            Run({"gone.txt", "1.txt"}, "a", "b");
+        },
+        "Cannot open file " + folder.Path() + "/gone.txt"));
     EXPECT_EQ(ReadFile(folder / "1.txt"), "a\n");
 }
 

@@ -18,8 +18,8 @@ namespace skorvane {
 namespace {
 
 using testing::Exists;
-using testing::Raises;
 using testing::ListFolder;
+using testing::Raises;
 using testing::ReadFile;
 using testing::TempFolder;
 using testing::WriteFile;

@@ -7,8 +7,8 @@
 #include <QMenu>
 #include <QTimer>
 
-#include "support/temp_folder.h"
 #include "core/files/dir_listing.h"
+#include "support/temp_folder.h"
 #include "window_fixture.h"
 
 namespace skorvane::testing {
