@@ -1,12 +1,12 @@
 #include "platform/file_list_box.h"
 
-#include "platform/look.h"
-
-#include <QGuiApplication>
+#include <QApplication>
 #include <QPainter>
+#include <QStyle>
 #include <QStyledItemDelegate>
 
 #include "platform/local_bytes.h"
+#include "platform/look.h"
 
 namespace skorvane::vcl {
 namespace {
@@ -29,6 +29,12 @@ class PlainNameDelegate : public QStyledItemDelegate {
         painter->setFont(option.font);
         painter->drawText(option.rect.adjusted(2, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter,
                           index.data(Qt::DisplayRole).toString());
+        if (option.state & QStyle::State_HasFocus) {  // the current item, selected or not
+            QStyleOptionFocusRect focus;
+            focus.QStyleOption::operator=(option);
+            focus.backgroundColor = palette.color(selected ? QPalette::Highlight : QPalette::Base);
+            QApplication::style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, painter);
+        }
     }
 };
 
@@ -59,10 +65,12 @@ TFileListBox::TFileListBox(QWidget* parent, const Bounds& bounds, const std::str
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setFocusPolicy(Qt::StrongFocus);
+    // Names wider than the list are cut at its edge; no horizontal scrolling.
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     Place(this, bounds);
     list_.SetBusyCursor(&Hourglass());
     list_.SetOnChange([this](bool namesChanged) { ListChanged(namesChanged); });
-    connect(selectionModel(), &QItemSelectionModel::currentChanged, this,
+    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this,
             [this] { ViewSelectionChanged(); });
 }
 
@@ -83,7 +91,9 @@ void TFileListBox::ListChanged(bool namesChanged) {
     if (index >= 0) {
         setCurrentIndex(model_->index(index));
     } else {
+        // Nothing selected; the focus rectangle stands on the first name.
         selectionModel()->clear();
+        selectionModel()->setCurrentIndex(model_->index(0), QItemSelectionModel::NoUpdate);
     }
     syncing_ = false;
 }
@@ -91,7 +101,8 @@ void TFileListBox::ListChanged(bool namesChanged) {
 void TFileListBox::ViewSelectionChanged() {
     if (syncing_) return;
     syncing_ = true;
-    list_.SetItemIndex(currentIndex().isValid() ? currentIndex().row() : -1);
+    const QModelIndexList selected = selectionModel()->selectedIndexes();
+    list_.SetItemIndex(selected.isEmpty() ? -1 : selected.front().row());
     syncing_ = false;
 }
 

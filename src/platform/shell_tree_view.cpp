@@ -10,6 +10,7 @@
 #include <QStandardPaths>
 #include <QStyle>
 #include <QStyledItemDelegate>
+#include <QTimer>
 #include <QUrl>
 
 #include "core/errors.h"
@@ -21,16 +22,26 @@ namespace {
 
 using Node = FolderTree::Node;
 
-// The desktop folder on disk, or the home folder where there is none.
+bool IsFolder(const QString& path) {
+    return !path.isEmpty() && QDir(path).exists();
+}
+
+// The root is the desktop folder on disk; where there is none, the home folder; where that
+// is missing too, "/". So the list always shows the folder that the tree highlights.
 std::unique_ptr<FolderTree> MakeDesktopTree() {
     const QString home = QDir::homePath();
-    QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
-    if (desktop.isEmpty() || !QDir(desktop).exists()) desktop = home;
-    const std::string homePath = ToLocalBytes(QDir(home).canonicalPath());
+    const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+    const QString root = IsFolder(desktop) ? desktop : IsFolder(home) ? home : QStringLiteral("/");
+    std::vector<FolderTree::Place> under;
+    if (IsFolder(home)) {
+        under.push_back(
+            {ToLocalBytes(QDir(home).dirName()), ToLocalBytes(QDir(home).canonicalPath())});
+    }
+    under.push_back({"/", "/"});
     return std::make_unique<FolderTree>(
         FolderTree::Place{ToLocalBytes(QStringLiteral("Рабочий стол")),
-                          ToLocalBytes(QDir(desktop).canonicalPath())},
-        std::vector<FolderTree::Place>{{ToLocalBytes(QDir(home).dirName()), homePath}, {"/", "/"}});
+                          ToLocalBytes(QDir(root).canonicalPath())},
+        std::move(under));
 }
 
 // Hands the in-place editor's key releases to the tree, as the tree's own.
@@ -142,6 +153,7 @@ void TShellTreeView::contextMenuEvent(QContextMenuEvent* event) {
 }
 
 void TShellTreeView::keyPressEvent(QKeyEvent* event) {
+    KeyPressed(event);
     // The Menu key comes as a context menu event; Shift+F10 is ours to handle.
     if (event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier) {
         ShowMenuOfHighlighted(event->modifiers());
@@ -181,12 +193,30 @@ void TShellTreeView::keyReleaseEvent(QKeyEvent* event) {
 
 void TShellTreeView::KeyReleased(QKeyEvent* event) {
     if (event->isAutoRepeat() || !onKeyUp) return;
-    onKeyUp(event->key(), event->modifiers());
+    const unsigned serial = ++keyUpSerial_;
+    pendingKeyUp_ = PendingKeyUp{event->key(), event->modifiers(), event->timestamp(), serial};
+    QTimer::singleShot(0, this, [this, serial] { RunPendingKeyUp(serial); });
+}
+
+void TShellTreeView::KeyPressed(QKeyEvent* event) {
+    if (pendingKeyUp_ && pendingKeyUp_->key == event->key() &&
+        pendingKeyUp_->timestamp == event->timestamp()) {
+        pendingKeyUp_.reset();  // the key is held: that release was a repeat
+    }
+}
+
+void TShellTreeView::RunPendingKeyUp(unsigned serial) {
+    if (!pendingKeyUp_ || pendingKeyUp_->serial != serial) return;
+    const PendingKeyUp keyUp = *pendingKeyUp_;
+    pendingKeyUp_.reset();
+    if (onKeyUp) onKeyUp(keyUp.key, keyUp.modifiers);
 }
 
 bool TShellTreeView::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::KeyRelease && watched != this) {
         KeyReleased(static_cast<QKeyEvent*>(event));
+    } else if (event->type() == QEvent::KeyPress && watched != this) {
+        KeyPressed(static_cast<QKeyEvent*>(event));
     }
     return QTreeView::eventFilter(watched, event);
 }

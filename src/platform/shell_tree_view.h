@@ -5,6 +5,7 @@
 #include <QTreeView>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "core/files/folder_tree.h"
@@ -56,7 +57,21 @@ class TShellTreeView : public QTreeView {
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
 
   private:
+    // A key release runs onKeyUp once the events queued with it are handled: X reports a
+    // held key as release/press pairs with one time stamp, not always marked as repeats,
+    // and the list is to follow once, when the key is really released.
     void KeyReleased(QKeyEvent* event);
+    void KeyPressed(QKeyEvent* event);
+    void RunPendingKeyUp(unsigned serial);
+    struct PendingKeyUp {
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        quint64 timestamp;
+        unsigned serial;
+    };
+    std::optional<PendingKeyUp> pendingKeyUp_;
+    unsigned keyUpSerial_ = 0;
+
     void ShowMenuOfHighlighted(Qt::KeyboardModifiers modifiers);
     std::unique_ptr<FolderTree> tree_;
     FolderTreeModel* model_;

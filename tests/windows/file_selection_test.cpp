@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 
 #include <QContextMenuEvent>
+#include <QKeyEvent>
 #include <QMenu>
+#include <QScrollBar>
 #include <QTimer>
 
 #include "core/files/dir_listing.h"
@@ -85,6 +87,7 @@ TEST_F(FileSelectionTest, ClicksAndKeysInTheTreeMoveTheList) {
     EXPECT_EQ(frmMain->flbFiles->List().Directory(), home / "Desktop/work");
     EXPECT_EQ(Names(), "w.txt");
     QTest::keyClick(frmMain->trvPath, Qt::Key_Up);  // "other" stands before "work"
+    QApplication::processEvents();  // the key-up handler runs after the queued events
     EXPECT_EQ(frmMain->flbFiles->List().Directory(), home / "Desktop/other");
 }
 
@@ -101,6 +104,7 @@ TEST_F(FileSelectionTest, ARightClickListsThatFolderWhileTheHighlightStays) {
     EXPECT_EQ(frmMain->flbFiles->List().Directory(), home / "Desktop/other");
     EXPECT_EQ(frmMain->trvPath->currentIndex(), Node("work"));
     QTest::keyClick(frmMain->trvPath, Qt::Key_Shift);  // any key release brings it back
+    QApplication::processEvents();  // the key-up handler runs after the queued events
     EXPECT_EQ(frmMain->flbFiles->List().Directory(), home / "Desktop/work");
 
     menu.clear();
@@ -137,6 +141,7 @@ TEST_F(FileSelectionTest, F2RenamesTheFolderInPlaceAndTheKeyReleaseMovesTheList)
     EXPECT_TRUE(IsDirectory(home / "Desktop/job"));
     EXPECT_EQ(Node("job"), frmMain->trvPath->currentIndex());
     QTest::keyClick(frmMain->trvPath, Qt::Key_Shift);
+    QApplication::processEvents();  // the key-up handler runs after the queued events
     EXPECT_EQ(frmMain->flbFiles->List().Directory(), home / "Desktop/job");
     EXPECT_TRUE(shown.empty());
 }
@@ -182,6 +187,114 @@ TEST_F(FileSelectionTest, ReplaceRewritesTheListedFilesAndStopsAtAReadOnlyOne) {
 
     QTest::mouseClick(frmMain->cmdAppl, Qt::LeftButton);  // the window goes on working
     EXPECT_EQ(shown.size(), 1u);
+}
+
+// A folder whose name is not valid UTF-8 shows with a stand-in character; confirming that
+// label unchanged must keep the name's bytes, while an edited label gives the typed name.
+TEST_F(FileSelectionTest, AnUnchangedLabelRenamesNothingAndAnEditedOneTakesTheTypedName) {
+    const std::string latin = "Lat\xE9";  // a Latin-1 byte
+    ::mkdir((home / ("Desktop/" + latin)).c_str(), 0755);
+    ShowMain();
+    auto& model = frmMain->trvPath->Model();
+    const QModelIndex root = model.index(0, 0);
+    QModelIndex node;
+    for (int row = 0; row < model.rowCount(root); ++row) {
+        const QModelIndex child = model.index(row, 0, root);
+        if (vcl::FolderTreeModel::NodeOf(child)->caption == latin) node = child;
+    }
+    ASSERT_TRUE(node.isValid());
+    model.setData(node, node.data(Qt::EditRole), Qt::EditRole);  // confirmed as shown
+    EXPECT_TRUE(IsDirectory(home / ("Desktop/" + latin)));
+    EXPECT_EQ(ListFolder(home / "Desktop"), latin + " other start.txt work");
+    model.setData(node, QStringLiteral("Latin"), Qt::EditRole);
+    EXPECT_EQ(ListFolder(home / "Desktop"), "Latin other start.txt work");
+    EXPECT_TRUE(shown.empty());
+}
+
+TEST_F(FileSelectionTest, TheListNeverScrollsSidewaysAndShowsWhereTheFocusIs) {
+    for (int i = 0; i < 20; ++i) WriteFile(home / ("Desktop/" + std::to_string(i) + ".txt"), "");
+    WriteFile(home / ("Desktop/" + std::string(80, 'w') + ".txt"), "");  // wider than the list
+    ShowMain();
+    vcl::TFileListBox* list = frmMain->flbFiles;
+    EXPECT_TRUE(list->verticalScrollBar()->isVisible());
+    EXPECT_FALSE(list->horizontalScrollBar()->isVisible());
+    EXPECT_GE(list->viewport()->height() / vcl::TFileListBox::kItemHeight, 7) << "seven rows shown";
+    // After a refill nothing is selected, and the focus rectangle stands on the first name.
+    EXPECT_EQ(list->List().ItemIndex(), -1);
+    EXPECT_EQ(list->currentIndex().row(), 0);
+    EXPECT_TRUE(list->selectionModel()->selectedIndexes().isEmpty());
+}
+
+// X reports a held key as release/press pairs with one time stamp each; the list follows
+// the tree once, when the key is really released.
+TEST_F(FileSelectionTest, AHeldArrowKeyMovesTheListOnceWhenReleased) {
+    ::mkdir((home / "Desktop/a").c_str(), 0755);
+    ::mkdir((home / "Desktop/b").c_str(), 0755);
+    ShowMain();
+    auto* tree = frmMain->trvPath;
+    tree->setFocus();
+    int refills = 0;
+    QObject::connect(frmMain->flbFiles->model(), &QAbstractItemModel::modelReset,
+                     [&] { ++refills; });
+    const auto send = [tree](QEvent::Type type, quint64 time) {
+        QKeyEvent event(type, Qt::Key_Down, Qt::NoModifier);
+        event.setTimestamp(time);
+        QApplication::sendEvent(tree, &event);
+    };
+    send(QEvent::KeyPress, 100);
+    for (quint64 time : {130, 160, 190}) {  // repeats: a release and a press at once
+        send(QEvent::KeyRelease, time);
+        send(QEvent::KeyPress, time);
+        QApplication::processEvents();  // the pairs come 30 ms apart
+    }
+    send(QEvent::KeyRelease, 220);  // the real release
+    QApplication::processEvents();
+    EXPECT_EQ(refills, 1);
+    EXPECT_EQ(frmMain->flbFiles->List().Directory(), tree->Path());
+}
+
+TEST_F(FileSelectionTest, OpenInTheFolderMenuReportsAFolderTheDesktopCannotOpen) {
+    ShowMain();
+    std::vector<QString> opened;
+    vcl::TheServices().runMenu = [](QMenu& menu, const QPoint&) { menu.actions()[0]->trigger(); };
+    for (const bool desktopOpensIt : {true, false}) {
+        vcl::TheServices().openAddress = [&](const QString& address) {
+            opened.push_back(address);
+            return desktopOpensIt;
+        };
+        ClickNode(Node("work"), Qt::RightButton);
+    }
+    const QString url = QString::fromStdString("file://" + home / "Desktop/work");
+    EXPECT_EQ(opened, (std::vector<QString>{url, url}));
+    ASSERT_EQ(shown.size(), 1u) << "only for the folder the desktop could not open";
+    EXPECT_EQ(shown[0].text,
+              QString::fromStdString("Cannot open folder " + home / "Desktop/work."));
+}
+
+class NoHomeFolderTest : public WindowsTest {
+  protected:
+    void SetUp() override {
+        previousHome = qgetenv("HOME");
+        previousDirectory = CurrentDirectory();
+        qputenv("HOME", QByteArray::fromStdString(gone / "home"));
+        WindowsTest::SetUp();
+    }
+    void TearDown() override {
+        WindowsTest::TearDown();
+        qputenv("HOME", previousHome);
+        MakeCurrentDirectory(previousDirectory);
+    }
+    QByteArray previousHome;
+    std::string previousDirectory;
+    TempFolder gone;  // holds no "home"
+};
+
+TEST_F(NoHomeFolderTest, TheRootIsTheFileSystemsRootAndTheListShowsIt) {
+    ShowMain();
+    EXPECT_EQ(frmMain->trvPath->Path(), "/");
+    EXPECT_EQ(frmMain->flbFiles->List().Directory(), "/");
+    auto& model = frmMain->trvPath->Model();
+    EXPECT_EQ(model.rowCount(model.index(0, 0)) > 0, true);
 }
 
 }  // namespace
