@@ -6,9 +6,11 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QScreen>
+#include <QWindow>
 #include <algorithm>
 
 #include "platform/application.h"
+#include "platform/frame_extents.h"
 
 namespace skorvane::vcl {
 
@@ -35,6 +37,7 @@ void TForm::setVisible(bool visible) {
     const bool first = visible && !shownBefore_;
     if (first) {
         shownBefore_ = true;
+        frameInAdvance_ = FrameExtentsInAdvance(this);
         CentreOnScreen();
     }
     QDialog::setVisible(visible);
@@ -45,9 +48,14 @@ void TForm::CentreOnScreen() {
     const QScreen* screen = QGuiApplication::primaryScreen();
     if (!screen) return;
     const QRect area = screen->geometry();
-    const QSize outer = frameGeometry().size();
-    move(std::max(0, area.x() + (area.width() - outer.width()) / 2),
-         std::max(0, area.y() + (area.height() - outer.height()) / 2));
+    const QSize outer = frameInAdvance_ ? size().grownBy(*frameInAdvance_) : frameGeometry().size();
+    const QPoint frame(std::max(0, area.x() + (area.width() - outer.width()) / 2),
+                       std::max(0, area.y() + (area.height() - outer.height()) / 2));
+    if (frameInAdvance_ && windowHandle()) {
+        windowHandle()->setFramePosition(frame);  // the frame's corner, as the manager sees it
+    } else {
+        move(frame);
+    }
 }
 
 void TForm::showEvent(QShowEvent* event) {

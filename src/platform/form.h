@@ -4,7 +4,9 @@
 // the user moved it afterwards. No button is its default (Enter) or cancel (Escape) button.
 
 #include <QDialog>
+#include <QMargins>
 #include <functional>
+#include <optional>
 
 namespace skorvane::vcl {
 
@@ -29,8 +31,11 @@ class TForm : public QDialog {
     void closeEvent(QCloseEvent* event) override;
 
   private:
+    // Centres by the outer size: the frame's size as the window manager told it in
+    // advance, or as the toolkit knows it.
     void CentreOnScreen();
     bool shownBefore_ = false;
+    std::optional<QMargins> frameInAdvance_;
 };
 
 }  // namespace skorvane::vcl
