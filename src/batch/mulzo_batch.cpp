@@ -1,18 +1,22 @@
-// mulzo-batch FOLDER MASKS SEARCH_FILE REPLACE_FILE
+// mulzo-batch [--stats] FOLDER MASKS SEARCH_FILE REPLACE_FILE
 //
 // Does what the window does when its file list shows FOLDER with the masks MASKS, and the
 // search and replacement boxes hold the texts of the two files: every listed file is
-// loaded, scanned and written back. Prints nothing on success; the first error is printed
-// as the error box shows it, with exit code 1; wrong usage gives exit code 2. SIGINT and
-// SIGTERM end the run after the file at hand (the files before it saved), with exit code
-// 130 or 143.
+// loaded, scanned and written back where its text changed. Prints nothing on success; the
+// first error is printed as the error box shows it, with exit code 1; wrong usage gives
+// exit code 2. SIGINT and SIGTERM end the run after the file at hand (the files before it
+// saved), with exit code 130 or 143.
 
 #include <signal.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <clocale>
 #include <cstring>
 #include <iostream>
 #include <new>
+#include <string_view>
+#include <vector>
 
 #include "core/errors.h"
 #include "core/files/dir_listing.h"
@@ -20,10 +24,22 @@
 #include "core/lines/break_conversion.h"
 #include "core/lines/memo_strings.h"
 #include "core/replace/replace_run.h"
+#include "core/version.h"
 
 namespace {
 
+using skorvane::RunCounts;
+
 constexpr int kUsageError = 2;
+constexpr const char* kUsage =
+    "usage: mulzo-batch [--stats] FOLDER MASKS SEARCH_FILE REPLACE_FILE\n"
+    "Replaces, in the files of FOLDER whose names match MASKS (\"*.txt;*.htm\"), the text of\n"
+    "SEARCH_FILE with the text of REPLACE_FILE, as the window's Replace button does.\n"
+    "  --stats    print one line of counts on stdout at the end\n"
+    "  --help     print this help\n"
+    "  --version  print the version\n"
+    "Exit codes: 0 done, 1 an error (printed on stderr), 2 wrong usage, 130/143 stopped by\n"
+    "SIGINT/SIGTERM after the file at hand.\n";
 
 volatile sig_atomic_t stopSignal = 0;
 
@@ -40,20 +56,53 @@ void StopOnSignals() {
     ::sigaction(SIGTERM, &action, nullptr);
 }
 
-class SignalStop : public skorvane::RunObserver {
+// Stops on a signal, and keeps a progress line on stderr while a run lasts more than a
+// second and stderr is a terminal.
+class BatchObserver : public skorvane::RunObserver {
   public:
-    bool StopRequested() override { return stopSignal != 0; }
-};
+    explicit BatchObserver(std::size_t files)
+        : files_(files), start_(Clock::now()), terminal_(::isatty(2) == 1) {}
+    ~BatchObserver() override { ClearLine(); }
 
-int StoppedBy(int signal) {
-    std::cerr << "mulzo-batch: stopped by " << (signal == SIGINT ? "SIGINT" : "SIGTERM")
-              << "; the files before the one at hand have their new text\n";
-    return 128 + signal;
-}
+    bool StopRequested() override { return stopSignal != 0; }
+    void FileStarted(std::size_t index, const std::string& path) override {
+        done_ = index;
+        Show(path);
+    }
+    void FileDone(std::size_t, const std::string&, const skorvane::FileOutcome& file) override {
+        bytes_ += file.bytesRead;
+    }
+
+  private:
+    using Clock = std::chrono::steady_clock;
+    void Show(const std::string& path) {
+        const auto now = Clock::now();
+        if (!terminal_ || now - start_ < std::chrono::seconds(1) ||
+            now - shown_ < std::chrono::milliseconds(100)) {
+            return;
+        }
+        shown_ = now;
+        const double seconds = std::chrono::duration<double>(now - start_).count();
+        std::string line = std::to_string(done_) + "/" + std::to_string(files_) + " files, " +
+                           std::to_string(static_cast<long>(bytes_ / 1048576.0 / seconds)) +
+                           " MB/s, " + path;
+        if (line.size() > 78) line = line.substr(0, 36) + "..." + line.substr(line.size() - 39);
+        std::cerr << "\r\033[K" << line << std::flush;
+        lineShown_ = true;
+    }
+    void ClearLine() {
+        if (lineShown_) std::cerr << "\r\033[K" << std::flush;
+    }
+
+    std::size_t files_, done_ = 0;
+    std::uint64_t bytes_ = 0;
+    Clock::time_point start_, shown_{};
+    bool terminal_, lineShown_ = false;
+};
 
 int Usage(const char* why) {
     if (why) std::cerr << "mulzo-batch: " << why << "\n";
-    std::cerr << "usage: mulzo-batch FOLDER MASKS SEARCH_FILE REPLACE_FILE\n";
+    std::cerr << kUsage;
     return kUsageError;
 }
 
@@ -65,20 +114,68 @@ bool LoadBox(const char* path, skorvane::TMemoStrings& box) {
     return true;
 }
 
+void PrintStats(const RunCounts& c) {
+    std::cout << "listed " << c.listed << ", changed " << c.changed << ", unchanged "
+              << c.unchanged << ", skipped " << c.skipped << ", replaced " << c.replaced
+              << ", read " << c.bytesRead << " bytes, written " << c.bytesWritten << " bytes\n";
+}
+
+int StoppedBy(int signal) {
+    std::cerr << "mulzo-batch: stopped by " << (signal == SIGINT ? "SIGINT" : "SIGTERM")
+              << "; the files before the one at hand have their new text\n";
+    return 128 + signal;
+}
+
+struct Options {
+    bool stats = false;
+    std::vector<const char*> operands;
+};
+
 int Run(int argc, char** argv) {
-    if (argc != 5) return Usage(nullptr);
+    Options options;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (arg == "--help") {
+            std::cout << kUsage;
+            return 0;
+        }
+        if (arg == "--version") {
+            std::cout << "mulzo-batch " << skorvane::kVersion << "\n";
+            return 0;
+        }
+        if (arg == "--stats") {
+            options.stats = true;
+        } else if (arg == "--") {
+            for (++i; i < argc; ++i) options.operands.push_back(argv[i]);
+        } else if (arg.size() > 1 && arg[0] == '-') {
+            return Usage(("unknown option " + std::string(arg)).c_str());
+        } else {
+            options.operands.push_back(argv[i]);
+        }
+    }
+    if (options.operands.size() != 4) return Usage(nullptr);
+    const auto& operand = options.operands;
     // The texts first: their paths are relative to the caller's directory.
     skorvane::TMemoStrings search, replacement, work;
-    if (!LoadBox(argv[3], search) || !LoadBox(argv[4], replacement)) {
+    if (!LoadBox(operand[2], search) || !LoadBox(operand[3], replacement)) {
         return Usage("a text file holds a NUL byte");
     }
-    if (!skorvane::MakeCurrentDirectory(argv[1])) return Usage("the folder cannot be entered");
-    skorvane::FileList list(argv[2]);  // its folder: the one just made current
+    if (!skorvane::MakeCurrentDirectory(operand[0])) {
+        return Usage("the folder cannot be entered");
+    }
+    skorvane::FileList list(operand[1]);  // its folder: the one just made current
     list.Created();
-    SignalStop stop;
-    const auto end =
-        skorvane::RunReplace(list.Directory(), list.Items(), search, replacement, work, &stop);
+    RunCounts counts;
+    skorvane::RunEnd end;
+    {
+        BatchObserver observer(list.Items().size());
+        const auto result = skorvane::RunReplace(list.Directory(), list.Items(), search,
+                                                 replacement, work, &observer);
+        end = result.end;
+        counts = result.counts;
+    }
     if (end == skorvane::RunEnd::kStopped || stopSignal != 0) return StoppedBy(stopSignal);
+    if (options.stats) PrintStats(counts);
     return 0;
 }
 

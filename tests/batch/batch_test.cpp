@@ -12,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "core/version.h"
 #include "support/temp_folder.h"
 
 namespace skorvane {
@@ -157,6 +158,42 @@ TEST_F(BatchTest, ASignalMidwayLeavesEveryFileWholeAndNothingBehind) {
         const int changed = CountNewFiles(work, kFiles, oldBytes, newBytes);
         EXPECT_LT(changed, kFiles) << "the signal came after the run";
         EXPECT_LE(CountOurFiles(work), c.strayFilesAtMost);
+    }
+}
+
+TEST_F(BatchTest, OptionsForHelpVersionAndCounts) {
+    WriteFile(folder / "a.txt", "begin\nend\n");
+    WriteFile(folder / "b.txt", "other\r\n");
+    const struct {
+        std::vector<std::string> args;
+        int exitCode;
+        std::string output;  // stdout and stderr together
+        bool wholeOutput;    // else: the output starts with it
+    } cases[] = {
+        {{"--help"},
+         0,
+         "usage: mulzo-batch [--stats] FOLDER MASKS SEARCH_FILE REPLACE_FILE\n",
+         false},
+        {{"--version"}, 0, "mulzo-batch " + std::string(kVersion) + "\n", true},
+        {{"--frobnicate", folder.Path(), "*.txt", texts / "search", texts / "replace"},
+         2,
+         "mulzo-batch: unknown option --frobnicate\n",
+         false},
+        {{"--stats", folder.Path(), "*.txt", texts / "search", texts / "replace"},
+         0,
+         "listed 2, changed 1, unchanged 1, skipped 0, replaced 1, read 17 bytes, written 11 "
+         "bytes\n",
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args[0]);
+        const Result r = RunBatch(c.args);
+        EXPECT_EQ(r.exitCode, c.exitCode);
+        if (c.wholeOutput) {
+            EXPECT_EQ(r.stderrText, c.output);
+        } else {
+            EXPECT_EQ(r.stderrText.substr(0, c.output.size()), c.output);
+        }
     }
 }
 

@@ -215,3 +215,100 @@ TEST(ListedFilePath, AddsOneSlashAlsoAtTheRoot) {
 
 }  // namespace
 }  // namespace skorvane
+
+namespace skorvane {
+namespace {
+
+struct CountCase {
+    const char* why;
+    std::vector<std::pair<std::string, std::string>> files;  // in list order
+    const char* search;
+    const char* replacement;
+    RunCounts expected;
+};
+
+TEST_F(ReplaceRunTest, CountsWhatBecameOfEveryFile) {
+    const CountCase cases[] = {
+        {"changed, unchanged and skipped",
+         {{"a.txt", "ab\r\nab\r\n"}, {"b.txt", "zz\r\n"}, {"c.txt", std::string("a\0b", 3)}},
+         "ab",
+         "x",
+         {3, 1, 1, 1, 2, 8 + 4, 6}},  // a skipped file's bytes are not counted
+        {"breaks made CR LF count as a change, with nothing replaced",
+         {{"a.txt", "zz\n"}},
+         "ab",
+         "x",
+         {1, 1, 0, 0, 0, 3, 4}},
+        {"blocks", {{"a.txt", "a\r\nb\r\na\r\nb\r\n"}}, "a\r\nb", "c", {1, 1, 0, 0, 2, 12, 6}},
+    };
+    for (const CountCase& c : cases) {
+        SCOPED_TRACE(c.why);
+        TempFolder here;
+        std::vector<std::string> names;
+        for (const auto& [name, bytes] : c.files) {
+            WriteFile(here / name, bytes);
+            names.push_back(name);
+        }
+        TMemoStrings searchBox, replacementBox;
+        searchBox.SetText(c.search);
+        replacementBox.SetText(c.replacement);
+        const RunCounts got =
+            RunReplace(here.Path(), names, searchBox, replacementBox, work).counts;
+        const RunCounts& want = c.expected;
+        EXPECT_EQ(got.listed, want.listed);
+        EXPECT_EQ(got.changed, want.changed);
+        EXPECT_EQ(got.unchanged, want.unchanged);
+        EXPECT_EQ(got.skipped, want.skipped);
+        EXPECT_EQ(got.replaced, want.replaced);
+        EXPECT_EQ(got.bytesRead, want.bytesRead);
+        EXPECT_EQ(got.bytesWritten, want.bytesWritten);
+    }
+}
+
+// Asks to stop once `after` checks have been made.
+class StopAfter : public RunObserver {
+  public:
+    explicit StopAfter(int after) : left_(after) {}
+    bool StopRequested() override { return left_-- <= 0; }
+
+  private:
+    int left_;
+};
+
+TEST_F(ReplaceRunTest, AStopLeavesEveryFileOldOrNewAndTheFilesAfterItOld) {
+    constexpr int kFiles = 5;
+    std::vector<std::string> names;
+    for (int i = 0; i < kFiles; ++i) names.push_back(std::to_string(i) + ".txt");
+    for (int stopAt = 0; stopAt <= kFiles; ++stopAt) {
+        SCOPED_TRACE("stop at check " + std::to_string(stopAt));
+        for (const auto& name : names) WriteFile(folder / name, "a\n");
+        TMemoStrings searchBox, replacementBox;
+        searchBox.SetText("a");
+        replacementBox.SetText("b");
+        StopAfter stop(stopAt);
+        const RunResult result =
+            RunReplace(folder.Path(), names, searchBox, replacementBox, work, &stop);
+        EXPECT_EQ(result.end, stopAt < kFiles ? RunEnd::kStopped : RunEnd::kDone);
+        for (int i = 0; i < kFiles; ++i) {
+            EXPECT_EQ(ReadFile(folder / names[i]), i < stopAt ? "b\r\n" : "a\n") << names[i];
+        }
+        EXPECT_EQ(testing::ListFolder(folder.Path()), "0.txt 1.txt 2.txt 3.txt 4.txt");
+    }
+}
+
+TEST(ReplaceScan, AStopDuringTheScanOfALargeFileGivesItUp) {
+    std::string text;
+    for (int i = 0; i < 5000; ++i) text += "ab\r\n";
+    TMemoStrings work, searchBox, replacementBox;
+    work.SetText(text);
+    searchBox.SetText("ab");
+    replacementBox.SetText("x");
+    int asked = 0;
+    const ScanOutcome outcome = ScanWorkingText(work, ReplaceBlocks::Of(searchBox, replacementBox),
+                                                [&] { return ++asked == 2; });
+    EXPECT_TRUE(outcome.stopped);
+    EXPECT_LT(outcome.replaced, 5000u);
+}
+
+}  // namespace
+}  // namespace skorvane

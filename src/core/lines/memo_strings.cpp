@@ -305,9 +305,10 @@ class MemoText : public TextSource {
 
 }  // namespace
 
-void TMemoStrings::SaveToFile(LoadedFile file, SaveBatch& batch) const {
+bool TMemoStrings::SaveToFile(LoadedFile file, SaveBatch& batch) const {
     const bool unchanged = baseIsFileOf_ == file.Stamp() && TextIsBase();
     SaveLoadedFile(std::move(file), MemoText(*this), unchanged, batch);
+    return !unchanged;
 }
 
 void TMemoStrings::SaveToFile(const std::string& path) const {

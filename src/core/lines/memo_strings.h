@@ -50,8 +50,9 @@ class TMemoStrings {
     std::optional<LoadedFile> LoadFrom(FolderEntry entry, const std::string& path);
     std::optional<LoadedFile> LoadFromFile(const std::string& path);
     // Writes the whole text, exactly as it stands, over the loaded file; the new content
-    // may wait in the batch until it is flushed. Throws EFCreateError, EWriteError.
-    void SaveToFile(LoadedFile file, SaveBatch& batch) const;
+    // may wait in the batch until it is flushed. False where the file already holds these
+    // bytes and nothing was written. Throws EFCreateError, EWriteError.
+    bool SaveToFile(LoadedFile file, SaveBatch& batch) const;
     // Writes the whole text over whatever the path names now.
     void SaveToFile(const std::string& path) const;
 

@@ -17,10 +17,28 @@ std::vector<std::string> LinesOf(const TMemoStrings& box) {
     return lines;
 }
 
+// Asks the stop check once every so many matches: cheap, and often enough that a large
+// file's scan is given up within a fraction of a second.
+class StopPoller {
+  public:
+    explicit StopPoller(const StopCheck& stop) : stop_(stop) {}
+    bool Stopped(ScanOutcome& outcome) {
+        if (!stop_ || ++calls_ % 1024 != 0 || !stop_()) return false;
+        outcome.stopped = true;
+        return true;
+    }
+
+  private:
+    const StopCheck& stop_;
+    std::size_t calls_ = 0;
+};
+
 // Each of the file's lines gets its first occurrence replaced; what a replacement brings in
 // is never searched, so the scan goes on after the last line that a replacement produced.
-void ScanSingleLine(TMemoStrings& work, const std::string& search,
-                    const std::vector<std::string>& replacement) {
+ScanOutcome ScanSingleLine(TMemoStrings& work, const std::string& search,
+                           const std::vector<std::string>& replacement, const StopCheck& stop) {
+    ScanOutcome outcome;
+    StopPoller poller(stop);
     std::string joined;
     for (std::size_t c = 0; c < replacement.size(); ++c) {
         if (c > 0) joined += kCrLf;
@@ -29,13 +47,16 @@ void ScanSingleLine(TMemoStrings& work, const std::string& search,
     const Index produced = std::max<Index>(static_cast<Index>(replacement.size()), 1);
     std::string changed;
     for (Index j = 0; (j = work.IndexOfLineContaining(search, j)) >= 0; j += produced) {
+        if (poller.Stopped(outcome)) return outcome;
         const std::string_view line = work.Line(j);
         const std::size_t at = line.find(search);
         changed.assign(line.substr(0, at));
         changed += joined;
         changed += line.substr(at + search.size());
         work.Put(j, changed);
+        ++outcome.replaced;
     }
+    return outcome;
 }
 
 bool BlockStandsAt(const TMemoStrings& work, const std::vector<std::string>& block, Index j) {
@@ -48,11 +69,14 @@ bool BlockStandsAt(const TMemoStrings& work, const std::vector<std::string>& blo
 // Blocks of whole lines. Lines before `firstFileLine` (from the scan position on) were
 // inserted by this scan; a match must take in at least one line that the file brought,
 // which keeps a replacement that holds the search block again from repeating forever.
-void ScanBlocks(TMemoStrings& work, const std::vector<std::string>& search,
-                const std::vector<std::string>& replacement) {
+ScanOutcome ScanBlocks(TMemoStrings& work, const std::vector<std::string>& search,
+                       const std::vector<std::string>& replacement, const StopCheck& stop) {
+    ScanOutcome outcome;
+    StopPoller poller(stop);
     const auto n = static_cast<Index>(search.size());
     Index firstFileLine = 0;
     for (Index j = 0; (j = work.IndexOfLineContaining(search[0], j)) >= 0; ++j) {
+        if (poller.Stopped(outcome)) return outcome;
         if (!BlockStandsAt(work, search, j)) continue;
         const Index lastOfFile = std::min(j + n - 1, work.Count() - 1);
         if (std::max(j, firstFileLine) > lastOfFile) continue;
@@ -61,7 +85,9 @@ void ScanBlocks(TMemoStrings& work, const std::vector<std::string>& search,
             work.Insert(j + static_cast<Index>(c), replacement[c]);
         }
         firstFileLine = j + static_cast<Index>(replacement.size());
+        ++outcome.replaced;
     }
+    return outcome;
 }
 
 }  // namespace
@@ -74,12 +100,22 @@ ReplaceBlocks ReplaceBlocks::Of(const TMemoStrings& search, const TMemoStrings& 
     return {LinesOf(search), LinesOf(replacement)};
 }
 
-void ScanWorkingText(TMemoStrings& work, const ReplaceBlocks& blocks) {
-    if (blocks.search.size() >= 2) {
-        ScanBlocks(work, blocks.search, blocks.replacement);
-    } else if (!blocks.search.empty()) {
-        ScanSingleLine(work, blocks.search[0], blocks.replacement);
+ScanOutcome ScanWorkingText(TMemoStrings& work, const ReplaceBlocks& blocks,
+                            const StopCheck& stop) {
+    if (blocks.search.size() >= 2) return ScanBlocks(work, blocks.search, blocks.replacement, stop);
+    if (!blocks.search.empty()) {
+        return ScanSingleLine(work, blocks.search[0], blocks.replacement, stop);
     }
+    return {};
+}
+
+void RunCounts::Add(const FileOutcome& file) {
+    ++(file.kind == FileOutcome::Kind::kChanged     ? changed
+       : file.kind == FileOutcome::Kind::kUnchanged ? unchanged
+                                                    : skipped);
+    replaced += file.replaced;
+    bytesRead += file.bytesRead;
+    bytesWritten += file.bytesWritten;
 }
 
 namespace {
@@ -97,35 +133,57 @@ std::optional<LoadedFile> LoadCurrent(TMemoStrings& work, const FolderEntry& ent
     return file;
 }
 
+// One file: loaded, scanned and saved. Nothing when a stop came during its scan.
+std::optional<FileOutcome> ProcessFile(const FolderEntry& entry, const std::string& path,
+                                       const ReplaceBlocks& blocks, TMemoStrings& work,
+                                       SaveBatch& batch, RunObserver* observer) {
+    FileOutcome outcome;
+    std::optional<LoadedFile> file = LoadCurrent(work, entry, path, batch);
+    if (!file) {
+        outcome.kind = FileOutcome::Kind::kSkipped;
+        return outcome;
+    }
+    outcome.bytesRead = static_cast<std::uint64_t>(file->Status().st_size);
+    if (observer) observer->FileLoaded(path);
+    const StopCheck stop = [observer] { return observer->StopRequested(); };
+    const ScanOutcome scan = ScanWorkingText(work, blocks, observer ? stop : StopCheck());
+    if (scan.stopped) return std::nullopt;
+    outcome.replaced = scan.replaced;
+    if (work.SaveToFile(std::move(*file), batch)) {
+        outcome.kind = FileOutcome::Kind::kChanged;
+        outcome.bytesWritten = work.TextSize();
+    }
+    return outcome;
+}
+
 RunEnd ProcessFiles(const std::string& folderPath, const std::vector<std::string>& names,
                     const ReplaceBlocks& blocks, TMemoStrings& work, SaveBatch& batch,
-                    RunObserver* observer) {
+                    RunObserver* observer, RunCounts& counts) {
+    counts.listed = names.size();
     if (names.empty()) return RunEnd::kDone;
     // The folder is found once; every file is reached from it, so that a folder renamed or
     // a name swapped for a link during the run cannot lead a save elsewhere.
     const FolderRef folder = OpenFolderRef(folderPath);
-    for (const std::string& name : names) {
+    for (std::size_t i = 0; i < names.size(); ++i) {
         if (observer && observer->StopRequested()) return RunEnd::kStopped;
-        const std::string path = ListedFilePath(folderPath, name);
-        std::optional<LoadedFile> file = LoadCurrent(work, {folder, name}, path, batch);
-        if (!file) continue;
-        if (observer) observer->FileLoaded(path);
-        ScanWorkingText(work, blocks);
-        work.SaveToFile(std::move(*file), batch);
+        const std::string path = ListedFilePath(folderPath, names[i]);
+        if (observer) observer->FileStarted(i, path);
+        const auto outcome = ProcessFile({folder, names[i]}, path, blocks, work, batch, observer);
+        if (!outcome) return RunEnd::kStopped;
+        counts.Add(*outcome);
+        if (observer) observer->FileDone(i, path, *outcome);
     }
     return RunEnd::kDone;
 }
 
 }  // namespace
 
-RunEnd RunReplace(const std::string& folder, const std::vector<std::string>& names,
-                  const TMemoStrings& search, const TMemoStrings& replacement, TMemoStrings& work,
-                  RunObserver* observer) {
+RunResult RunReplace(const std::string& folder, const std::vector<std::string>& names,
+                     const ReplaceBlocks& blocks, TMemoStrings& work, RunObserver* observer) {
     SaveBatch batch;
-    RunEnd end = RunEnd::kDone;
+    RunResult result;
     try {
-        const ReplaceBlocks blocks = ReplaceBlocks::Of(search, replacement);
-        end = ProcessFiles(folder, names, blocks, work, batch, observer);
+        result.end = ProcessFiles(folder, names, blocks, work, batch, observer, result.counts);
     } catch (const std::bad_alloc&) {
         batch.Flush();
         throw EInvalidOperation(kTooLarge);
@@ -134,7 +192,13 @@ RunEnd RunReplace(const std::string& folder, const std::vector<std::string>& nam
         throw;
     }
     batch.Flush();
-    return end;
+    return result;
+}
+
+RunResult RunReplace(const std::string& folder, const std::vector<std::string>& names,
+                     const TMemoStrings& search, const TMemoStrings& replacement,
+                     TMemoStrings& work, RunObserver* observer) {
+    return RunReplace(folder, names, ReplaceBlocks::Of(search, replacement), work, observer);
 }
 
 }  // namespace skorvane

@@ -1,6 +1,8 @@
 #pragma once
 // The replace run: every listed file loaded, scanned against the search block, and saved.
 
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -18,29 +20,68 @@ struct ReplaceBlocks {
     static ReplaceBlocks Of(const TMemoStrings& search, const TMemoStrings& replacement);
 };
 
+// Asked now and then during a scan; true gives the scan up.
+using StopCheck = std::function<bool()>;
+
+struct ScanOutcome {
+    std::size_t replaced = 0;  // occurrences (one-line search) or blocks (several lines)
+    bool stopped = false;      // given up midway: the text is not to be saved
+};
+
 // Replaces, in the working text, what the search block finds with the replacement block.
 // A search block of 0 or 1 lines: the first occurrence of that line inside each of the
 // text's lines. Of 2 or more: blocks of whole, equal lines.
-void ScanWorkingText(TMemoStrings& work, const ReplaceBlocks& blocks);
+ScanOutcome ScanWorkingText(TMemoStrings& work, const ReplaceBlocks& blocks,
+                            const StopCheck& stop = {});
 
-// What a run tells while it works, and how it is asked to stop.
+// What became of one listed file.
+struct FileOutcome {
+    enum class Kind { kChanged, kUnchanged, kSkipped };  // skipped: it holds a NUL byte
+    Kind kind = Kind::kUnchanged;
+    std::size_t replaced = 0;
+    std::uint64_t bytesRead = 0;  // of a file loaded into the working text
+    std::uint64_t bytesWritten = 0;
+};
+
+struct RunCounts {
+    std::size_t listed = 0, changed = 0, unchanged = 0, skipped = 0, replaced = 0;
+    std::uint64_t bytesRead = 0, bytesWritten = 0;
+    void Add(const FileOutcome& file);
+};
+
+// What a run tells while it works, and how it is asked to stop. Called on the run's own
+// thread.
 class RunObserver {
   public:
     virtual ~RunObserver() = default;
+    virtual void FileStarted(std::size_t index, const std::string& path) {
+        (void)index, (void)path;
+    }
     // The file at hand is loaded and about to be scanned.
     virtual void FileLoaded(const std::string& path) { (void)path; }
-    // Asked before each file: true ends the run there, the files before it saved.
+    virtual void FileDone(std::size_t index, const std::string& path, const FileOutcome& file) {
+        (void)index, (void)path, (void)file;
+    }
+    // Asked before each file and during the scan of a file: true ends the run there. The
+    // files before keep their new text; the file at hand is saved whole or not at all.
     virtual bool StopRequested() { return false; }
 };
 
 enum class RunEnd { kDone, kStopped };
+struct RunResult {
+    RunEnd end = RunEnd::kDone;
+    RunCounts counts;
+};
 
 // Loads, scans and saves each file in turn. The first error ends the run and leaves it;
 // the files saved before keep their new text, the file at hand and those after it are
 // untouched. A file holding a NUL byte is left as it is. Memory that runs out anywhere
 // gives EInvalidOperation ("Text exceeds memo capacity").
-RunEnd RunReplace(const std::string& folder, const std::vector<std::string>& names,
-                  const TMemoStrings& search, const TMemoStrings& replacement, TMemoStrings& work,
-                  RunObserver* observer = nullptr);
+RunResult RunReplace(const std::string& folder, const std::vector<std::string>& names,
+                     const ReplaceBlocks& blocks, TMemoStrings& work,
+                     RunObserver* observer = nullptr);
+RunResult RunReplace(const std::string& folder, const std::vector<std::string>& names,
+                     const TMemoStrings& search, const TMemoStrings& replacement,
+                     TMemoStrings& work, RunObserver* observer = nullptr);
 
 }  // namespace skorvane
