@@ -1,6 +1,7 @@
 #include "app/main.h"
 
 #include "app/about.h"
+#include "app/background_run.h"
 #include "core/replace/replace_run.h"
 #include "platform/application.h"
 #include "platform/error_box.h"
@@ -98,8 +99,17 @@ void TfrmMain::cmdApplClick(QObject*) {
 }
 
 void TfrmMain::cmdReplClick(QObject*) {
+    // Everything the run reads is taken now; the window takes no input until it ends.
     const FileList& list = flbFiles->List();
-    RunReplace(list.Directory(), list.Items(), memSrc->Lines(), memRepl->Lines(), memFind->Lines());
+    const ReplaceBlocks blocks = ReplaceBlocks::Of(memSrc->Lines(), memRepl->Lines());
+    struct FocusBack {
+        QWidget* button;
+        ~FocusBack() {
+            button->activateWindow();  // back from the progress window, where one was shown
+            button->setFocus();
+        }
+    } focusBack{cmdRepl};
+    RunInBackground(this, list.Directory(), list.Items(), blocks, memFind->Lines());
 }
 
 void TfrmMain::cmdCloseClick(QObject*) {

@@ -47,7 +47,7 @@ void TForm::setVisible(bool visible) {
 void TForm::CentreOnScreen() {
     const QScreen* screen = QGuiApplication::primaryScreen();
     if (!screen) return;
-    const QRect area = screen->geometry();
+    const QRect area = centreOver_ ? centreOver_->frameGeometry() : screen->geometry();
     const QSize outer = frameInAdvance_ ? size().grownBy(*frameInAdvance_) : frameGeometry().size();
     const QPoint frame(std::max(0, area.x() + (area.width() - outer.width()) / 2),
                        std::max(0, area.y() + (area.height() - outer.height()) / 2));

@@ -24,6 +24,8 @@ class TForm : public QDialog {
 
     // The show event, each time the window is shown by the program.
     std::function<void()> onShow;
+    // Centres the window over another one at its first showing, instead of on the screen.
+    void CentreOver(const QWidget* owner) { centreOver_ = owner; }
 
   protected:
     void showEvent(QShowEvent* event) override;
@@ -36,6 +38,7 @@ class TForm : public QDialog {
     void CentreOnScreen();
     bool shownBefore_ = false;
     std::optional<QMargins> frameInAdvance_;
+    const QWidget* centreOver_ = nullptr;
 };
 
 }  // namespace skorvane::vcl

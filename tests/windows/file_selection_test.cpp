@@ -4,11 +4,13 @@
 #include <sys/stat.h>
 
 #include <QContextMenuEvent>
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QScrollBar>
 #include <QTimer>
 
+#include "app/progress.h"
 #include "core/files/dir_listing.h"
 #include "support/temp_folder.h"
 #include "window_fixture.h"
@@ -269,6 +271,96 @@ TEST_F(FileSelectionTest, OpenInTheFolderMenuReportsAFolderTheDesktopCannotOpen)
     ASSERT_EQ(shown.size(), 1u) << "only for the folder the desktop could not open";
     EXPECT_EQ(shown[0].text,
               QString::fromStdString("Cannot open folder " + home / "Desktop/work."));
+}
+
+// What a replace run shows while it works, seen every 20 ms from inside its event loop.
+struct ProgressWatch {
+    QElapsedTimer clock;
+    qint64 shownAfterMs = -1;
+    bool stopOnSight = false;
+    QTimer timer;
+    ProgressWatch() {
+        clock.start();
+        QObject::connect(&timer, &QTimer::timeout, [this] {
+            auto* progress = dynamic_cast<app::TfrmProgress*>(QApplication::activeModalWidget());
+            if (!progress || shownAfterMs >= 0) return;
+            shownAfterMs = clock.elapsed();
+            if (stopOnSight) QTest::mouseClick(progress->cmdStop, Qt::LeftButton);
+        });
+        timer.start(20);
+    }
+};
+
+std::string ManyMatchingLines(std::size_t lines) {
+    std::string text;
+    text.reserve(lines * 4);
+    for (std::size_t i = 0; i < lines; ++i) text += "ab\r\n";
+    return text;
+}
+
+TEST_F(FileSelectionTest, AShortRunShowsNoProgressWindow) {
+    WriteFile(home / "Desktop/work/a.txt", "ab\n");
+    ShowMain();
+    ClickNode(Node("work"));
+    Type(frmMain->memSrc, QStringLiteral("ab"));
+    Type(frmMain->memRepl, QStringLiteral("x"));
+    ProgressWatch watch;
+    QTest::mouseClick(frmMain->cmdRepl, Qt::LeftButton);
+    EXPECT_EQ(watch.shownAfterMs, -1);
+    EXPECT_EQ(ReadFile(home / "Desktop/work/a.txt"), "x\r\n");
+    EXPECT_EQ(QApplication::focusWidget(), frmMain->cmdRepl);
+}
+
+TEST_F(FileSelectionTest, ALongRunShowsItsProgressAfterHalfASecondAndStopsOnRequest) {
+    const std::string big = ManyMatchingLines(30'000'000);  // seconds of scanning
+    WriteFile(home / "Desktop/work/big.txt", big);
+    ShowMain();
+    ClickNode(Node("work"));
+    Type(frmMain->memSrc, QStringLiteral("ab"));
+    Type(frmMain->memRepl, QStringLiteral("x"));
+    ProgressWatch watch;
+    watch.stopOnSight = true;
+    QElapsedTimer run;
+    run.start();
+    QTest::mouseClick(frmMain->cmdRepl, Qt::LeftButton);
+    const qint64 took = run.elapsed();
+    EXPECT_GE(watch.shownAfterMs, 450) << "not before the delay";
+    EXPECT_LE(took - watch.shownAfterMs, 1500) << "the stop is taken up at once";
+    EXPECT_TRUE(ReadFile(home / "Desktop/work/big.txt") == big) << "given up before its save";
+    EXPECT_TRUE(shown.empty()) << "a stop shows nothing";
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    // The main window is activated again through the window system: a moment later.
+    EXPECT_TRUE(QTest::qWaitFor([] { return QApplication::focusWidget() == frmMain->cmdRepl; }))
+        << "the focus returns to the Replace button";
+}
+
+TEST_F(FileSelectionTest, AnErrorDuringALongRunClosesTheProgressWindowThenShowsTheBox) {
+    const std::string w = home / "Desktop/work";
+    WriteFile(w + "/1.txt", ManyMatchingLines(5'000'000));
+    WriteFile(w + "/2.txt", "ab\n", 0444);
+    ShowMain();
+    ClickNode(Node("work"));
+    Type(frmMain->memSrc, QStringLiteral("a"));
+    Type(frmMain->memRepl, QStringLiteral("aa"));
+    bool progressOpenAtTheBox = true;
+    vcl::TheServices().showErrorBox = [&](const vcl::ErrorBoxContent& box) {
+        progressOpenAtTheBox = dynamic_cast<app::TfrmProgress*>(QApplication::activeModalWidget());
+        shown.push_back(box);
+    };
+    ProgressWatch watch;
+    // A second click on Replace while the run works is dropped, not queued for later.
+    QTimer::singleShot(100, [] {
+        QPushButton* replace = frmMain->cmdRepl;
+        QTest::mouseClick(frmMain->windowHandle(), Qt::LeftButton, {},
+                          replace->mapTo(frmMain, replace->rect().center()));
+    });
+    QTest::mouseClick(frmMain->cmdRepl, Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_GE(watch.shownAfterMs, 0) << "the run was long enough to show its progress";
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].text, QString::fromStdString("Cannot create file " + w + "/2.txt."));
+    EXPECT_FALSE(progressOpenAtTheBox);
+    EXPECT_EQ(ReadFile(w + "/1.txt").substr(0, 10), "aab\r\naab\r\n") << "replaced once";
 }
 
 class NoHomeFolderTest : public WindowsTest {

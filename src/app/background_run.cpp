@@ -1,0 +1,156 @@
+#include "app/background_run.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QGuiApplication>
+#include <QPointer>
+#include <QTimer>
+#include <atomic>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "app/progress.h"
+#include "core/lines/path_walk.h"
+
+namespace skorvane::app {
+namespace {
+
+constexpr int kProgressAfterMs = 500;
+constexpr int kRefreshMs = 100;
+
+// Drops what the user gives a window while it must take no input: clicks, keys, the wheel,
+// a close request. Painting and everything else go on.
+class InputBlocker : public QObject {
+  public:
+    explicit InputBlocker(QWidget* window) : window_(window) { qApp->installEventFilter(this); }
+    ~InputBlocker() override { qApp->removeEventFilter(this); }
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (!IsInput(event->type())) return false;
+        auto* widget = qobject_cast<QWidget*>(watched);
+        return widget && widget->window() == window_;
+    }
+
+  private:
+    static bool IsInput(QEvent::Type type) {
+        switch (type) {
+            case QEvent::MouseButtonPress:
+            case QEvent::MouseButtonRelease:
+            case QEvent::MouseButtonDblClick:
+            case QEvent::KeyPress:
+            case QEvent::KeyRelease:
+            case QEvent::ShortcutOverride:
+            case QEvent::Wheel:
+            case QEvent::ContextMenu:
+            case QEvent::Close:
+                return true;
+            default:
+                return false;
+        }
+    }
+    QWidget* window_;
+};
+
+// What the run's thread tells the window's thread.
+class SharedProgress : public RunObserver {
+  public:
+    explicit SharedProgress(std::size_t files) { progress_.files = files; }
+    void SetBytesTotal(std::uint64_t bytes) {
+        std::lock_guard lock(mutex_);
+        progress_.bytesTotal = bytes;
+    }
+    RunProgress Snapshot() {
+        std::lock_guard lock(mutex_);
+        return progress_;
+    }
+    void RequestStop() { stop_ = true; }
+
+    void FileStarted(std::size_t index, const std::string& path) override {
+        std::lock_guard lock(mutex_);
+        progress_.file = index + 1;
+        progress_.path = path;
+    }
+    void FileDone(std::size_t, const std::string&, const FileOutcome& file) override {
+        std::lock_guard lock(mutex_);
+        progress_.bytesDone += file.bytesRead;
+        if (file.kind == FileOutcome::Kind::kChanged) ++progress_.changed;
+    }
+    bool StopRequested() override { return stop_; }
+
+  private:
+    std::mutex mutex_;
+    RunProgress progress_;
+    std::atomic<bool> stop_{false};
+};
+
+// The listed files' sizes at the start, for the progress by bytes.
+std::uint64_t TotalSize(const std::string& folder, const std::vector<std::string>& names) {
+    const Fd at = OpenFolderPath(folder);
+    std::uint64_t total = 0;
+    for (const std::string& name : names) {
+        struct stat st {};
+        if (at.valid() && ::fstatat(at.get(), name.c_str(), &st, 0) == 0) {
+            total += static_cast<std::uint64_t>(st.st_size);
+        }
+    }
+    return total;
+}
+
+struct BusyCursorScope {
+    BusyCursorScope() { QGuiApplication::setOverrideCursor(Qt::BusyCursor); }
+    ~BusyCursorScope() { QGuiApplication::restoreOverrideCursor(); }
+};
+
+}  // namespace
+
+RunResult RunInBackground(QWidget* window, std::string folder, std::vector<std::string> names,
+                          ReplaceBlocks blocks, TMemoStrings& work) {
+    InputBlocker blocker(window);
+    BusyCursorScope busy;
+    SharedProgress shared(names.size());
+    QEventLoop loop;
+    RunResult result;
+    std::exception_ptr error;
+    std::atomic<bool> done{false};
+    std::thread run([&] {
+        try {
+            shared.SetBytesTotal(TotalSize(folder, names));
+            result = RunReplace(folder, names, blocks, work, &shared);
+        } catch (...) {
+            error = std::current_exception();
+        }
+        done = true;
+        QMetaObject::invokeMethod(
+            &loop, [&loop] { loop.quit(); }, Qt::QueuedConnection);
+    });
+
+    std::unique_ptr<TfrmProgress> progress;
+    QTimer refresh;
+    QObject::connect(&refresh, &QTimer::timeout, [&] {
+        if (progress) progress->Show(shared.Snapshot());
+    });
+    QTimer::singleShot(kProgressAfterMs, &loop, [&] {
+        if (done) return;
+        progress = std::make_unique<TfrmProgress>(window);
+        progress->onStop = [&shared] { shared.RequestStop(); };
+        progress->Show(shared.Snapshot());
+        progress->setWindowModality(Qt::ApplicationModal);
+        progress->show();
+        refresh.start(kRefreshMs);
+    });
+    if (!done) loop.exec();
+    run.join();
+    refresh.stop();
+    if (progress) progress->CloseForGood();
+    progress.reset();
+    if (error) std::rethrow_exception(error);
+    return result;
+}
+
+}  // namespace skorvane::app
