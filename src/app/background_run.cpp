@@ -110,7 +110,7 @@ struct BusyCursorScope {
 }  // namespace
 
 RunResult RunInBackground(QWidget* window, std::string folder, std::vector<std::string> names,
-                          ReplaceBlocks blocks, TMemoStrings& work) {
+                          EncodedBlocks blocks, TMemoStrings& work) {
     InputBlocker blocker(window);
     BusyCursorScope busy;
     SharedProgress shared(names.size());

@@ -2,7 +2,9 @@
 
 #include "app/about.h"
 #include "app/background_run.h"
+#include "app/code_page_menu.h"
 #include "core/replace/replace_run.h"
+#include "core/text/code_page.h"
 #include "platform/application.h"
 #include "platform/error_box.h"
 
@@ -66,6 +68,8 @@ void TfrmMain::ConnectEvents() {
     connect(cmdClose, &QPushButton::clicked, this, Handler([this] { cmdCloseClick(cmdClose); }));
     connect(cmdAbout, &QPushButton::clicked, this, Handler([this] { cmdAboutClick(cmdAbout); }));
     onShow = Handler([this] { FormShow(this); });
+    memSrc->extendContextMenu = AddCodePageMenu;
+    memRepl->extendContextMenu = AddCodePageMenu;
     trvPath->onClick = Handler([this] { trvPathClick(trvPath); });
     trvPath->onKeyUp = Handler(
         [this](int key, Qt::KeyboardModifiers shift) { trvPathKeyUp(trvPath, key, shift); });
@@ -102,6 +106,12 @@ void TfrmMain::cmdReplClick(QObject*) {
     // Everything the run reads is taken now; the window takes no input until it ends.
     const FileList& list = flbFiles->List();
     const ReplaceBlocks blocks = ReplaceBlocks::Of(memSrc->Lines(), memRepl->Lines());
+    std::string page = ChosenCodePage();
+    if (page == "auto") {
+        std::vector<std::string> texts = blocks.search;
+        texts.insert(texts.end(), blocks.replacement.begin(), blocks.replacement.end());
+        page = ChooseLegacyCodePage(texts, LocaleLanguage());
+    }
     struct FocusBack {
         QWidget* button;
         ~FocusBack() {
@@ -109,7 +119,8 @@ void TfrmMain::cmdReplClick(QObject*) {
             button->setFocus();
         }
     } focusBack{cmdRepl};
-    RunInBackground(this, list.Directory(), list.Items(), blocks, memFind->Lines());
+    RunInBackground(this, list.Directory(), list.Items(), EncodedBlocks::Of(blocks, page),
+                    memFind->Lines());
 }
 
 void TfrmMain::cmdCloseClick(QObject*) {

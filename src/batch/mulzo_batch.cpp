@@ -1,4 +1,4 @@
-// mulzo-batch [--stats] FOLDER MASKS SEARCH_FILE REPLACE_FILE
+// mulzo-batch [--stats] [--codepage NAME] FOLDER MASKS SEARCH_FILE REPLACE_FILE
 //
 // Does what the window does when its file list shows FOLDER with the masks MASKS, and the
 // search and replacement boxes hold the texts of the two files: every listed file is
@@ -15,6 +15,8 @@
 #include <cstring>
 #include <iostream>
 #include <new>
+#include <optional>
+#include <utility>
 #include <string_view>
 #include <vector>
 
@@ -24,6 +26,7 @@
 #include "core/lines/break_conversion.h"
 #include "core/lines/memo_strings.h"
 #include "core/replace/replace_run.h"
+#include "core/text/code_page.h"
 #include "core/version.h"
 
 namespace {
@@ -32,10 +35,15 @@ using skorvane::RunCounts;
 
 constexpr int kUsageError = 2;
 constexpr const char* kUsage =
-    "usage: mulzo-batch [--stats] FOLDER MASKS SEARCH_FILE REPLACE_FILE\n"
+    "usage: mulzo-batch [--stats] [--codepage NAME] FOLDER MASKS SEARCH_FILE REPLACE_FILE\n"
     "Replaces, in the files of FOLDER whose names match MASKS (\"*.txt;*.htm\"), the text of\n"
-    "SEARCH_FILE with the text of REPLACE_FILE, as the window's Replace button does.\n"
-    "  --stats    print one line of counts on stdout at the end\n"
+    "SEARCH_FILE with the text of REPLACE_FILE, as the window's Replace button does. Files in\n"
+    "UTF-8 are searched in UTF-8, other files in their legacy code page.\n"
+    "  --stats          print one line of counts on stdout at the end\n"
+    "  --codepage NAME  the code page of files not in UTF-8 (any name iconv knows, such\n"
+    "                   as CP1251 or KOI8-R), and of the two texts where they are not\n"
+    "                   UTF-8; \"auto\" (the default) takes the locale's Windows page, or\n"
+    "                   else the first common one that can hold both texts\n"
     "  --help     print this help\n"
     "  --version  print the version\n"
     "Exit codes: 0 done, 1 an error (printed on stderr), 2 wrong usage, 130/143 stopped by\n"
@@ -106,12 +114,36 @@ int Usage(const char* why) {
     return kUsageError;
 }
 
-// A box's text as typed: the file's bytes with their breaks as CR LF.
-bool LoadBox(const char* path, skorvane::TMemoStrings& box) {
+// A box's text as typed, in UTF-8, its breaks as CR LF: the file's bytes where they are
+// UTF-8, else decoded from the code page given, or the locale's.
+const char* LoadBox(const char* path, const std::string& codePage, skorvane::TMemoStrings& box) {
     const skorvane::ByteBuffer bytes = skorvane::ReadWholeFile(path);
-    if (std::memchr(bytes.data(), 0, bytes.size())) return false;
-    box.SetText(skorvane::ToCrLfBreaks(bytes.view()));
-    return true;
+    if (std::memchr(bytes.data(), 0, bytes.size())) return "a text file holds a NUL byte";
+    std::string text(bytes.view());
+    if (!skorvane::IsValidUtf8(text)) {
+        const std::string page = codePage != "auto"
+                                     ? codePage
+                                     : skorvane::WindowsCodePageOf(skorvane::LocaleLanguage());
+        std::optional<std::string> decoded =
+            page.empty() ? std::nullopt : skorvane::ToUtf8(text, page);
+        if (!decoded) return "a text file is neither UTF-8 nor in the code page";
+        text = std::move(*decoded);
+    }
+    box.SetText(skorvane::ToCrLfBreaks(text));
+    return nullptr;
+}
+
+// The blocks as each file is searched with: UTF-8, and the legacy page's bytes.
+skorvane::EncodedBlocks Encode(const skorvane::TMemoStrings& search,
+                               const skorvane::TMemoStrings& replacement,
+                               const std::string& codePage) {
+    const auto blocks = skorvane::ReplaceBlocks::Of(search, replacement);
+    std::vector<std::string> texts = blocks.search;
+    texts.insert(texts.end(), blocks.replacement.begin(), blocks.replacement.end());
+    const std::string page = codePage != "auto"
+                                 ? codePage
+                                 : skorvane::ChooseLegacyCodePage(texts, skorvane::LocaleLanguage());
+    return skorvane::EncodedBlocks::Of(blocks, page);
 }
 
 void PrintStats(const RunCounts& c) {
@@ -128,6 +160,7 @@ int StoppedBy(int signal) {
 
 struct Options {
     bool stats = false;
+    std::string codePage = "auto";
     std::vector<const char*> operands;
 };
 
@@ -145,6 +178,12 @@ int Run(int argc, char** argv) {
         }
         if (arg == "--stats") {
             options.stats = true;
+        } else if (arg == "--codepage" || arg.starts_with("--codepage=")) {
+            if (arg == "--codepage" && i + 1 == argc) return Usage("--codepage needs a name");
+            options.codePage = arg == "--codepage" ? argv[++i] : std::string(arg.substr(11));
+            if (options.codePage != "auto" && !skorvane::ToUtf8("", options.codePage)) {
+                return Usage(("unknown code page " + options.codePage).c_str());
+            }
         } else if (arg == "--") {
             for (++i; i < argc; ++i) options.operands.push_back(argv[i]);
         } else if (arg.size() > 1 && arg[0] == '-') {
@@ -157,9 +196,10 @@ int Run(int argc, char** argv) {
     const auto& operand = options.operands;
     // The texts first: their paths are relative to the caller's directory.
     skorvane::TMemoStrings search, replacement, work;
-    if (!LoadBox(operand[2], search) || !LoadBox(operand[3], replacement)) {
-        return Usage("a text file holds a NUL byte");
+    for (const auto& [path, box] : {std::pair{operand[2], &search}, {operand[3], &replacement}}) {
+        if (const char* why = LoadBox(path, options.codePage, *box)) return Usage(why);
     }
+    const skorvane::EncodedBlocks blocks = Encode(search, replacement, options.codePage);
     if (!skorvane::MakeCurrentDirectory(operand[0])) {
         return Usage("the folder cannot be entered");
     }
@@ -169,8 +209,8 @@ int Run(int argc, char** argv) {
     skorvane::RunEnd end;
     {
         BatchObserver observer(list.Items().size());
-        const auto result = skorvane::RunReplace(list.Directory(), list.Items(), search,
-                                                 replacement, work, &observer);
+        const auto result =
+            skorvane::RunReplace(list.Directory(), list.Items(), blocks, work, &observer);
         end = result.end;
         counts = result.counts;
     }

@@ -1,13 +1,17 @@
 #include "platform/controls.h"
 
 #include <QBitmap>
+#include <QContextMenuEvent>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOptionFrame>
+#include <memory>
 
 #include "core/lines/break_conversion.h"
 #include "platform/local_bytes.h"
+#include "platform/services.h"
 
 namespace skorvane::vcl {
 
@@ -101,6 +105,12 @@ TMemo::TMemo(QWidget* parent, const Bounds& bounds, Storage storage)
     setTabChangesFocus(true);
     Place(this, bounds);
     connect(this, &QPlainTextEdit::textChanged, this, [this] { linesStale_ = true; });
+}
+
+void TMemo::contextMenuEvent(QContextMenuEvent* event) {
+    std::unique_ptr<QMenu> menu(createStandardContextMenu(event->pos()));
+    if (extendContextMenu) extendContextMenu(*menu);
+    TheServices().runMenu(*menu, event->globalPos());
 }
 
 TMemoStrings& TMemo::Lines() {

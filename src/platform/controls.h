@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <functional>
 
 #include "core/lines/memo_strings.h"
 
@@ -70,6 +71,12 @@ class TMemo : public QPlainTextEdit {
     TMemo(QWidget* parent, const Bounds& bounds, Storage storage = Storage::kWidget);
 
     TMemoStrings& Lines();
+
+    // Adds the window's own entries to the box's standard context menu.
+    std::function<void(QMenu&)> extendContextMenu;
+
+  protected:
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
   private:
     Storage storage_;

@@ -197,6 +197,53 @@ TEST_F(BatchTest, OptionsForHelpVersionAndCounts) {
     }
 }
 
+// One typed text, each file matched in its own encoding; every other byte stays.
+TEST_F(BatchTest, ACyrillicTextIsReplacedInUtf8AndInLegacyCodePageFilesAlike) {
+    const std::string hello = "Привет", greeting = "Здравствуй";  // UTF-8
+    const std::string hello1251 = "\xCF\xF0\xE8\xE2\xE5\xF2";
+    const std::string greeting1251 = "\xC7\xE4\xF0\xE0\xE2\xF1\xF2\xE2\xF3\xE9";
+    const std::string helloKoi8 = "\xF0\xD2\xC9\xD7\xC5\xD4";
+    const std::string greetingKoi8 = "\xFA\xC4\xD2\xC1\xD7\xD3\xD4\xD7\xD5\xCA";
+    const std::string bom = "\xEF\xBB\xBF", eAcute = "\xC3\xA9";
+    WriteFile(texts / "search", hello + "\n");
+    WriteFile(texts / "replace", greeting + "\n");
+    const struct {
+        const char* file;
+        std::string before, after;
+        const char* codePage;
+    } cases[] = {
+        {"utf8.txt", hello + ", мир\r\n", greeting + ", мир\r\n", "auto"},
+        {"bom.txt", bom + hello + "\r\n", bom + greeting + "\r\n", "auto"},
+        {"cp1251.txt", hello1251 + "!\r\n", greeting1251 + "!\r\n", "auto"},
+        {"mixed.txt", hello1251 + " " + eAcute + "\r\n", greeting1251 + " " + eAcute + "\r\n",
+         "auto"},  // not valid UTF-8 as a whole: the legacy page
+        {"ascii.txt", "hello\r\n", "hello\r\n", "auto"},
+        {"koi8.txt", helloKoi8 + "\r\n", greetingKoi8 + "\r\n", "KOI8-R"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        TempFolder here;
+        WriteFile(here / c.file, c.before);
+        const Result r = RunBatch(
+            {"--codepage", c.codePage, here.Path(), "*.txt", texts / "search", texts / "replace"});
+        EXPECT_EQ(r.exitCode, 0) << r.stderrText;
+        EXPECT_EQ(ReadFile(here / c.file), c.after);
+    }
+}
+
+// A text that no legacy page holds: legacy files get no match, UTF-8 files their change,
+// and no "?" is ever written.
+TEST_F(BatchTest, ATextNoLegacyPageHoldsChangesOnlyTheUtf8Files) {
+    WriteFile(texts / "search", "Привет\n");
+    WriteFile(texts / "replace", "你好\n");
+    WriteFile(folder / "utf8.txt", "Привет\r\n");
+    WriteFile(folder / "cp1251.txt", "\xCF\xF0\xE8\xE2\xE5\xF2\r\n");
+    const Result r = RunBatch({folder.Path(), "*.txt", texts / "search", texts / "replace"});
+    EXPECT_EQ(r.exitCode, 0) << r.stderrText;
+    EXPECT_EQ(ReadFile(folder / "utf8.txt"), "你好\r\n");
+    EXPECT_EQ(ReadFile(folder / "cp1251.txt"), "\xCF\xF0\xE8\xE2\xE5\xF2\r\n");
+}
+
 TEST_F(BatchTest, WrongUsageExitsWithTwo) {
     EXPECT_EQ(RunBatch({folder.Path(), "*.txt"}).exitCode, 2);
     const Result missing =

@@ -10,6 +10,7 @@
 #include <QScrollBar>
 #include <QTimer>
 
+#include "app/code_page_menu.h"
 #include "app/progress.h"
 #include "core/files/dir_listing.h"
 #include "support/temp_folder.h"
@@ -361,6 +362,48 @@ TEST_F(FileSelectionTest, AnErrorDuringALongRunClosesTheProgressWindowThenShowsT
     EXPECT_EQ(shown[0].text, QString::fromStdString("Cannot create file " + w + "/2.txt."));
     EXPECT_FALSE(progressOpenAtTheBox);
     EXPECT_EQ(ReadFile(w + "/1.txt").substr(0, 10), "aab\r\naab\r\n") << "replaced once";
+}
+
+// Picks an entry of the code page submenu of a text box's context menu; tells which entry
+// was checked when the menu opened.
+QString UseCodePageMenu(vcl::TMemo* box, const QString& pick) {
+    QString checked;
+    vcl::TheServices().runMenu = [&](QMenu& menu, const QPoint&) {
+        for (QAction* entry : menu.actions()) {
+            if (!entry->menu() || entry->text() != QStringLiteral("Кодировка файлов не в UTF-8")) {
+                continue;
+            }
+            for (QAction* page : entry->menu()->actions()) {
+                if (page->isChecked()) checked = page->text();
+                if (page->text() == pick) page->trigger();
+            }
+        }
+    };
+    QContextMenuEvent event(QContextMenuEvent::Mouse, {5, 5}, box->mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(box->viewport(), &event);
+    return checked;
+}
+
+TEST_F(FileSelectionTest, TheCodePageChosenInATextBoxsMenuIsKeptAndUsed) {
+    const std::string w = home / "Desktop/work";
+    WriteFile(w + "/koi8.txt", "\xF0\xD2\xC9\xD7\xC5\xD4\n");  // "Привет" in KOI8-R
+    WriteFile(w + "/utf8.txt", "Привет\n");
+    ShowMain();
+    EXPECT_EQ(UseCodePageMenu(frmMain->memSrc, QStringLiteral("KOI8-R")),
+              QStringLiteral("Автоматически"));
+    // As after a restart: new windows read the choice back.
+    WindowsTest::TearDown();
+    WindowsTest::SetUp();
+    ShowMain();
+    EXPECT_EQ(UseCodePageMenu(frmMain->memRepl, QString()), QStringLiteral("KOI8-R"));
+    ClickNode(Node("work"));
+    frmMain->memSrc->setPlainText(QStringLiteral("Привет"));
+    frmMain->memRepl->setPlainText(QStringLiteral("Здравствуй"));
+    QTest::mouseClick(frmMain->cmdRepl, Qt::LeftButton);
+    EXPECT_TRUE(shown.empty());
+    EXPECT_EQ(ReadFile(w + "/koi8.txt"), "\xFA\xC4\xD2\xC1\xD7\xD3\xD4\xD7\xD5\xCA\r\n");
+    EXPECT_EQ(ReadFile(w + "/utf8.txt"), "Здравствуй\r\n");
+    app::SetChosenCodePage("auto");
 }
 
 class NoHomeFolderTest : public WindowsTest {

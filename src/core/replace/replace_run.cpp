@@ -5,6 +5,7 @@
 #include "core/errors.h"
 #include "core/lines/break_conversion.h"
 #include "core/paths.h"
+#include "core/text/code_page.h"
 
 namespace skorvane {
 namespace {
@@ -100,6 +101,48 @@ ReplaceBlocks ReplaceBlocks::Of(const TMemoStrings& search, const TMemoStrings& 
     return {LinesOf(search), LinesOf(replacement)};
 }
 
+namespace {
+
+bool AllAscii(const std::vector<std::string>& lines) {
+    for (const std::string& line : lines) {
+        for (const char c : line) {
+            if (static_cast<unsigned char>(c) >= 0x80) return false;
+        }
+    }
+    return true;
+}
+
+std::optional<std::vector<std::string>> LinesIn(const std::vector<std::string>& lines,
+                                                const std::string& page) {
+    std::vector<std::string> converted;
+    for (const std::string& line : lines) {
+        std::optional<std::string> bytes = FromUtf8(line, page);
+        if (!bytes) return std::nullopt;
+        converted.push_back(std::move(*bytes));
+    }
+    return converted;
+}
+
+// Whether the working text, just loaded, is valid UTF-8. Its runs are cut only at CR LF,
+// so no character spans two of them.
+bool IsUtf8Text(const TMemoStrings& work) {
+    bool valid = true;
+    work.ForEachRun([&](std::string_view run) { valid = valid && IsValidUtf8(run); });
+    return valid;
+}
+
+}  // namespace
+
+EncodedBlocks EncodedBlocks::Of(const ReplaceBlocks& utf8, const std::string& legacyPage) {
+    if (AllAscii(utf8.search) && AllAscii(utf8.replacement)) return Bytes(utf8);
+    EncodedBlocks blocks{utf8, std::nullopt, false};
+    if (legacyPage.empty()) return blocks;
+    auto search = LinesIn(utf8.search, legacyPage);
+    auto replacement = LinesIn(utf8.replacement, legacyPage);
+    if (search && replacement) blocks.legacy = ReplaceBlocks{*search, *replacement};
+    return blocks;
+}
+
 ScanOutcome ScanWorkingText(TMemoStrings& work, const ReplaceBlocks& blocks,
                             const StopCheck& stop) {
     if (blocks.search.size() >= 2) return ScanBlocks(work, blocks.search, blocks.replacement, stop);
@@ -135,7 +178,7 @@ std::optional<LoadedFile> LoadCurrent(TMemoStrings& work, const FolderEntry& ent
 
 // One file: loaded, scanned and saved. Nothing when a stop came during its scan.
 std::optional<FileOutcome> ProcessFile(const FolderEntry& entry, const std::string& path,
-                                       const ReplaceBlocks& blocks, TMemoStrings& work,
+                                       const EncodedBlocks& encoded, TMemoStrings& work,
                                        SaveBatch& batch, RunObserver* observer) {
     FileOutcome outcome;
     std::optional<LoadedFile> file = LoadCurrent(work, entry, path, batch);
@@ -146,7 +189,11 @@ std::optional<FileOutcome> ProcessFile(const FolderEntry& entry, const std::stri
     outcome.bytesRead = static_cast<std::uint64_t>(file->Status().st_size);
     if (observer) observer->FileLoaded(path);
     const StopCheck stop = [observer] { return observer->StopRequested(); };
-    const ScanOutcome scan = ScanWorkingText(work, blocks, observer ? stop : StopCheck());
+    const ReplaceBlocks* blocks = encoded.sameBytes || IsUtf8Text(work)
+                                      ? &encoded.utf8
+                                      : encoded.legacy ? &*encoded.legacy : nullptr;
+    const ScanOutcome scan =
+        blocks ? ScanWorkingText(work, *blocks, observer ? stop : StopCheck()) : ScanOutcome{};
     if (scan.stopped) return std::nullopt;
     outcome.replaced = scan.replaced;
     if (work.SaveToFile(std::move(*file), batch)) {
@@ -157,7 +204,7 @@ std::optional<FileOutcome> ProcessFile(const FolderEntry& entry, const std::stri
 }
 
 RunEnd ProcessFiles(const std::string& folderPath, const std::vector<std::string>& names,
-                    const ReplaceBlocks& blocks, TMemoStrings& work, SaveBatch& batch,
+                    const EncodedBlocks& blocks, TMemoStrings& work, SaveBatch& batch,
                     RunObserver* observer, RunCounts& counts) {
     counts.listed = names.size();
     if (names.empty()) return RunEnd::kDone;
@@ -180,6 +227,11 @@ RunEnd ProcessFiles(const std::string& folderPath, const std::vector<std::string
 
 RunResult RunReplace(const std::string& folder, const std::vector<std::string>& names,
                      const ReplaceBlocks& blocks, TMemoStrings& work, RunObserver* observer) {
+    return RunReplace(folder, names, EncodedBlocks::Bytes(blocks), work, observer);
+}
+
+RunResult RunReplace(const std::string& folder, const std::vector<std::string>& names,
+                     const EncodedBlocks& blocks, TMemoStrings& work, RunObserver* observer) {
     SaveBatch batch;
     RunResult result;
     try {

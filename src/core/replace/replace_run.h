@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,20 @@ struct ReplaceBlocks {
     std::vector<std::string> search;
     std::vector<std::string> replacement;
     static ReplaceBlocks Of(const TMemoStrings& search, const TMemoStrings& replacement);
+};
+
+// The two blocks as each file is searched with: a file whose bytes are valid UTF-8 with the
+// UTF-8 bytes of the texts, any other file with their bytes in the legacy code page, or not
+// at all where that page cannot hold them (the file is then handled as one without a
+// match). A file's bytes are never converted.
+struct EncodedBlocks {
+    ReplaceBlocks utf8;
+    std::optional<ReplaceBlocks> legacy;
+    bool sameBytes = true;  // both the same (plain ASCII texts): no file needs telling apart
+    // The texts in UTF-8 and in the legacy page (iconv's name, empty for none).
+    static EncodedBlocks Of(const ReplaceBlocks& utf8, const std::string& legacyPage);
+    // The same bytes for every file, whatever it holds.
+    static EncodedBlocks Bytes(const ReplaceBlocks& blocks) { return {blocks, blocks, true}; }
 };
 
 // Asked now and then during a scan; true gives the scan up.
@@ -77,6 +92,9 @@ struct RunResult {
 // the files saved before keep their new text, the file at hand and those after it are
 // untouched. A file holding a NUL byte is left as it is. Memory that runs out anywhere
 // gives EInvalidOperation ("Text exceeds memo capacity").
+RunResult RunReplace(const std::string& folder, const std::vector<std::string>& names,
+                     const EncodedBlocks& blocks, TMemoStrings& work,
+                     RunObserver* observer = nullptr);
 RunResult RunReplace(const std::string& folder, const std::vector<std::string>& names,
                      const ReplaceBlocks& blocks, TMemoStrings& work,
                      RunObserver* observer = nullptr);

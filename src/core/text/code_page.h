@@ -1,0 +1,31 @@
+#pragma once
+// Text in UTF-8 and in the legacy single-byte code pages that older files are kept in.
+// Conversions never guess and never put "?" or a look-alike in place of a character: what
+// a code page cannot hold fails.
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace skorvane {
+
+bool IsValidUtf8(std::string_view bytes);
+
+// `text` (UTF-8) in the code page, as iconv names it ("CP1251", "KOI8-R"); nothing where
+// the page cannot hold every character or iconv does not know the page.
+std::optional<std::string> FromUtf8(std::string_view text, const std::string& codePage);
+// Bytes in the code page as UTF-8; nothing where they are not valid there.
+std::optional<std::string> ToUtf8(std::string_view bytes, const std::string& codePage);
+
+// The Windows code page of a language ("ru" -> "CP1251"); empty for one without.
+std::string WindowsCodePageOf(std::string_view language);
+// The language of the user's locale (LC_ALL, LC_MESSAGES, LANG): "ru" for "ru_RU.UTF-8".
+std::string LocaleLanguage();
+
+// The legacy code page for these texts, with nothing set by hand: the first of the
+// locale language's Windows page, then CP1251, 1252, 1250, 1253, 1254, 1257, 1255, 1256,
+// 1258 and 874, that can hold every text; empty where none can.
+std::string ChooseLegacyCodePage(const std::vector<std::string>& texts, std::string_view language);
+
+}  // namespace skorvane

@@ -1,0 +1,56 @@
+#include "core/text/code_page.h"
+
+#include <gtest/gtest.h>
+
+namespace skorvane {
+namespace {
+
+TEST(CodePage, Utf8IsToldFromOtherBytes) {
+    const struct {
+        const char* bytes;
+        bool valid;
+    } cases[] = {
+        {"", true},
+        {"plain ASCII, longer than eight bytes", true},
+        {"\xEF\xBB\xBF"
+         "BOM",
+         true},
+        {"Привет", true},
+        {"\xCF\xF0\xE8\xE2\xE5\xF2", false},  // Windows-1251
+        {"\xC3", false},                      // cut short
+        {"\xC0\xAF", false},                  // overlong
+        {"\xED\xA0\x80", false},              // a UTF-16 surrogate
+        {"\xF4\x90\x80\x80", false},          // past U+10FFFF
+        {"12345678\xE2\x82\xAC", true},       // after a whole ASCII word
+    };
+    for (const auto& c : cases) EXPECT_EQ(IsValidUtf8(c.bytes), c.valid) << c.bytes;
+}
+
+TEST(CodePage, ConversionsFailRatherThanPutAStandIn) {
+    EXPECT_EQ(FromUtf8("Привет", "CP1251"), "\xCF\xF0\xE8\xE2\xE5\xF2");
+    EXPECT_EQ(ToUtf8("\xF0\xD2\xC9\xD7\xC5\xD4", "KOI8-R"), "Привет");
+    EXPECT_EQ(FromUtf8("Привет", "CP1252"), std::nullopt);
+    EXPECT_EQ(FromUtf8("你好", "CP1251"), std::nullopt);
+    EXPECT_EQ(FromUtf8("\xCF\xF0", "CP1251"), std::nullopt) << "input that is not UTF-8";
+    EXPECT_EQ(FromUtf8("a", "NO-SUCH-PAGE"), std::nullopt);
+}
+
+TEST(CodePage, TheLegacyPageFollowsTheLocaleThenTheFirstThatHoldsTheTexts) {
+    const struct {
+        const char* language;
+        std::vector<std::string> texts;
+        const char* page;
+    } cases[] = {
+        {"ru", {"Привет", "мир"}, "CP1251"}, {"de", {"Grüße"}, "CP1252"},
+        {"pl", {"zażółć"}, "CP1250"},        {"el", {"Καλημέρα"}, "CP1253"},
+        {"en", {"Привет"}, "CP1251"},  // a Cyrillic text on an English desktop
+        {"", {"Καλημέρα"}, "CP1253"},        {"tr", {"ğüş"}, "CP1254"},
+        {"ru", {"Привет", "你好"}, ""},  // no page holds both
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ChooseLegacyCodePage(c.texts, c.language), c.page) << c.language;
+    }
+}
+
+}  // namespace
+}  // namespace skorvane
