@@ -172,7 +172,7 @@ TEST_F(BatchTest, OptionsForHelpVersionAndCounts) {
     } cases[] = {
         {{"--help"},
          0,
-         "usage: mulzo-batch [--stats] FOLDER MASKS SEARCH_FILE REPLACE_FILE\n",
+         "usage: mulzo-batch [--stats] [--codepage NAME] FOLDER MASKS SEARCH_FILE REPLACE_FILE\n",
          false},
         {{"--version"}, 0, "mulzo-batch " + std::string(kVersion) + "\n", true},
         {{"--frobnicate", folder.Path(), "*.txt", texts / "search", texts / "replace"},
