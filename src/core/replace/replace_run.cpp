@@ -131,6 +131,22 @@ bool IsUtf8Text(const TMemoStrings& work) {
     return valid;
 }
 
+bool Occurs(const TMemoStrings& work, const ReplaceBlocks& blocks) {
+    return !blocks.search.empty() && work.IndexOfLineContaining(blocks.search[0], 0) >= 0;
+}
+
+// The blocks that the file at hand is searched with, or none. A file in which neither
+// encoding's first search line occurs has no match either way, so it is not read twice
+// to tell its encoding.
+const ReplaceBlocks* BlocksFor(const TMemoStrings& work, const EncodedBlocks& encoded) {
+    if (encoded.sameBytes) return &encoded.utf8;
+    const bool inUtf8 = Occurs(work, encoded.utf8);
+    const bool inLegacy = encoded.legacy && Occurs(work, *encoded.legacy);
+    if (!inUtf8 && !inLegacy) return nullptr;
+    if (IsUtf8Text(work)) return &encoded.utf8;
+    return encoded.legacy ? &*encoded.legacy : nullptr;
+}
+
 }  // namespace
 
 EncodedBlocks EncodedBlocks::Of(const ReplaceBlocks& utf8, const std::string& legacyPage) {
@@ -189,9 +205,7 @@ std::optional<FileOutcome> ProcessFile(const FolderEntry& entry, const std::stri
     outcome.bytesRead = static_cast<std::uint64_t>(file->Status().st_size);
     if (observer) observer->FileLoaded(path);
     const StopCheck stop = [observer] { return observer->StopRequested(); };
-    const ReplaceBlocks* blocks = encoded.sameBytes || IsUtf8Text(work)
-                                      ? &encoded.utf8
-                                      : encoded.legacy ? &*encoded.legacy : nullptr;
+    const ReplaceBlocks* blocks = BlocksFor(work, encoded);
     const ScanOutcome scan =
         blocks ? ScanWorkingText(work, *blocks, observer ? stop : StopCheck()) : ScanOutcome{};
     if (scan.stopped) return std::nullopt;
