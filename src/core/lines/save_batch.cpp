@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <random>
+#include <utility>
 
 #include "core/errors.h"
 
@@ -61,7 +62,7 @@ std::size_t CapacityByDescriptorLimit() {
     }
     const std::size_t inUse = OpenDescriptors() + kSpare;
     const std::size_t free = limit.rlim_cur > inUse ? limit.rlim_cur - inUse : 0;
-    return std::clamp<std::size_t>(free / 2, 1, kMaxPending);
+    return std::clamp<std::size_t>(free / 4, 1, kMaxPending);  // two batches, two each
 }
 
 }  // namespace
@@ -134,44 +135,76 @@ SaveBatch::~SaveBatch() {
 
 void SaveBatch::Add(LoadedFile file, NewFile content) {
     pending_.push_back({std::move(file), std::move(content)});
-    if (pending_.size() >= capacity_) Flush();
-}
-
-void SaveBatch::AddFolder(const FolderRef& folder) {
-    if (std::find(folders_.begin(), folders_.end(), folder) == folders_.end()) {
-        folders_.push_back(folder);
-    }
+    if (pending_.size() >= capacity_) HandOff();
 }
 
 bool SaveBatch::Holds(const FileStamp& file) const {
-    return std::any_of(pending_.begin(), pending_.end(), [&](const Pending& p) {
-        return p.file.Stamp().device == file.device && p.file.Stamp().inode == file.inode;
+    const auto same = [&](std::uint64_t device, std::uint64_t inode) {
+        return device == file.device && inode == file.inode;
+    };
+    return std::any_of(pending_.begin(), pending_.end(),
+                       [&](const Pending& p) {
+                           return same(p.file.Stamp().device, p.file.Stamp().inode);
+                       }) ||
+           std::any_of(handedOffIds_.begin(), handedOffIds_.end(),
+                       [&](const Identity& id) { return same(id.device, id.inode); });
+}
+
+void SaveBatch::WaitForBackground() {
+    if (background_.joinable()) background_.join();
+    handedOff_.clear();
+    handedOffIds_.clear();
+    if (!backgroundError_) return;
+    pending_.clear();  // the files after the failed one keep their old content
+    std::exception_ptr error = std::exchange(backgroundError_, nullptr);
+    std::rethrow_exception(error);
+}
+
+void SaveBatch::HandOff() {
+    WaitForBackground();
+    handedOff_ = std::move(pending_);
+    pending_.clear();
+    for (const Pending& p : handedOff_) {
+        handedOffIds_.push_back({p.file.Stamp().device, p.file.Stamp().inode});
+    }
+    background_ = std::thread([this] {
+        try {
+            Finish(handedOff_);
+        } catch (...) {
+            backgroundError_ = std::current_exception();
+        }
     });
 }
 
-void SaveBatch::SyncFolders() noexcept {
-    for (const FolderRef& folder : folders_) ::fsync(folder->get());
-    folders_.clear();
+void SaveBatch::Flush() {
+    WaitForBackground();
+    Files files = std::move(pending_);
+    pending_.clear();
+    Finish(files);
 }
 
-void SaveBatch::Flush() {
-    std::vector<Pending> pending = std::move(pending_);
-    pending_.clear();
+void SaveBatch::Finish(Files& files) {
+    std::vector<FolderRef> folders;
     struct FoldersSynced {
-        SaveBatch& batch;
-        ~FoldersSynced() { batch.SyncFolders(); }
-    } synced{*this};
+        std::vector<FolderRef>& folders;
+        ~FoldersSynced() {
+            for (const FolderRef& folder : folders) ::fsync(folder->get());
+        }
+    } synced{folders};
     // The first sync waits for the data that all of them have been writing back meanwhile.
-    for (const Pending& p : pending) {
+    for (const Pending& p : files) {
         if (::fsync(p.content.fd()) != 0) throw EWriteError(kStreamWrite);
     }
-    for (Pending& p : pending) {
+    for (Pending& p : files) {
         // Checked at the last moment: a program that wrote the file or put another in its
         // place since it was loaded keeps what it did.
         if (!p.file.StillAsLoaded() || !p.content.RenameOver(p.file.Name())) {
             throw EFCreateError(FormatMessage(kCannotCreate, p.file.Path()));
         }
-        AddFolder(p.file.Entry().folder);
+        const FolderRef& folder = p.file.Entry().folder;
+        if (std::find(folders.begin(), folders.end(), folder) == folders.end()) {
+            folders.push_back(folder);
+        }
         p.file.ReleaseLease();
     }
 }

@@ -3,7 +3,10 @@
 // file's place only while that file is still the one that was loaded.
 
 #include <cstddef>
+#include <cstdint>
+#include <exception>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/lines/loaded_file.h"
@@ -35,10 +38,12 @@ class NewFile {
 };
 
 // The saves of one run. Each new file is written in full and its write-back started at
-// once; the batch then syncs them together and renames each over its file, in order: when
-// it is full, when asked to, and at the latest when it goes away. So a run pays about one
-// disk flush for many files instead of one per file. Its size follows the descriptor
-// limit, since every file waiting holds two descriptors.
+// once; the batch then syncs them together and renames each over its file, in list order:
+// when it is full, when asked to, and at the latest when it goes away. So a run pays about
+// one disk flush for many files instead of one per file. A full batch is finished on a
+// thread of its own while the run reads and scans the next files; at most one does so at a
+// time. Its size follows the descriptor limit, since every file waiting holds two
+// descriptors and two batches may wait at once.
 class SaveBatch {
   public:
     SaveBatch();
@@ -46,26 +51,37 @@ class SaveBatch {
     SaveBatch& operator=(const SaveBatch&) = delete;
     ~SaveBatch();
 
-    // Syncs the new files and renames each over its file, then syncs their folders. A file
-    // that is no longer the one loaded (another program wrote it or put something else in
-    // its place) stays as it is: it and the files after it keep their old content, and
-    // EFCreateError is thrown; EWriteError where the data could not be made durable.
+    // Finishes every file handed in: syncs the new files and renames each over its file,
+    // then syncs their folders. A file that is no longer the one loaded (another program
+    // wrote it or put something else in its place) stays as it is: it and the files after
+    // it keep their old content, and EFCreateError is thrown; EWriteError where the data
+    // could not be made durable. The error of a batch finished in the background is
+    // thrown here, or by the Add that hands in the next batch.
     void Flush();
-    bool HasPending() const { return !pending_.empty(); }
+    bool HasPending() const { return !pending_.empty() || background_.joinable(); }
     // Whether a new text for the file with this identity waits in the batch.
     bool Holds(const FileStamp& file) const;
 
     void Add(LoadedFile file, NewFile content);
-    void AddFolder(const FolderRef& folder);
 
   private:
     struct Pending {
         LoadedFile file;
         NewFile content;
     };
-    void SyncFolders() noexcept;
-    std::vector<Pending> pending_;
-    std::vector<FolderRef> folders_;
+    using Files = std::vector<Pending>;
+    struct Identity {
+        std::uint64_t device, inode;
+    };
+    static void Finish(Files& files);
+    void HandOff();
+    void WaitForBackground();
+
+    Files pending_;
+    Files handedOff_;                     // the background thread's while it runs
+    std::vector<Identity> handedOffIds_;  // read by the run's thread meanwhile
+    std::thread background_;
+    std::exception_ptr backgroundError_;
     std::size_t capacity_;
 };
 

@@ -191,8 +191,7 @@ void OverwriteInPlace(LoadedFile& file, const TextSource& text, SaveBatch& batch
 }
 
 // A new file where none was: created exclusively, never through a link.
-void CreateNewFile(const FolderEntry& entry, const std::string& path, const TextSource& text,
-                   SaveBatch& batch) {
+void CreateNewFile(const FolderEntry& entry, const std::string& path, const TextSource& text) {
     const int folder = entry.folder->get();
     Fd fd(::openat(folder, entry.name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                    0666));
@@ -202,7 +201,7 @@ void CreateNewFile(const FolderEntry& entry, const std::string& path, const Text
         ::unlinkat(folder, entry.name.c_str(), 0);
         throw EWriteError(kStreamWrite);
     }
-    batch.AddFolder(entry.folder);
+    ::fsync(folder);  // the new name, durable too
 }
 
 }  // namespace
@@ -225,7 +224,7 @@ void SaveToPath(const std::string& path, const TextSource& text, SaveBatch& batc
     struct stat st {};
     if (::fstatat(entry.folder->get(), entry.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
         if (errno != ENOENT) throw CannotCreate(path);
-        CreateNewFile(entry, path, text, batch);
+        CreateNewFile(entry, path, text);
         return;
     }
     LoadedText present = LoadFile(std::move(entry), path);
