@@ -367,6 +367,29 @@ std::vector<Situation> Situations() {
          "",
          {{"list/0.txt", "new\r\n"}, {"list/99.txt", "new\r\n"}, {"list/199.txt", "new\r\n"}},
          nullptr},
+        {"another program appends to a file whose batch is finished in the background",
+         false,
+         {},
+         [](Scene& scene) {
+             for (int i = 0; i < 40; ++i) {
+                 WriteFile(scene.list + "/" + (i < 10 ? "0" : "") + std::to_string(i) + ".txt",
+                           "old\n");
+             }
+         },
+         [](Scene& scene, const std::string& name) {
+             if (name == "05.txt") {
+                 AsOtherProgram(scene, [&] { Append(scene.list + "/02.txt", "more\n"); });
+             }
+         },
+         {{RLIMIT_NOFILE, 64}},  // batches of a few files: the first goes to the background
+         0,
+         "Cannot create file %s/02.txt",
+         {{"list/00.txt", "new\r\n"},
+          {"list/01.txt", "new\r\n"},
+          {"list/02.txt", "old\nmore\n"},
+          {"list/03.txt", "old\n"},
+          {"list/39.txt", "old\n"}},
+         nullptr},
         {"an owner who is not root saves a set-user-ID file in place",
          true,
          {{"a.txt", "old\n"}},
