@@ -1,10 +1,13 @@
 // Helpers for the benchmark: makes the corpus, runs the floors that mulzo-batch is measured
 // against, and measures a command's peak memory.
 //
-//   bench_tool corpus DIR FILES FILE_KB MATCH_PERCENT   text files of CR LF lines
-//   bench_tool lines FILE LINES                          every line matching, both modes
-//   bench_tool read DIR                                  read every file (the read floor)
-//   bench_tool rewrite DIR                               read, write a new file, fsync, rename
+//   bench_tool corpus DIR FILES FILE_KB MATCH_PERCENT [EVERY]
+//                                    text files of CR LF lines; in MATCH_PERCENT of the
+//                                    files one line in EVERY (default 20) holds NEEDLE
+//   bench_tool lines FILE LINES      every line matching, both modes
+//   bench_tool read DIR              read every file into one reused buffer (the read floor)
+//   bench_tool rewrite DIR           read, write a new file, fsync, rename, file by file
+//   bench_tool rewrite-batched DIR   the same with the syncs batched as mulzo-batch does
 //   bench_tool maxrss CMD ARGS...                        peak resident memory of CMD, in KiB
 
 #include <dirent.h>
@@ -17,6 +20,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -43,7 +47,7 @@ void Save(const std::string& path, const std::string& bytes) {
     ::close(fd);
 }
 
-std::string TextOfSize(std::mt19937& random, std::size_t size, bool withNeedle) {
+std::string TextOfSize(std::mt19937& random, std::size_t size, bool withNeedle, int every) {
     std::string text;
     int line = 0;
     while (text.size() < size) {
@@ -52,7 +56,7 @@ std::string TextOfSize(std::mt19937& random, std::size_t size, bool withNeedle) 
             l += kWords[random() % (sizeof kWords / sizeof *kWords)];
             l += ' ';
         }
-        if (withNeedle && line % 20 == 7) l += "NEEDLE ";
+        if (withNeedle && line % every == 7 % every) l += "NEEDLE ";
         text += l + "\r\n";
         ++line;
     }
@@ -84,12 +88,13 @@ std::string ReadWhole(const std::string& path) {
     return bytes;
 }
 
-int Corpus(const std::string& dir, int files, int kb, int percent) {
+int Corpus(const std::string& dir, int files, int kb, int percent, int every) {
     std::mt19937 random(42);
     ::mkdir(dir.c_str(), 0755);
     for (int i = 0; i < files; ++i) {
         const bool needle = i % 100 < percent;
-        Save(dir + "/f" + std::to_string(i) + ".txt", TextOfSize(random, kb * 1024u, needle));
+        Save(dir + "/f" + std::to_string(i) + ".txt",
+             TextOfSize(random, kb * 1024u, needle, every));
     }
     return 0;
 }
@@ -102,10 +107,58 @@ int Lines(const std::string& path, long lines) {
     return 0;
 }
 
+// Reads into one buffer that only grows: no zero-filled memory per file.
 int Read(const std::string& dir) {
-    std::size_t total = 0;
-    for (const auto& path : FilesIn(dir)) total += ReadWhole(path).size();
+    std::unique_ptr<char[]> buffer;
+    std::size_t capacity = 0, total = 0;
+    for (const auto& path : FilesIn(dir)) {
+        const int fd = ::open(path.c_str(), O_RDONLY);
+        struct stat st {};
+        if (fd < 0 || ::fstat(fd, &st) != 0) return 1;
+        const auto size = static_cast<std::size_t>(st.st_size);
+        if (size > capacity) buffer.reset(new char[capacity = size]);
+        for (std::size_t done = 0; done < size;) {
+            const ssize_t n = ::read(fd, buffer.get() + done, size - done);
+            if (n <= 0) break;
+            done += static_cast<std::size_t>(n);
+        }
+        total += size;
+        ::close(fd);
+    }
     return total == 0 ? 1 : 0;
+}
+
+// New files written and their write-back started, then synced and renamed 128 at a time.
+int RewriteBatched(const std::string& dir) {
+    struct Waiting {
+        int fd;
+        std::string temp, path;
+    };
+    std::vector<Waiting> waiting;
+    auto flush = [&] {
+        for (const auto& w : waiting) {
+            if (::fsync(w.fd) != 0 || ::close(w.fd) != 0) return false;
+        }
+        for (const auto& w : waiting) {
+            if (::rename(w.temp.c_str(), w.path.c_str()) != 0) return false;
+        }
+        waiting.clear();
+        return true;
+    };
+    for (const auto& path : FilesIn(dir)) {
+        const std::string bytes = ReadWhole(path);
+        const std::string temp = path + ".new";
+        const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+        if (fd < 0 || !WriteAll(fd, bytes)) return 1;
+        ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+        waiting.push_back({fd, temp, path});
+        if (waiting.size() == 128 && !flush()) return 1;
+    }
+    if (!flush()) return 1;
+    const int d = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY);
+    ::fsync(d);
+    ::close(d);
+    return 0;
 }
 
 int Rewrite(const std::string& dir) {
@@ -139,12 +192,14 @@ int MaxRss(char** command) {
 
 int main(int argc, char** argv) {
     const std::string verb = argc > 1 ? argv[1] : "";
-    if (verb == "corpus" && argc == 6) {
-        return Corpus(argv[2], std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]));
+    if (verb == "corpus" && (argc == 6 || argc == 7)) {
+        return Corpus(argv[2], std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]),
+                      argc == 7 ? std::atoi(argv[6]) : 20);
     }
     if (verb == "lines" && argc == 4) return Lines(argv[2], std::atol(argv[3]));
     if (verb == "read" && argc == 3) return Read(argv[2]);
     if (verb == "rewrite" && argc == 3) return Rewrite(argv[2]);
+    if (verb == "rewrite-batched" && argc == 3) return RewriteBatched(argv[2]);
     if (verb == "maxrss" && argc > 2) return MaxRss(argv + 2);
     std::fprintf(stderr, "usage: see the comment at the top of bench_tool.cpp\n");
     return 2;

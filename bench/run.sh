@@ -2,9 +2,11 @@
 # Throughput of mulzo-batch against GNU sed -i and against floors that do only the file
 # work (read; read + write new + fsync + rename), on fresh copies of a generated corpus.
 # Prints MB/s and ratios. Needs hyperfine and python3 (installed when missing, as root).
+# BENCH_PEERS=1 then also times sed -i, sd -s and perl -pi interleaved (bench/compare.py);
+# BENCH_LARGE=1 adds the 100,000-file and 1 GB cases there.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
-"$root/scripts/deps.sh" hyperfine python3
+"$root/scripts/deps.sh" hyperfine python3 sd perl
 "$root/scripts/build.sh" >/dev/null
 bin="$root/build/bin"
 work="$(mktemp -d /var/tmp/skorvane-bench-XXXXXX)"
@@ -73,3 +75,8 @@ print("linear, every line matching, 10x the lines:")
 for mode in ("single", "block"):
     print(f"  {mode:7} {t['lines10-'+mode]/t['lines1-'+mode]:.2f}x the time (target <= 11)")
 PY
+
+if [ "${BENCH_PEERS:-0}" = 1 ]; then
+    echo "Peers, interleaved ($runs rounds) ..."
+    python3 "$root/bench/compare.py" "$bin" "$work" "$runs" "${BENCH_LARGE:-0}"
+fi
