@@ -18,19 +18,31 @@ bool HasCrOrLf(std::string_view s) {
     return s.find_first_of("\r\n") != std::string_view::npos;
 }
 
-// Offset of the first byte of segment `segment` in a piece's bytes.
-std::size_t SegmentOffset(std::string_view bytes, std::size_t segment) {
-    std::size_t offset = 0;
-    for (std::size_t s = 0; s < segment; ++s) offset = FindCrLf(bytes, offset) + 2;
-    return offset;
-}
-
 // Offset just past the last CR LF that ends at or before `end`, or 0.
 std::size_t LineStartBefore(std::string_view bytes, std::size_t end) {
     for (std::size_t i = end; i >= 2; --i) {
         if (bytes[i - 1] == '\n' && bytes[i - 2] == '\r') return i;
     }
     return 0;
+}
+
+// Offset of the first byte of segment `segment` in a piece's bytes, which hold `breaks`
+// CR LF pairs. Counted from the nearer end, so that a step back into a long piece costs
+// only the lines stepped over.
+std::size_t SegmentOffset(std::string_view bytes, std::size_t segment, std::size_t breaks) {
+    if (segment <= breaks / 2) {
+        std::size_t offset = 0;
+        for (std::size_t s = 0; s < segment; ++s) offset = FindCrLf(bytes, offset) + 2;
+        return offset;
+    }
+    // Segment s (s >= 1) starts just past the s-th break; walk back from the last one.
+    std::size_t start = bytes.size();
+    for (std::size_t s = breaks; s >= segment; --s) {
+        start = LineStartBefore(bytes, start);
+        if (s == segment) break;
+        start -= 2;  // before that break, to find the one before it
+    }
+    return start;
 }
 
 }  // namespace
@@ -61,18 +73,45 @@ void TMemoStrings::SetBase(ByteBuffer text, std::size_t breaks) {
     baseIsFileOf_.reset();
 }
 
+// An edit's bytes go into the arena followed by CR LF, so that pieces made one after the
+// other lie there as they stand in the text and can be joined into one.
 TMemoStrings::Piece TMemoStrings::MakePiece(std::string_view s) {
-    if (s.size() > arenaLeft_) {
-        const std::size_t size = std::max(s.size(), kArenaBlock);
+    if (s.size() + 2 > arenaLeft_) {
+        const std::size_t size = std::max(s.size() + 2, kArenaBlock);
         arena_.push_back(std::unique_ptr<char[]>(new char[size]));  // not zero-filled
         arenaNext_ = arena_.back().get();
         arenaLeft_ = size;
     }
     char* at = arenaNext_;
     if (!s.empty()) std::memcpy(at, s.data(), s.size());
-    arenaNext_ += s.size();
-    arenaLeft_ -= s.size();
+    std::memcpy(at + s.size(), kCrLf.data(), 2);
+    arenaNext_ += s.size() + 2;
+    arenaLeft_ -= s.size() + 2;
     return Piece{at, s.size(), CountCrLf(s)};
+}
+
+// Whether the CR LF that joins the piece to the next one stands right after its bytes, in
+// the same buffer: pieces of the loaded text (but the last) and every piece of the arena.
+bool TMemoStrings::FollowedByCrLf(const Piece& p) const {
+    const auto start = reinterpret_cast<std::uintptr_t>(base_.data());
+    const auto at = reinterpret_cast<std::uintptr_t>(p.data);
+    if (at >= start && at <= start + base_.size()) return at + p.size + 2 <= start + base_.size();
+    return true;  // the arena
+}
+
+// Puts a piece just before the gap, joined to the piece there where its bytes follow that
+// one's bytes and break in memory: a run of edited lines, or of untouched ones, stays one
+// piece, however many lines it has.
+void TMemoStrings::PushFront(const Piece& piece) const {
+    if (!front_.empty()) {
+        Piece& last = front_.back();
+        if (last.data + last.size + 2 == piece.data && FollowedByCrLf(last)) {
+            last.size += 2 + piece.size;
+            last.breaks += 1 + piece.breaks;
+            return;
+        }
+    }
+    front_.push_back(piece);
 }
 
 bool TMemoStrings::LastSegmentEmpty() const {
@@ -94,10 +133,11 @@ void TMemoStrings::MoveGapTo(Index segment) const {
         backSegments_ += back_.back().Segments();
     }
     while (frontSegments_ + back_.back().Segments() <= segment) {
-        front_.push_back(back_.back());
+        const Piece moved = back_.back();
         back_.pop_back();
-        frontSegments_ += front_.back().Segments();
-        backSegments_ -= front_.back().Segments();
+        PushFront(moved);
+        frontSegments_ += moved.Segments();
+        backSegments_ -= moved.Segments();
     }
 }
 
@@ -115,7 +155,7 @@ void TMemoStrings::MoveGapToEnd() const {
 void TMemoStrings::SplitTopAt(std::size_t offset, std::size_t segmentsBefore) const {
     if (segmentsBefore == 0) return;
     Piece& top = back_.back();
-    front_.push_back(Piece{top.data, offset - 2, segmentsBefore - 1});
+    PushFront(Piece{top.data, offset - 2, segmentsBefore - 1});
     top = Piece{top.data + offset, top.size - offset, top.breaks - segmentsBefore};
     frontSegments_ += static_cast<Index>(segmentsBefore);
     backSegments_ -= static_cast<Index>(segmentsBefore);
@@ -125,7 +165,7 @@ void TMemoStrings::SplitTopAt(std::size_t offset, std::size_t segmentsBefore) co
 void TMemoStrings::SplitBefore(Index segment) const {
     MoveGapTo(segment);
     const auto local = static_cast<std::size_t>(segment - frontSegments_);
-    SplitTopAt(SegmentOffset(back_.back().View(), local), local);
+    SplitTopAt(SegmentOffset(back_.back().View(), local, back_.back().breaks), local);
 }
 
 // Afterwards the nearest piece after the gap is `segment` alone.
@@ -163,7 +203,7 @@ void TMemoStrings::Insert(Index i, std::string_view s) {
         return;
     }
     const Piece piece = MakePiece(s);
-    front_.push_back(piece);
+    PushFront(piece);
     frontSegments_ += piece.Segments();
     dirty_ = true;
 }

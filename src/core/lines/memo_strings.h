@@ -73,6 +73,8 @@ class TMemoStrings {
 
     Index LastSegment() const { return frontSegments_ + backSegments_ - 1; }
     bool LastSegmentEmpty() const;
+    bool FollowedByCrLf(const Piece& piece) const;
+    void PushFront(const Piece& piece) const;
     Piece MakePiece(std::string_view s);
     void ResetTo(std::string_view text, std::size_t breaks);
     // The whole text, with its number of CR LF pairs.

@@ -34,6 +34,19 @@ class StopPoller {
     std::size_t calls_ = 0;
 };
 
+// Where matches stand close together, the few unchanged lines between two of them are put
+// back as they are: their bytes then follow the edited ones in the line list's arena, and
+// the whole run of lines stays one piece instead of two pieces a match.
+void CopyShortGap(TMemoStrings& work, Index from, Index to) {
+    constexpr Index kMostLines = 4;
+    constexpr std::size_t kMostBytes = 512;
+    if (from == 0 || to - from > kMostLines) return;
+    std::size_t bytes = 0;
+    for (Index k = from; k < to; ++k) bytes += work.Line(k).size();
+    if (bytes > kMostBytes) return;
+    for (Index k = from; k < to; ++k) work.Put(k, std::string(work.Line(k)));
+}
+
 // Each of the file's lines gets its first occurrence replaced; what a replacement brings in
 // is never searched, so the scan goes on after the last line that a replacement produced.
 ScanOutcome ScanSingleLine(TMemoStrings& work, const std::string& search,
@@ -47,8 +60,10 @@ ScanOutcome ScanSingleLine(TMemoStrings& work, const std::string& search,
     }
     const Index produced = std::max<Index>(static_cast<Index>(replacement.size()), 1);
     std::string changed;
+    Index next = 0;  // the line after the last one a replacement produced
     for (Index j = 0; (j = work.IndexOfLineContaining(search, j)) >= 0; j += produced) {
         if (poller.Stopped(outcome)) return outcome;
+        CopyShortGap(work, next, j);
         const std::string_view line = work.Line(j);
         const std::size_t at = line.find(search);
         changed.assign(line.substr(0, at));
@@ -56,6 +71,7 @@ ScanOutcome ScanSingleLine(TMemoStrings& work, const std::string& search,
         changed += line.substr(at + search.size());
         work.Put(j, changed);
         ++outcome.replaced;
+        next = j + produced;
     }
     return outcome;
 }
