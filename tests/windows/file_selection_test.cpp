@@ -337,7 +337,7 @@ TEST_F(FileSelectionTest, ALongRunShowsItsProgressAfterHalfASecondAndStopsOnRequ
 
 TEST_F(FileSelectionTest, AnErrorDuringALongRunClosesTheProgressWindowThenShowsTheBox) {
     const std::string w = home / "Desktop/work";
-    WriteFile(w + "/1.txt", ManyMatchingLines(5'000'000));
+    WriteFile(w + "/1.txt", ManyMatchingLines(20'000'000));  // seconds of work
     WriteFile(w + "/2.txt", "ab\n", 0444);
     ShowMain();
     ClickNode(Node("work"));
