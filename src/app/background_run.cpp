@@ -6,7 +6,6 @@
 #include <QApplication>
 #include <QEventLoop>
 #include <QGuiApplication>
-#include <QPointer>
 #include <QTimer>
 #include <atomic>
 #include <exception>
