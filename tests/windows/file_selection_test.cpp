@@ -21,22 +21,35 @@ namespace {
 
 using app::frmMain;
 
-class FileSelectionTest : public WindowsTest {
+// The windows made with HOME pointing where the test says; HOME and the current directory
+// are put back afterwards.
+class HomeFolderTest : public WindowsTest {
   protected:
-    void SetUp() override {
-        previousHome = qgetenv("HOME");
-        previousDirectory = CurrentDirectory();
-        ::mkdir((home / "Desktop").c_str(), 0755);
-        ::mkdir((home / "Desktop/work").c_str(), 0755);
-        ::mkdir((home / "Desktop/other").c_str(), 0755);
-        WriteFile(home / "Desktop/start.txt", "start\n");
-        qputenv("HOME", QByteArray::fromStdString(home.Path()));
+    void SetUpWithHome(const std::string& path) {
+        previousHome_ = qgetenv("HOME");
+        previousDirectory_ = CurrentDirectory();
+        qputenv("HOME", QByteArray::fromStdString(path));
         WindowsTest::SetUp();
     }
     void TearDown() override {
         WindowsTest::TearDown();
-        qputenv("HOME", previousHome);
-        MakeCurrentDirectory(previousDirectory);
+        qputenv("HOME", previousHome_);
+        MakeCurrentDirectory(previousDirectory_);
+    }
+
+  private:
+    QByteArray previousHome_;
+    std::string previousDirectory_;
+};
+
+class FileSelectionTest : public HomeFolderTest {
+  protected:
+    void SetUp() override {
+        ::mkdir((home / "Desktop").c_str(), 0755);
+        ::mkdir((home / "Desktop/work").c_str(), 0755);
+        ::mkdir((home / "Desktop/other").c_str(), 0755);
+        WriteFile(home / "Desktop/start.txt", "start\n");
+        SetUpWithHome(home.Path());
     }
     QModelIndex Node(const std::string& caption) {
         auto& model = frmMain->trvPath->Model();
@@ -68,8 +81,6 @@ class FileSelectionTest : public WindowsTest {
         return joined;
     }
 
-    QByteArray previousHome;
-    std::string previousDirectory;
     TempFolder home;
 };
 
@@ -406,21 +417,9 @@ TEST_F(FileSelectionTest, TheCodePageChosenInATextBoxsMenuIsKeptAndUsed) {
     app::SetChosenCodePage("auto");
 }
 
-class NoHomeFolderTest : public WindowsTest {
+class NoHomeFolderTest : public HomeFolderTest {
   protected:
-    void SetUp() override {
-        previousHome = qgetenv("HOME");
-        previousDirectory = CurrentDirectory();
-        qputenv("HOME", QByteArray::fromStdString(gone / "home"));
-        WindowsTest::SetUp();
-    }
-    void TearDown() override {
-        WindowsTest::TearDown();
-        qputenv("HOME", previousHome);
-        MakeCurrentDirectory(previousDirectory);
-    }
-    QByteArray previousHome;
-    std::string previousDirectory;
+    void SetUp() override { SetUpWithHome(gone / "home"); }
     TempFolder gone;  // holds no "home"
 };
 
