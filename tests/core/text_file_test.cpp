@@ -1,5 +1,6 @@
 #include "core/lines/text_file.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
@@ -7,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <functional>
 
 #include "core/errors.h"
@@ -101,6 +103,36 @@ TEST(TextFile, AReadOnlyFileIsRefusedAndKeptEvenForRootAndInAWritableFolder) {
     WriteFile(path, "same\r\n", 0444);
     ASSERT_TRUE(box.LoadFromFile(path));
     EXPECT_THROW(box.SaveToFile(path), EFCreateError);
+}
+
+// A writer that will not wait: refused while a read lease stands on the file.
+bool AWriterMayOpen(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK);
+    if (fd >= 0) ::close(fd);
+    return fd >= 0;
+}
+
+TEST(TextFile, TheReadLeaseEndsWithTheLoadedFileAlsoWhenAChildWasForkedMeanwhile) {
+    TempFolder folder;
+    const std::string path = folder / "a.txt";
+    WriteFile(path, "text\n");
+    for (const bool fork : {false, true}) {
+        SCOPED_TRACE(fork ? "a child forked while loaded" : "no fork");
+        pid_t child = -1;
+        {
+            LoadedText loaded = LoadFile(path);
+            ASSERT_FALSE(AWriterMayOpen(path)) << "no lease was taken";
+            if (fork && (child = ::fork()) == 0) {
+                ::pause();  // holds the inherited descriptors
+                ::_exit(0);
+            }
+        }
+        EXPECT_TRUE(AWriterMayOpen(path));
+        if (child > 0) {
+            ::kill(child, SIGKILL);
+            ::waitpid(child, nullptr, 0);
+        }
+    }
 }
 
 TEST(TextFile, ASymbolicLinkStaysALinkAndItsTargetGetsTheText) {

@@ -2,8 +2,12 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <pthread.h>
+
+#include <atomic>
 #include <cerrno>
 #include <mutex>
 #include <new>
@@ -29,6 +33,19 @@ void MakeLeaseBreakSignalHarmless() {
     });
 }
 
+// Forks of this process so far. A child made by fork() holds this process's descriptors
+// until it closes them, and with them their leases; a child of posix_spawn (vfork) has
+// dropped them by exec before this process goes on.
+std::atomic<unsigned> forks{0};
+
+void CountForks() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        ::pthread_atfork(
+            nullptr, [] { forks.fetch_add(1, std::memory_order_relaxed); }, nullptr);
+    });
+}
+
 enum class Lease { kTaken, kNone, kWriterPresent };
 
 // A read lease can be had only while no program has the file open for writing, and only
@@ -36,6 +53,7 @@ enum class Lease { kTaken, kNone, kWriterPresent };
 Lease TakeReadLease(int fd) {
 #ifdef F_SETLEASE
     MakeLeaseBreakSignalHarmless();
+    CountForks();
     if (::fcntl(fd, F_SETLEASE, F_RDLCK) == 0) return Lease::kTaken;
     return errno == EAGAIN ? Lease::kWriterPresent : Lease::kNone;
 #else
@@ -79,6 +97,43 @@ ByteBuffer ReadAll(int fd, const struct stat& st) {
     return bytes;
 }
 
+#ifdef STATX_ATTR_IMMUTABLE
+void CopyStatx(const struct statx& from, struct stat& to) {
+    to = {};
+    to.st_dev = makedev(from.stx_dev_major, from.stx_dev_minor);
+    to.st_ino = from.stx_ino;
+    to.st_mode = from.stx_mode;
+    to.st_nlink = from.stx_nlink;
+    to.st_uid = from.stx_uid;
+    to.st_gid = from.stx_gid;
+    to.st_rdev = makedev(from.stx_rdev_major, from.stx_rdev_minor);
+    to.st_size = static_cast<off_t>(from.stx_size);
+    to.st_blksize = static_cast<blksize_t>(from.stx_blksize);
+    to.st_blocks = static_cast<blkcnt_t>(from.stx_blocks);
+    to.st_atim = {from.stx_atime.tv_sec, from.stx_atime.tv_nsec};
+    to.st_mtim = {from.stx_mtime.tv_sec, from.stx_mtime.tv_nsec};
+    to.st_ctim = {from.stx_ctime.tv_sec, from.stx_ctime.tv_nsec};
+}
+#endif
+
+// The status of the open file and, where statx tells it in the same call, whether the file
+// is immutable (which the save's check for write access needs).
+bool StatusOf(int fd, struct stat& st, std::optional<bool>& immutable) {
+#ifdef STATX_ATTR_IMMUTABLE
+    struct statx sx {};
+    if (::statx(fd, "", AT_EMPTY_PATH, STATX_BASIC_STATS, &sx) == 0 &&
+        (sx.stx_mask & STATX_BASIC_STATS) == STATX_BASIC_STATS) {
+        CopyStatx(sx, st);
+        if (sx.stx_attributes_mask & STATX_ATTR_IMMUTABLE) {
+            immutable = (sx.stx_attributes & STATX_ATTR_IMMUTABLE) != 0;
+        }
+        return true;
+    }
+#endif
+    immutable.reset();
+    return ::fstat(fd, &st) == 0;
+}
+
 // Non-blocking, so that a pipe or device put in a file's place cannot hang the run.
 constexpr int kReadFlags = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
 
@@ -101,6 +156,14 @@ bool LoadedFile::StillAsLoaded() const {
            StampOf(now) == stamp_;
 }
 
+void LoadedFile::ReleaseLeaseForClose() noexcept {
+    if (leased_ && forks.load(std::memory_order_relaxed) == forksAtLease_) {
+        leased_ = false;  // closing the descriptor, the only one, ends the lease
+        return;
+    }
+    ReleaseLease();
+}
+
 void LoadedFile::ReleaseLease() noexcept {
 #ifdef F_SETLEASE
     if (leased_ && read_.valid()) ::fcntl(read_.get(), F_SETLEASE, F_UNLCK);
@@ -119,12 +182,15 @@ LoadedText LoadFile(FolderEntry entry, const std::string& path) {
     }
     LoadedText loaded;
     LoadedFile& file = loaded.file;
-    if (!fd.valid() || ::fstat(fd.get(), &file.status_) != 0 || !S_ISREG(file.status_.st_mode)) {
+    if (!fd.valid() || !StatusOf(fd.get(), file.status_, file.immutable_) ||
+        !S_ISREG(file.status_.st_mode)) {
         throw cannotOpen();
     }
+    const unsigned forksBefore = forks.load(std::memory_order_relaxed);
     const Lease lease = TakeReadLease(fd.get());
     if (lease == Lease::kWriterPresent) throw cannotOpen();
     file.leased_ = lease == Lease::kTaken;
+    file.forksAtLease_ = forksBefore;
     file.read_ = std::move(fd);
     file.path_ = path;
     file.entry_ = std::move(entry);

@@ -6,6 +6,7 @@
 
 #include <sys/stat.h>
 
+#include <optional>
 #include <string>
 
 #include "core/lines/byte_buffer.h"
@@ -23,7 +24,7 @@ class LoadedFile {
     LoadedFile() = default;
     LoadedFile(LoadedFile&&) noexcept = default;
     LoadedFile& operator=(LoadedFile&&) noexcept = default;
-    ~LoadedFile() { ReleaseLease(); }
+    ~LoadedFile() { ReleaseLeaseForClose(); }
 
     // The path as the caller formed it, for messages.
     const std::string& Path() const { return path_; }
@@ -33,6 +34,8 @@ class LoadedFile {
     // The file's status when it was read: identity, mode, owner, links.
     const struct stat& Status() const { return status_; }
     const FileStamp& Stamp() const { return stamp_; }
+    // Whether the file is marked immutable; nothing when the system could not tell.
+    std::optional<bool> Immutable() const { return immutable_; }
     int ReadFd() const { return read_.get(); }
 
     // Whether the name still leads to the file as it was loaded: the same inode, size and
@@ -43,13 +46,18 @@ class LoadedFile {
     void ReleaseLease() noexcept;
 
   private:
+    // Closing the read descriptor gives the lease up with it, unless a child forked since
+    // shares the descriptor: then the lease is given up explicitly.
+    void ReleaseLeaseForClose() noexcept;
     friend LoadedText LoadFile(FolderEntry entry, const std::string& path);
     std::string path_;
     FolderEntry entry_;
     struct stat status_ {};
     FileStamp stamp_;
     Fd read_;
+    std::optional<bool> immutable_;
     bool leased_ = false;
+    unsigned forksAtLease_ = 0;
 };
 
 struct LoadedText {

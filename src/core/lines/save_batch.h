@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/lines/loaded_file.h"
+#include "core/lines/write_access.h"
 
 namespace skorvane {
 
@@ -63,6 +64,8 @@ class SaveBatch {
     bool Holds(const FileStamp& file) const;
 
     void Add(LoadedFile file, NewFile content);
+    // What the run's saves have learned of the file systems they write to.
+    WriteAccess& Access() { return access_; }
 
   private:
     struct Pending {
@@ -83,6 +86,7 @@ class SaveBatch {
     std::thread background_;
     std::exception_ptr backgroundError_;
     std::size_t capacity_;
+    WriteAccess access_;
 };
 
 }  // namespace skorvane

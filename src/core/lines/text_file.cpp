@@ -207,11 +207,7 @@ void CreateNewFile(const FolderEntry& entry, const std::string& path, const Text
 }  // namespace
 
 void SaveLoadedFile(LoadedFile file, const TextSource& text, bool unchanged, SaveBatch& batch) {
-    const struct stat& st = file.Status();
-    // A file without any write bit counts as read-only also for root, who passes access().
-    if ((st.st_mode & 0222) == 0 || ::faccessat(file.FolderFd(), file.Name(), W_OK, 0) != 0) {
-        throw CannotCreate(file.Path());
-    }
+    if (!batch.Access().MayWrite(file)) throw CannotCreate(file.Path());
     if (unchanged) return;  // writing would only undo what others did since
     if (!file.StillAsLoaded()) throw CannotCreate(file.Path());
     if (RenameKeepsFile(file) && ReplaceByRename(file, text, batch)) return;

@@ -1,0 +1,55 @@
+#include "core/lines/write_access.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+#ifdef __linux__
+#include <sys/statfs.h>
+#include <sys/statvfs.h>
+#endif
+
+#include <algorithm>
+
+namespace skorvane {
+namespace {
+
+// Whether the file system is mounted writable and is a local one, on which access() lets
+// root, and an owner with the owner's write bit, write any file that is not immutable. On
+// network and FUSE file systems a server may decide otherwise, so those are asked.
+bool ModeBitsDecide(int fd) {
+#ifdef __linux__
+    struct statfs fs {};
+    if (::fstatfs(fd, &fs) != 0 || (fs.f_flags & ST_RDONLY) != 0) return false;
+    constexpr unsigned long kLocal[] = {0xEF53 /* ext2/3/4 */, 0x58465342 /* xfs */,
+                                        0x9123683E /* btrfs */, 0x01021994 /* tmpfs */,
+                                        0xF2F52010 /* f2fs */};
+    const auto type = static_cast<unsigned long>(fs.f_type);
+    return std::find(std::begin(kLocal), std::end(kLocal), type) != std::end(kLocal);
+#else
+    (void)fd;
+    return false;
+#endif
+}
+
+}  // namespace
+
+bool WriteAccess::Sure(const LoadedFile& file) {
+    if (file.Immutable() != false) return false;  // immutable, or unknown
+    const dev_t device = file.Status().st_dev;
+    const auto known = std::find_if(mounts_.begin(), mounts_.end(),
+                                    [&](const Mount& m) { return m.device == device; });
+    if (known != mounts_.end()) return known->sure;
+    const bool sure = ModeBitsDecide(file.ReadFd());
+    mounts_.push_back({device, sure});
+    return sure;
+}
+
+bool WriteAccess::MayWrite(const LoadedFile& file) {
+    const struct stat& st = file.Status();
+    if ((st.st_mode & 0222) == 0) return false;
+    const uid_t me = user_;
+    const bool bitsAllow = me == 0 || (me == st.st_uid && (st.st_mode & S_IWUSR) != 0);
+    if (bitsAllow && Sure(file)) return true;
+    return ::faccessat(file.FolderFd(), file.Name(), W_OK, AT_EACCESS) == 0;
+}
+
+}  // namespace skorvane
