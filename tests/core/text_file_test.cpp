@@ -161,25 +161,48 @@ TEST(TextFile, HardLinksAllSeeTheNewText) {
     EXPECT_EQ(StatOf(folder / "one.txt").st_ino, StatOf(folder / "two.txt").st_ino);
 }
 
-TEST(TextFile, ModeBitsAndOwnerAreKept) {
-    TempFolder folder;
-    const std::string path = folder / "mode.txt";
-    WriteFile(path, "old\n", 0640);
+TEST(TextFile, ModeBitsOwnerAndGroupAreKept) {
     const bool root = ::geteuid() == 0;
-    if (root) {
-        ASSERT_EQ(::chown(path.c_str(), 65534, 65534), 0);
-        ASSERT_EQ(::chmod(path.c_str(), 04750), 0);  // chown cleared the mode; set it after
+    struct Case {
+        const char* situation;
+        mode_t mode, umask;
+        bool otherOwner;      // the file belongs to nobody (needs root)
+        bool setGroupFolder;  // in a set-group-ID folder of nobody's group (needs root)
+    } const cases[] = {
+        {"a mode the umask leaves", 0640, 022, false, false},
+        {"a mode the umask would cut", 0666, 022, false, false},
+        {"a mode the umask would cut, umask 077", 0644, 077, false, false},
+        {"another owner, set-user-ID", 04750, 022, true, false},
+        {"own file in a folder that hands its group to new files", 0640, 022, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.situation);
+        if ((c.otherOwner || c.setGroupFolder) && !root) continue;
+        TempFolder folder;
+        if (c.setGroupFolder) {
+            ASSERT_EQ(::chown(folder.Path().c_str(), 0, 65534), 0);
+            ASSERT_EQ(::chmod(folder.Path().c_str(), 02775), 0);
+        }
+        const std::string path = folder / "mode.txt";
+        WriteFile(path, "old\n");
+        ASSERT_EQ(::chown(path.c_str(), c.otherOwner ? 65534 : ::geteuid(),
+                          c.otherOwner ? 65534 : ::getegid()),
+                  0);
+        ASSERT_EQ(::chmod(path.c_str(), c.mode), 0);  // after chown, which clears set-ID bits
+        const struct stat before = StatOf(path);
+        const mode_t oldMask = ::umask(c.umask);
+        TMemoStrings box;
+        ASSERT_TRUE(box.LoadFromFile(path));
+        box.Put(0, "new");
+        box.SaveToFile(path);
+        ::umask(oldMask);
+        const struct stat after = StatOf(path);
+        EXPECT_EQ(ReadFile(path), "new\r\n");
+        EXPECT_NE(after.st_ino, before.st_ino) << "not saved by a rename";
+        EXPECT_EQ(after.st_mode, before.st_mode);
+        EXPECT_EQ(after.st_uid, before.st_uid);
+        EXPECT_EQ(after.st_gid, before.st_gid);
     }
-    const struct stat before = StatOf(path);
-    TMemoStrings box;
-    ASSERT_TRUE(box.LoadFromFile(path));
-    box.Put(0, "new");
-    box.SaveToFile(path);
-    const struct stat after = StatOf(path);
-    EXPECT_EQ(ReadFile(path), "new\r\n");
-    EXPECT_EQ(after.st_mode, before.st_mode);
-    EXPECT_EQ(after.st_uid, before.st_uid);
-    EXPECT_EQ(after.st_gid, before.st_gid);
 }
 
 // Runs `save` in a child process as an ordinary user (nobody), when the tests run as root,

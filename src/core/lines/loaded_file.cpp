@@ -164,6 +164,11 @@ void LoadedFile::ReleaseLeaseForClose() noexcept {
     ReleaseLease();
 }
 
+void LoadedFile::Close() noexcept {
+    ReleaseLeaseForClose();
+    read_ = Fd();
+}
+
 void LoadedFile::ReleaseLease() noexcept {
 #ifdef F_SETLEASE
     if (leased_ && read_.valid()) ::fcntl(read_.get(), F_SETLEASE, F_UNLCK);

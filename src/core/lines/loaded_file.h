@@ -44,6 +44,8 @@ class LoadedFile {
     // Gives the lease up: before this process opens the file for writing itself, and when
     // the file's save is done.
     void ReleaseLease() noexcept;
+    // Gives the lease up and closes the file, once its save is done; the stamp stays.
+    void Close() noexcept;
 
   private:
     // Closing the read descriptor gives the lease up with it, unless a child forked since

@@ -67,19 +67,19 @@ std::size_t CapacityByDescriptorLimit() {
 
 }  // namespace
 
-NewFile NewFile::Create(const FolderRef& folder, const std::string& forName) {
+NewFile NewFile::Create(const FolderRef& folder, const std::string& forName, mode_t mode) {
     NewFile file;
     file.folder_ = folder;
 #ifdef O_TMPFILE
     if (CanNameUnnamedFiles()) {
-        file.fd_ = Fd(::openat(folder->get(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
+        file.fd_ = Fd(::openat(folder->get(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode));
         if (file.valid() || !NoUnnamedFilesHere(errno)) return file;
     }
 #endif
     for (int attempt = 0; attempt < 100; ++attempt) {
         file.hidden_ = HiddenNameFor(forName);
         file.fd_ = Fd(::openat(folder->get(), file.hidden_.c_str(),
-                               O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+                               O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
         if (file.valid() || errno != EEXIST) break;
     }
     if (!file.valid()) file.hidden_.clear();
@@ -177,24 +177,44 @@ void SaveBatch::HandOff() {
 }
 
 void SaveBatch::Flush() {
+    struct FoldersSynced {
+        SaveBatch& batch;
+        ~FoldersSynced() { batch.SyncFolders(); }
+    } synced{*this};
     WaitForBackground();
     Files files = std::move(pending_);
     pending_.clear();
     Finish(files);
 }
 
-void SaveBatch::Finish(Files& files) {
-    std::vector<FolderRef> folders;
-    struct FoldersSynced {
-        std::vector<FolderRef>& folders;
-        ~FoldersSynced() {
-            for (const FolderRef& folder : folders) ::fsync(folder->get());
-        }
-    } synced{folders};
-    // The first sync waits for the data that all of them have been writing back meanwhile.
-    for (const Pending& p : files) {
-        if (::fsync(p.content.fd()) != 0) throw EWriteError(kStreamWrite);
+// Makes the data of every new file durable. Where the system has syncfs, one call per
+// folder's file system does it for all of them with a single journal commit, instead of one
+// commit per file; it reports a write-back error of any of them, since every descriptor it
+// is given was opened before the files of the batch were written.
+void MakeDurable(const std::vector<int>& fds, const std::vector<const Fd*>& folders) {
+#ifdef __linux__
+    std::vector<const Fd*> synced;
+    for (std::size_t i = 0; i < fds.size(); ++i) {
+        if (std::find(synced.begin(), synced.end(), folders[i]) != synced.end()) continue;
+        if (::syncfs(fds[i]) != 0) throw EWriteError(kStreamWrite);
+        synced.push_back(folders[i]);
     }
+#else
+    (void)folders;
+    for (const int fd : fds) {
+        if (::fsync(fd) != 0) throw EWriteError(kStreamWrite);
+    }
+#endif
+}
+
+void SaveBatch::Finish(Files& files) {
+    std::vector<int> fds;
+    std::vector<const Fd*> folders;
+    for (const Pending& p : files) {
+        fds.push_back(p.content.fd());
+        folders.push_back(p.file.Entry().folder.get());
+    }
+    MakeDurable(fds, folders);
     for (Pending& p : files) {
         // Checked at the last moment: a program that wrote the file or put another in its
         // place since it was loaded keeps what it did.
@@ -202,11 +222,18 @@ void SaveBatch::Finish(Files& files) {
             throw EFCreateError(FormatMessage(kCannotCreate, p.file.Path()));
         }
         const FolderRef& folder = p.file.Entry().folder;
-        if (std::find(folders.begin(), folders.end(), folder) == folders.end()) {
-            folders.push_back(folder);
+        if (std::find(renamedIn_.begin(), renamedIn_.end(), folder) == renamedIn_.end()) {
+            renamedIn_.push_back(folder);
         }
-        p.file.ReleaseLease();
+        p.file.Close();
     }
+}
+
+// The renames made durable too. Until then a crash can only undo a rename, which leaves
+// the old text whole.
+void SaveBatch::SyncFolders() noexcept {
+    for (const FolderRef& folder : renamedIn_) ::fsync(folder->get());
+    renamedIn_.clear();
 }
 
 }  // namespace skorvane

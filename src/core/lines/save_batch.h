@@ -19,8 +19,9 @@ namespace skorvane {
 // run that is killed leaves nothing behind.
 class NewFile {
   public:
-    // An invalid NewFile (errno set) when the folder can take no new file.
-    static NewFile Create(const FolderRef& folder, const std::string& forName);
+    // An invalid NewFile (errno set) when the folder can take no new file. It is made with
+    // `mode` (the umask applied) and this process as its owner.
+    static NewFile Create(const FolderRef& folder, const std::string& forName, mode_t mode);
     NewFile() = default;
     NewFile(NewFile&&) noexcept = default;
     NewFile& operator=(NewFile&&) noexcept;
@@ -40,11 +41,12 @@ class NewFile {
 
 // The saves of one run. Each new file is written in full and its write-back started at
 // once; the batch then syncs them together and renames each over its file, in list order:
-// when it is full, when asked to, and at the latest when it goes away. So a run pays about
-// one disk flush for many files instead of one per file. A full batch is finished on a
-// thread of its own while the run reads and scans the next files; at most one does so at a
-// time. Its size follows the descriptor limit, since every file waiting holds two
-// descriptors and two batches may wait at once.
+// when it is full, when asked to, and at the latest when it goes away. So a run pays one
+// disk flush for many files instead of one per file. A full batch is finished on a thread
+// of its own while the run reads and scans the next files; at most one does so at a time.
+// Its size follows the descriptor limit, since every file waiting holds two descriptors
+// and two batches may wait at once. (Handing a batch over as soon as the one before was
+// done made more, smaller syncs, and was slower where every file changes.)
 class SaveBatch {
   public:
     SaveBatch();
@@ -76,7 +78,8 @@ class SaveBatch {
     struct Identity {
         std::uint64_t device, inode;
     };
-    static void Finish(Files& files);
+    void Finish(Files& files);
+    void SyncFolders() noexcept;
     void HandOff();
     void WaitForBackground();
 
@@ -85,6 +88,7 @@ class SaveBatch {
     std::vector<Identity> handedOffIds_;  // read by the run's thread meanwhile
     std::thread background_;
     std::exception_ptr backgroundError_;
+    std::vector<FolderRef> renamedIn_;  // folders with renames not yet synced
     std::size_t capacity_;
     WriteAccess access_;
 };

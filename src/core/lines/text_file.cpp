@@ -70,6 +70,11 @@ bool WriteText(int fd, const TextSource& text) {
     return ok;
 }
 
+// Where a new text is this large, its write-back starts as soon as it is written, so the
+// disk is busy while the run goes on; a smaller one is left to the batch's sync, which
+// writes it from the batch's thread.
+constexpr std::size_t kEarlyWriteBack = 1 << 20;
+
 // Starts writing the file's pages to disk without waiting, where the system offers that.
 void StartWriteBack(int fd) {
 #ifdef __linux__
@@ -102,24 +107,13 @@ void CopyExtendedAttributes(int fromFd, int toFd) {
 void CopyExtendedAttributes(int, int) {}
 #endif
 
-// Renaming a new file over the old one keeps what the user has only where the old file has
-// no other names, its folder can take the new file, and the folder's sticky bit allows it.
-bool RenameKeepsFile(const LoadedFile& file) {
-    const struct stat& st = file.Status();
-    if (st.st_nlink > 1) return false;
-    if (::faccessat(file.FolderFd(), ".", W_OK | X_OK, 0) != 0) return false;
-    struct stat folderSt {};
-    if (::fstat(file.FolderFd(), &folderSt) != 0) return false;
-    const uid_t me = ::geteuid();
-    return !(folderSt.st_mode & S_ISVTX) || me == 0 || st.st_uid == me || folderSt.st_uid == me;
-}
-
 // The new text in a new file beside the old one. Where the disk is full while other new
 // files wait in the batch, the batch is finished first (their old files' space comes free)
 // and the file is written once more.
 NewFile WriteNewFile(const LoadedFile& file, const TextSource& text, SaveBatch& batch) {
     for (bool retried = false;; retried = true) {
-        NewFile content = NewFile::Create(file.Entry().folder, file.Entry().name);
+        NewFile content =
+            NewFile::Create(file.Entry().folder, file.Entry().name, file.Status().st_mode & 0777);
         if (!content.valid()) return content;
         if (WriteText(content.fd(), text)) return content;
         const int error = errno;
@@ -136,13 +130,16 @@ bool ReplaceByRename(LoadedFile& file, const TextSource& text, SaveBatch& batch)
     NewFile content = WriteNewFile(file, text, batch);
     if (!content.valid()) return false;
     const struct stat& st = file.Status();
-    if ((st.st_uid != ::geteuid() || st.st_gid != ::getegid()) &&
-        ::fchown(content.fd(), st.st_uid, st.st_gid) != 0) {
+    WriteAccess& access = batch.Access();
+    const bool chown = st.st_uid != access.NewFileOwner() || st.st_gid != access.NewFileGroup(file);
+    if (chown && ::fchown(content.fd(), st.st_uid, st.st_gid) != 0) return false;
+    // A change of owner clears the set-ID bits; a mode that the umask cut needs setting.
+    if ((chown || access.NewFileMode(st.st_mode & 0777) != (st.st_mode & 07777)) &&
+        ::fchmod(content.fd(), st.st_mode & 07777) != 0) {
         return false;
     }
-    if (::fchmod(content.fd(), st.st_mode & 07777) != 0) return false;
     CopyExtendedAttributes(file.ReadFd(), content.fd());
-    StartWriteBack(content.fd());
+    if (static_cast<std::size_t>(text.Size()) >= kEarlyWriteBack) StartWriteBack(content.fd());
     batch.Add(std::move(file), std::move(content));
     return true;
 }
@@ -209,8 +206,9 @@ void CreateNewFile(const FolderEntry& entry, const std::string& path, const Text
 void SaveLoadedFile(LoadedFile file, const TextSource& text, bool unchanged, SaveBatch& batch) {
     if (!batch.Access().MayWrite(file)) throw CannotCreate(file.Path());
     if (unchanged) return;  // writing would only undo what others did since
+    // The batch checks before each rename that the file is still the one loaded.
+    if (batch.Access().RenameKeepsFile(file) && ReplaceByRename(file, text, batch)) return;
     if (!file.StillAsLoaded()) throw CannotCreate(file.Path());
-    if (RenameKeepsFile(file) && ReplaceByRename(file, text, batch)) return;
     OverwriteInPlace(file, text, batch);
 }
 

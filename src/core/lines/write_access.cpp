@@ -8,6 +8,8 @@
 #endif
 
 #include <algorithm>
+#include <fstream>
+#include <string>
 
 namespace skorvane {
 namespace {
@@ -30,7 +32,31 @@ bool ModeBitsDecide(int fd) {
 #endif
 }
 
+// The process's umask, read from /proc: umask() itself can only be read by setting it,
+// which would race with other threads making files.
+std::optional<mode_t> ReadUmask() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("Umask:", 0) == 0) {
+            try {
+                return static_cast<mode_t>(std::stoul(line.substr(6), nullptr, 8) & 0777);
+            } catch (const std::exception&) {
+                return std::nullopt;
+            }
+        }
+    }
+    return std::nullopt;
+}
+
 }  // namespace
+
+WriteAccess::WriteAccess() : user_(::geteuid()), group_(::getegid()), umask_(ReadUmask()) {}
+
+std::optional<mode_t> WriteAccess::NewFileMode(mode_t mode) const {
+    if (!umask_) return std::nullopt;
+    return mode & ~*umask_;
+}
 
 bool WriteAccess::Sure(const LoadedFile& file) {
     if (file.Immutable() != false) return false;  // immutable, or unknown
@@ -50,6 +76,30 @@ bool WriteAccess::MayWrite(const LoadedFile& file) {
     const bool bitsAllow = me == 0 || (me == st.st_uid && (st.st_mode & S_IWUSR) != 0);
     if (bitsAllow && Sure(file)) return true;
     return ::faccessat(file.FolderFd(), file.Name(), W_OK, AT_EACCESS) == 0;
+}
+
+const WriteAccess::Folder& WriteAccess::FolderOf(const LoadedFile& file) {
+    const void* id = file.Entry().folder.get();
+    for (const Folder& f : folders_) {
+        if (f.id == id) return f;
+    }
+    Folder folder{id, ::faccessat(file.FolderFd(), ".", W_OK | X_OK, AT_EACCESS) == 0, {}};
+    if (::fstat(file.FolderFd(), &folder.status) != 0) folder.writable = false;
+    folders_.push_back(folder);
+    return folders_.back();
+}
+
+bool WriteAccess::RenameKeepsFile(const LoadedFile& file) {
+    if (file.Status().st_nlink > 1) return false;
+    const Folder& folder = FolderOf(file);
+    if (!folder.writable) return false;
+    return !(folder.status.st_mode & S_ISVTX) || user_ == 0 || file.Status().st_uid == user_ ||
+           folder.status.st_uid == user_;
+}
+
+gid_t WriteAccess::NewFileGroup(const LoadedFile& file) {
+    const Folder& folder = FolderOf(file);
+    return (folder.status.st_mode & S_ISGID) ? folder.status.st_gid : group_;
 }
 
 }  // namespace skorvane
