@@ -164,9 +164,9 @@ void LoadedFile::ReleaseLeaseForClose() noexcept {
     ReleaseLease();
 }
 
-void LoadedFile::Close() noexcept {
+Fd LoadedFile::TakeDescriptor() noexcept {
     ReleaseLeaseForClose();
-    read_ = Fd();
+    return std::move(read_);
 }
 
 void LoadedFile::ReleaseLease() noexcept {

@@ -44,8 +44,9 @@ class LoadedFile {
     // Gives the lease up: before this process opens the file for writing itself, and when
     // the file's save is done.
     void ReleaseLease() noexcept;
-    // Gives the lease up and closes the file, once its save is done; the stamp stays.
-    void Close() noexcept;
+    // Once the file's save is done: its read descriptor, for the caller to close, which
+    // gives the lease up with it. The stamp stays.
+    Fd TakeDescriptor() noexcept;
 
   private:
     // Closing the read descriptor gives the lease up with it, unless a child forked since

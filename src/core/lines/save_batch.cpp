@@ -62,7 +62,8 @@ std::size_t CapacityByDescriptorLimit() {
     }
     const std::size_t inUse = OpenDescriptors() + kSpare;
     const std::size_t free = limit.rlim_cur > inUse ? limit.rlim_cur - inUse : 0;
-    return std::clamp<std::size_t>(free / 4, 1, kMaxPending);  // two batches, two each
+    // Two batches of two descriptors a file, and one a file waiting to be closed.
+    return std::clamp<std::size_t>(free / 5, 1, kMaxPending);
 }
 
 }  // namespace
@@ -123,7 +124,7 @@ void NewFile::Discard() noexcept {
     fd_ = Fd();
 }
 
-SaveBatch::SaveBatch() : capacity_(CapacityByDescriptorLimit()) {}
+SaveBatch::SaveBatch() : capacity_(CapacityByDescriptorLimit()), closer_(capacity_) {}
 
 SaveBatch::~SaveBatch() {
     try {
@@ -185,6 +186,7 @@ void SaveBatch::Flush() {
     Files files = std::move(pending_);
     pending_.clear();
     Finish(files);
+    closer_.WaitUntilClosed();
 }
 
 // Makes the data of every new file durable. Where the system has syncfs, one call per
@@ -225,7 +227,7 @@ void SaveBatch::Finish(Files& files) {
         if (std::find(renamedIn_.begin(), renamedIn_.end(), folder) == renamedIn_.end()) {
             renamedIn_.push_back(folder);
         }
-        p.file.Close();
+        closer_.Close(p.file.TakeDescriptor());
     }
 }
 

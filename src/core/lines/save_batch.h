@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/lines/descriptor_closer.h"
 #include "core/lines/loaded_file.h"
 #include "core/lines/write_access.h"
 
@@ -44,9 +45,10 @@ class NewFile {
 // when it is full, when asked to, and at the latest when it goes away. So a run pays one
 // disk flush for many files instead of one per file. A full batch is finished on a thread
 // of its own while the run reads and scans the next files; at most one does so at a time.
-// Its size follows the descriptor limit, since every file waiting holds two descriptors
-// and two batches may wait at once. (Handing a batch over as soon as the one before was
-// done made more, smaller syncs, and was slower where every file changes.)
+// Its size follows the descriptor limit, since every file waiting holds two descriptors,
+// two batches may wait at once, and the old files' descriptors wait to be closed. (Handing a batch
+// over as soon as the one before was done made more, smaller syncs, and was slower where every file
+// changes.)
 class SaveBatch {
   public:
     SaveBatch();
@@ -91,6 +93,7 @@ class SaveBatch {
     std::vector<FolderRef> renamedIn_;  // folders with renames not yet synced
     std::size_t capacity_;
     WriteAccess access_;
+    DescriptorCloser closer_;  // the old files, once their names have the new text
 };
 
 }  // namespace skorvane
