@@ -75,10 +75,11 @@ void ReferenceScan(ReferenceText& text, const std::vector<std::string>& search,
     }
 }
 
-std::vector<std::string> RandomLines(std::mt19937& random, int most) {
-    static const char* const lines[] = {"a", "b", "ab", "", "ba", "aab"};
+// Lines of a few letters; with `loneBreaks`, some hold a CR or LF that is no break.
+std::vector<std::string> RandomLines(std::mt19937& random, int most, bool loneBreaks = false) {
+    static const char* const lines[] = {"a", "b", "ab", "", "ba", "aab", "a\rb", "b\n", "\ra"};
     std::vector<std::string> out(std::uniform_int_distribution<int>(0, most)(random));
-    for (auto& l : out) l = lines[random() % 6];
+    for (auto& l : out) l = lines[random() % (loneBreaks ? 9 : 6)];
     return out;
 }
 
@@ -90,13 +91,17 @@ std::string Joined(const std::vector<std::string>& lines, bool finalBreak) {
 
 TEST(ReplaceScan, AgreesWithAPlainRenderingOfItsSteps) {
     std::mt19937 random(1216);
-    for (int round = 0; round < 20000; ++round) {
-        const std::string text = Joined(RandomLines(random, 12), random() % 2);
+    // Texts as loaded go through the one-pass replacement where one line is searched for;
+    // an edited text, or one with a CR or LF that is no break, goes line by line.
+    for (int round = 0; round < 30000; ++round) {
+        const int kind = round % 3;  // 0 as set, 1 edited, 2 with lone CR and LF
+        const std::string text = Joined(RandomLines(random, 12, kind == 2), random() % 2);
         const std::vector<std::string> search = RandomLines(random, 3);
-        const std::vector<std::string> replacement = RandomLines(random, 3);
+        const std::vector<std::string> replacement = RandomLines(random, 3, true);
 
         TMemoStrings work, searchBox, replacementBox;
         work.SetText(text);
+        if (kind == 1) work.Put(0, work.Get(0));
         searchBox.SetText(Joined(search, random() % 2));
         replacementBox.SetText(Joined(replacement, random() % 2));
         const ReplaceBlocks blocks = ReplaceBlocks::Of(searchBox, replacementBox);
@@ -104,10 +109,16 @@ TEST(ReplaceScan, AgreesWithAPlainRenderingOfItsSteps) {
 
         ReferenceText expected(text);
         ReferenceScan(expected, blocks.search, blocks.replacement);
+        const auto lines = [](auto& t) {
+            std::vector<std::string> all;
+            for (Index i = 0; i < t.Count(); ++i) all.push_back(t.Get(i));
+            return all;
+        };
         ASSERT_EQ(work.Text(), expected.Text())
             << "text " << ::testing::PrintToString(text) << " search "
             << ::testing::PrintToString(blocks.search) << " replacement "
             << ::testing::PrintToString(blocks.replacement);
+        ASSERT_EQ(lines(work), lines(expected)) << "text " << ::testing::PrintToString(text);
     }
 }
 

@@ -61,15 +61,16 @@ void TMemoStrings::ResetTo(std::string_view text, std::size_t breaks) {
 }
 
 void TMemoStrings::SetText(std::string text) {
-    SetBase(ByteBuffer::CopyOf(text), CountCrLf(text));
+    SetBase(ByteBuffer::CopyOf(text), CountCrLf(text), ScanText(text).onlyCrLfBreaks);
 }
 
-void TMemoStrings::SetBase(ByteBuffer text, std::size_t breaks) {
+void TMemoStrings::SetBase(ByteBuffer text, std::size_t breaks, bool onlyPairedBreaks) {
     arena_.clear();
     arenaNext_ = nullptr;
     arenaLeft_ = 0;
     base_ = std::move(text);
     ResetTo(base_, breaks);
+    onlyPairedBreaks_ = onlyPairedBreaks;
     baseIsFileOf_.reset();
 }
 
@@ -88,6 +89,27 @@ TMemoStrings::Piece TMemoStrings::MakePiece(std::string_view s) {
     arenaNext_ += s.size() + 2;
     arenaLeft_ -= s.size() + 2;
     return Piece{at, s.size(), CountCrLf(s)};
+}
+
+TMemoStrings::Piece TMemoStrings::MakePiece(std::string_view a, std::string_view b,
+                                            std::string_view c, std::size_t breaks) {
+    const std::size_t size = a.size() + b.size() + c.size();
+    if (size + 2 > arenaLeft_) {
+        const std::size_t block = std::max(size + 2, kArenaBlock);
+        arena_.push_back(std::unique_ptr<char[]>(new char[block]));  // not zero-filled
+        arenaNext_ = arena_.back().get();
+        arenaLeft_ = block;
+    }
+    char* at = arenaNext_;
+    char* out = at;
+    for (const std::string_view part : {a, b, c}) {
+        if (!part.empty()) std::memcpy(out, part.data(), part.size());
+        out += part.size();
+    }
+    std::memcpy(out, kCrLf.data(), 2);
+    arenaNext_ += size + 2;
+    arenaLeft_ -= size + 2;
+    return Piece{at, size, breaks};
 }
 
 // Whether the CR LF that joins the piece to the next one stands right after its bytes, in
@@ -255,19 +277,100 @@ TMemoStrings::Index TMemoStrings::IndexOfLineContaining(std::string_view needle,
     return -1;
 }
 
+namespace {
+
+// Offsets in a text whose every LF stands in a CR LF pair: the start of the line that holds
+// `at` (no earlier than `from`, itself a line start) and the end of that line.
+std::size_t LineStartOf(std::string_view text, std::size_t from, std::size_t at) {
+    const void* lf = ::memrchr(text.data() + from, '\n', at - from);
+    return lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - text.data()) + 1 : from;
+}
+std::size_t LineEndOf(std::string_view text, std::size_t at) {
+    const void* lf = std::memchr(text.data() + at, '\n', text.size() - at);
+    return lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - text.data()) - 1
+              : text.size();
+}
+std::size_t CountLineFeeds(std::string_view text) {
+    return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+}
+
+}  // namespace
+
+std::optional<TMemoStrings::LineEdits> TMemoStrings::ReplaceFirstInEachLine(
+    const BytePattern& pattern, std::string_view with, const std::function<bool()>& stop) {
+    const std::string_view needle = pattern.Bytes();
+    if (dirty_ || !onlyPairedBreaks_ || !front_.empty() || back_.size() != 1 || needle.empty() ||
+        HasCrOrLf(needle)) {
+        return std::nullopt;
+    }
+    // `with` keeps its own breaks: next to a line's bytes, which hold no CR or LF, no new
+    // pair can form.
+    const std::size_t withBreaks = CountCrLf(with);
+    const std::string_view text = back_.back().View();
+    back_.clear();
+    backSegments_ = 0;
+    LineEdits edits;
+    std::size_t kept = 0;  // the first byte not yet in a piece; always a line start
+    bool lastLineDone = false;
+    for (std::size_t hit; (hit = pattern.FindIn(text, kept)) != std::string_view::npos;) {
+        if (stop && ++edits.replaced % 1024 == 0 && stop()) {
+            --edits.replaced;
+            edits.stopped = true;
+            break;
+        }
+        if (!stop) ++edits.replaced;
+        const std::size_t start = LineStartOf(text, kept, hit);
+        const std::size_t end = LineEndOf(text, hit + needle.size());
+        if (start > kept) {  // the unchanged lines before, without the break that ends them
+            const std::string_view gap = text.substr(kept, start - 2 - kept);
+            const std::size_t breaks = CountLineFeeds(gap);
+            // A few short lines between two replacements go into the arena as well, so that
+            // densely edited text stays one piece there.
+            const bool copy = edits.replaced > 1 && breaks < 4 && gap.size() <= 512;
+            const Piece piece =
+                copy ? MakePiece(gap, {}, {}, breaks) : Piece{gap.data(), gap.size(), breaks};
+            PushFront(piece);
+            frontSegments_ += piece.Segments();
+        }
+        const Piece changed =
+            MakePiece(text.substr(start, hit - start), with,
+                      text.substr(hit + needle.size(), end - hit - needle.size()), withBreaks);
+        PushFront(changed);
+        frontSegments_ += changed.Segments();
+        dirty_ = true;
+        if (end == text.size()) {
+            lastLineDone = true;
+            break;
+        }
+        kept = end + 2;
+    }
+    if (lastLineDone) {  // the changed last line closes the text; no piece after it
+        const Piece last = front_.back();
+        front_.pop_back();
+        frontSegments_ -= last.Segments();
+        back_.push_back(last);
+        backSegments_ = last.Segments();
+    } else {
+        const std::string_view rest = text.substr(kept);
+        back_.push_back(Piece{rest.data(), rest.size(), CountLineFeeds(rest)});
+        backSegments_ = back_.back().Segments();
+    }
+    return edits;
+}
+
 std::optional<LoadedFile> TMemoStrings::LoadFrom(FolderEntry entry, const std::string& path) {
     LoadedText loaded = LoadFile(std::move(entry), path);
     const TextFacts facts = ScanText(loaded.bytes);
     if (facts.hasNul) return std::nullopt;
     try {
         if (facts.onlyCrLfBreaks) {
-            SetBase(std::move(loaded.bytes), facts.lineFeeds);
+            SetBase(std::move(loaded.bytes), facts.lineFeeds, true);
             baseIsFileOf_ = loaded.file.Stamp();
         } else {
             ByteBuffer converted = ToCrLfBuffer(loaded.bytes);
             loaded.bytes = ByteBuffer();
             const std::size_t breaks = CountCrLf(converted);
-            SetBase(std::move(converted), breaks);
+            SetBase(std::move(converted), breaks, true);
         }
     } catch (const std::bad_alloc&) {
         SetText({});

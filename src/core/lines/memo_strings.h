@@ -21,6 +21,7 @@
 
 #include "core/lines/loaded_file.h"
 #include "core/lines/save_batch.h"
+#include "core/lines/text_search.h"
 
 namespace skorvane {
 
@@ -43,6 +44,22 @@ class TMemoStrings {
     // The index of the first line at or after `from` whose text contains `needle`, or -1.
     // An empty needle is found nowhere.
     Index IndexOfLineContaining(std::string_view needle, Index from) const;
+
+    // What ReplaceFirstInEachLine did.
+    struct LineEdits {
+        std::size_t replaced = 0;
+        bool stopped = false;
+    };
+    // In a text as loaded or set (no edit since), replaces the first occurrence of the
+    // pattern in every line by `with`, which may hold CR LF; what `with` brings in is not
+    // searched. One pass over the bytes that builds the pieces as it goes, instead of a
+    // search, a split and an edit a line. Nothing, having changed nothing, where the text was
+    // edited, may hold a CR or LF outside a CR LF pair, or the pattern holds CR or LF: the
+    // caller then goes line by line. `stop`, where given, is asked before every 1,024th
+    // replacement; when it says so, the text is left with the replacements made so far.
+    std::optional<LineEdits> ReplaceFirstInEachLine(const BytePattern& pattern,
+                                                    std::string_view with,
+                                                    const std::function<bool()>& stop);
 
     // Loads the file, its line breaks converted to CR LF, and returns what the save needs
     // of it. Returns nothing, leaving the text as it was, when the file holds a NUL byte (a
@@ -76,9 +93,11 @@ class TMemoStrings {
     bool FollowedByCrLf(const Piece& piece) const;
     void PushFront(const Piece& piece) const;
     Piece MakePiece(std::string_view s);
+    // A piece of the three parts in a row, which hold `breaks` CR LF pairs together.
+    Piece MakePiece(std::string_view a, std::string_view b, std::string_view c, std::size_t breaks);
     void ResetTo(std::string_view text, std::size_t breaks);
     // The whole text, with its number of CR LF pairs.
-    void SetBase(ByteBuffer text, std::size_t breaks);
+    void SetBase(ByteBuffer text, std::size_t breaks, bool onlyPairedBreaks);
 
     // Gap movements; `mutable` state, since reading a line may split a piece.
     void MoveGapTo(Index segment) const;
@@ -99,7 +118,8 @@ class TMemoStrings {
 
     bool TextIsBase() const;
 
-    bool dirty_ = false;  // changed since the last load or SetText
+    bool dirty_ = false;             // changed since the last load or SetText
+    bool onlyPairedBreaks_ = false;  // the base holds CR and LF only as CR LF pairs
     // The identity of the file whose bytes are the base, when no break needed converting.
     std::optional<FileStamp> baseIsFileOf_;
 };

@@ -73,29 +73,33 @@ TextFacts ScanText(std::string_view text) {
 }
 #endif
 
-std::size_t FindBytes(std::string_view haystack, std::string_view needle) {
-    if (needle.empty() || needle.size() > haystack.size()) {
-        return needle.empty() ? 0 : std::string_view::npos;
-    }
-    std::size_t key = 0;
+BytePattern::BytePattern(std::string_view needle) : needle_(needle) {
     for (std::size_t k = 1; k < needle.size(); ++k) {
-        if (Commonness(needle[k]) < Commonness(needle[key])) key = k;
+        if (Commonness(needle[k]) < Commonness(needle[key_])) key_ = k;
+    }
+}
+
+std::size_t BytePattern::FindIn(std::string_view haystack, std::size_t from) const {
+    const std::string_view needle = needle_;
+    if (from > haystack.size()) return std::string_view::npos;
+    if (needle.empty() || needle.size() > haystack.size() - from) {
+        return needle.empty() ? from : std::string_view::npos;
     }
     const char* const begin = haystack.data();
     const char* const last = begin + haystack.size() - needle.size();  // last start
-    const char* start = begin;
+    const char* start = begin + from;
     std::size_t misses = 0;
     while (start <= last) {
         const void* hit =
-            std::memchr(start + key, needle[key], static_cast<std::size_t>(last - start) + 1);
+            std::memchr(start + key_, needle[key_], static_cast<std::size_t>(last - start) + 1);
         if (!hit) return std::string_view::npos;
-        const char* candidate = static_cast<const char*>(hit) - key;
+        const char* candidate = static_cast<const char*>(hit) - key_;
         if (std::memcmp(candidate, needle.data(), needle.size()) == 0) {
             return static_cast<std::size_t>(candidate - begin);
         }
         start = candidate + 1;
         // The key byte is common here after all: hand the rest to the general search.
-        if (++misses > 64 && static_cast<std::size_t>(start - begin) < misses * 64) {
+        if (++misses > 64 && static_cast<std::size_t>(start - begin) - from < misses * 64) {
             const void* found =
                 ::memmem(start, static_cast<std::size_t>(last - start) + needle.size(),
                          needle.data(), needle.size());
@@ -104,6 +108,10 @@ std::size_t FindBytes(std::string_view haystack, std::string_view needle) {
         }
     }
     return std::string_view::npos;
+}
+
+std::size_t FindBytes(std::string_view haystack, std::string_view needle) {
+    return BytePattern(needle).FindIn(haystack);
 }
 
 }  // namespace skorvane

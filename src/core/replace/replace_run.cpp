@@ -58,6 +58,9 @@ ScanOutcome ScanSingleLine(TMemoStrings& work, const std::string& search,
         if (c > 0) joined += kCrLf;
         joined += replacement[c];
     }
+    if (const auto edits = work.ReplaceFirstInEachLine(BytePattern(search), joined, stop)) {
+        return {edits->replaced, edits->stopped};
+    }
     const Index produced = std::max<Index>(static_cast<Index>(replacement.size()), 1);
     std::string changed;
     Index next = 0;  // the line after the last one a replacement produced
