@@ -321,17 +321,7 @@ std::optional<TMemoStrings::LineEdits> TMemoStrings::ReplaceFirstInEachLine(
         if (!stop) ++edits.replaced;
         const std::size_t start = LineStartOf(text, kept, hit);
         const std::size_t end = LineEndOf(text, hit + needle.size());
-        if (start > kept) {  // the unchanged lines before, without the break that ends them
-            const std::string_view gap = text.substr(kept, start - 2 - kept);
-            const std::size_t breaks = CountLineFeeds(gap);
-            // A few short lines between two replacements go into the arena as well, so that
-            // densely edited text stays one piece there.
-            const bool copy = edits.replaced > 1 && breaks < 4 && gap.size() <= 512;
-            const Piece piece =
-                copy ? MakePiece(gap, {}, {}, breaks) : Piece{gap.data(), gap.size(), breaks};
-            PushFront(piece);
-            frontSegments_ += piece.Segments();
-        }
+        KeepBaseLines(text, kept, start, edits.replaced > 1);
         const Piece changed =
             MakePiece(text.substr(start, hit - start), with,
                       text.substr(hit + needle.size(), end - hit - needle.size()), withBreaks);
@@ -351,10 +341,94 @@ std::optional<TMemoStrings::LineEdits> TMemoStrings::ReplaceFirstInEachLine(
         back_.push_back(last);
         backSegments_ = last.Segments();
     } else {
-        const std::string_view rest = text.substr(kept);
-        back_.push_back(Piece{rest.data(), rest.size(), CountLineFeeds(rest)});
-        backSegments_ = back_.back().Segments();
+        KeepRest(text, kept);
     }
+    return edits;
+}
+
+void TMemoStrings::KeepBaseLines(std::string_view text, std::size_t from, std::size_t to,
+                                 bool afterEdit) {
+    if (to <= from) return;
+    const std::string_view lines = text.substr(from, to - 2 - from);
+    const std::size_t breaks = CountLineFeeds(lines);
+    // A few short lines between two edits go into the arena as well, so that densely edited
+    // text stays one piece there.
+    const bool copy = afterEdit && breaks < 4 && lines.size() <= 512;
+    const Piece piece =
+        copy ? MakePiece(lines, {}, {}, breaks) : Piece{lines.data(), lines.size(), breaks};
+    PushFront(piece);
+    frontSegments_ += piece.Segments();
+}
+
+void TMemoStrings::KeepRest(std::string_view text, std::size_t from) {
+    const std::string_view rest = text.substr(from);
+    back_.push_back(Piece{rest.data(), rest.size(), CountLineFeeds(rest)});
+    backSegments_ = back_.back().Segments();
+}
+
+std::optional<TMemoStrings::BlockEdits> TMemoStrings::ReplaceLineBlocks(
+    const std::vector<std::string>& search, std::string_view with, std::size_t withLines,
+    const std::function<bool()>& stop) {
+    const auto plain = [](const std::string& line) { return !HasCrOrLf(line); };
+    if (dirty_ || !onlyPairedBreaks_ || !front_.empty() || back_.size() != 1 || search.size() < 2 ||
+        search[0].empty() || !std::all_of(search.begin(), search.end(), plain) ||
+        CountCrLf(with) + 1 != std::max<std::size_t>(withLines, 1) ||
+        with.find(search[0]) != std::string_view::npos) {
+        return std::nullopt;
+    }
+    const BytePattern first(search[0]);
+    const std::string_view text = back_.back().View();
+    back_.clear();
+    backSegments_ = 0;
+    BlockEdits edits;
+    std::size_t kept = 0;  // the first byte not yet in a piece; a line start
+    std::size_t from = 0;  // where the next block may start; a line start
+    bool resume = false;
+    for (std::size_t hit; (hit = first.FindIn(text, from)) != std::string_view::npos;) {
+        const std::size_t start = LineStartOf(text, from, hit);
+        std::size_t end = LineEndOf(text, hit + search[0].size());
+        bool equal = start == hit && end == hit + search[0].size();
+        for (std::size_t k = 1; equal && k < search.size(); ++k) {
+            if (end == text.size()) break;
+            const std::size_t next = end + 2;
+            end = LineEndOf(text, next);
+            equal = text.substr(next, end - next) == search[k];
+        }
+        if (equal && end == text.size()) {  // at the text's end: the line list's own rules
+            from = start;
+            resume = true;
+            break;
+        }
+        if (!equal) {
+            const std::size_t lineEnd = LineEndOf(text, hit);
+            if (lineEnd == text.size()) break;
+            from = lineEnd + 2;
+            continue;
+        }
+        if (stop && (edits.replaced + 1) % 1024 == 0 && stop()) {
+            edits.stopped = true;
+            break;
+        }
+        ++edits.replaced;
+        KeepBaseLines(text, kept, start, edits.replaced > 1);
+        if (withLines > 0) {
+            const Piece piece = MakePiece(with, {}, {}, withLines - 1);
+            PushFront(piece);
+            frontSegments_ += piece.Segments();
+        }
+        dirty_ = true;
+        kept = from = end + 2;
+        if (withLines == 0) {  // the line after the removed block starts none
+            const std::size_t lineEnd = LineEndOf(text, from);
+            if (lineEnd == text.size()) break;
+            from = lineEnd + 2;
+        }
+    }
+    if (resume) {
+        edits.resumeAt =
+            frontSegments_ + static_cast<Index>(CountLineFeeds(text.substr(kept, from - kept)));
+    }
+    KeepRest(text, kept);
     return edits;
 }
 

@@ -61,6 +61,24 @@ class TMemoStrings {
                                                     std::string_view with,
                                                     const std::function<bool()>& stop);
 
+    // What ReplaceLineBlocks did, and the line to go on from line by line (-1: none).
+    struct BlockEdits {
+        std::size_t replaced = 0;
+        bool stopped = false;
+        Index resumeAt = -1;
+    };
+    // In a text as loaded or set (no edit since), replaces, left to right, every run of whole
+    // lines equal to `search` (two lines or more) by `with`, `withLines` lines joined by
+    // CR LF; the line after a block replaced by nothing starts no block. One pass over the
+    // bytes, as above. Only where no line of the replacement holds the first search line,
+    // so that what it brings in starts no block and every block lies in the text's own
+    // lines. A block that would reach the text's last line is left to the caller, who goes
+    // on line by line from `resumeAt`. Nothing, having changed nothing, where the text was
+    // edited, may hold a CR or LF outside a pair, or a block line holds CR or LF.
+    std::optional<BlockEdits> ReplaceLineBlocks(const std::vector<std::string>& search,
+                                                std::string_view with, std::size_t withLines,
+                                                const std::function<bool()>& stop);
+
     // Loads the file, its line breaks converted to CR LF, and returns what the save needs
     // of it. Returns nothing, leaving the text as it was, when the file holds a NUL byte (a
     // text box cannot hold one). Throws EFOpenError, EReadError, EInvalidOperation.
@@ -93,6 +111,11 @@ class TMemoStrings {
     bool FollowedByCrLf(const Piece& piece) const;
     void PushFront(const Piece& piece) const;
     Piece MakePiece(std::string_view s);
+    // Puts the unchanged lines [from, to) of the base before the gap (`to` - 2 is the end of
+    // the last of them); a few short ones after an edit are copied into the arena.
+    void KeepBaseLines(std::string_view text, std::size_t from, std::size_t to, bool afterEdit);
+    // The base from `from` on as the piece after the gap.
+    void KeepRest(std::string_view text, std::size_t from);
     // A piece of the three parts in a row, which hold `breaks` CR LF pairs together.
     Piece MakePiece(std::string_view a, std::string_view b, std::string_view c, std::size_t breaks);
     void ResetTo(std::string_view text, std::size_t breaks);

@@ -18,6 +18,16 @@ std::vector<std::string> LinesOf(const TMemoStrings& box) {
     return lines;
 }
 
+// The lines as one text, joined by CR LF.
+std::string JoinedLines(const std::vector<std::string>& lines) {
+    std::string joined;
+    for (std::size_t c = 0; c < lines.size(); ++c) {
+        if (c > 0) joined += kCrLf;
+        joined += lines[c];
+    }
+    return joined;
+}
+
 // Asks the stop check once every so many matches: cheap, and often enough that a large
 // file's scan is given up within a fraction of a second.
 class StopPoller {
@@ -53,11 +63,7 @@ ScanOutcome ScanSingleLine(TMemoStrings& work, const std::string& search,
                            const std::vector<std::string>& replacement, const StopCheck& stop) {
     ScanOutcome outcome;
     StopPoller poller(stop);
-    std::string joined;
-    for (std::size_t c = 0; c < replacement.size(); ++c) {
-        if (c > 0) joined += kCrLf;
-        joined += replacement[c];
-    }
+    const std::string joined = JoinedLines(replacement);
     if (const auto edits = work.ReplaceFirstInEachLine(BytePattern(search), joined, stop)) {
         return {edits->replaced, edits->stopped};
     }
@@ -92,10 +98,16 @@ bool BlockStandsAt(const TMemoStrings& work, const std::vector<std::string>& blo
 ScanOutcome ScanBlocks(TMemoStrings& work, const std::vector<std::string>& search,
                        const std::vector<std::string>& replacement, const StopCheck& stop) {
     ScanOutcome outcome;
+    Index firstFileLine = 0;
+    const std::string joined = JoinedLines(replacement);
+    if (const auto edits = work.ReplaceLineBlocks(search, joined, replacement.size(), stop)) {
+        outcome = {edits->replaced, edits->stopped};
+        if (edits->stopped || edits->resumeAt < 0) return outcome;
+        firstFileLine = edits->resumeAt;
+    }
     StopPoller poller(stop);
     const auto n = static_cast<Index>(search.size());
-    Index firstFileLine = 0;
-    for (Index j = 0; (j = work.IndexOfLineContaining(search[0], j)) >= 0; ++j) {
+    for (Index j = firstFileLine; (j = work.IndexOfLineContaining(search[0], j)) >= 0; ++j) {
         if (poller.Stopped(outcome)) return outcome;
         if (!BlockStandsAt(work, search, j)) continue;
         const Index lastOfFile = std::min(j + n - 1, work.Count() - 1);
