@@ -2,9 +2,11 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/magic.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -132,6 +134,50 @@ TEST(TextFile, TheReadLeaseEndsWithTheLoadedFileAlsoWhenAChildWasForkedMeanwhile
             ::kill(child, SIGKILL);
             ::waitpid(child, nullptr, 0);
         }
+    }
+}
+
+// Drops the file's pages from the page cache (they are clean once synced).
+void EvictFromCache(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::fdatasync(fd), 0);
+    ASSERT_EQ(::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED), 0);
+    ::close(fd);
+}
+
+TEST(TextFile, AFileOnlyPartlyOrNotAtAllInTheCacheLoadsWholeAndIsMarkedCold) {
+    TempFolder folder;
+    struct statfs fs {};
+    if (::statfs(folder.Path().c_str(), &fs) == 0 && fs.f_type == TMPFS_MAGIC) {
+        GTEST_SKIP() << "a file in memory is never out of the page cache";
+    }
+    const std::string path = folder / "big.txt";
+    std::string text;
+    for (int i = 0; i < 200000; ++i) text += "line " + std::to_string(i) + "\r\n";
+    WriteFile(path, text);
+    struct Case {
+        const char* situation;
+        bool evict, readHalf;
+        bool cold;
+    } const cases[] = {
+        {"just written", false, false, false},
+        {"evicted", true, false, true},
+        {"evicted, then its first half read", true, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.situation);
+        if (c.evict) EvictFromCache(path);
+        if (c.readHalf) {
+            const int fd = ::open(path.c_str(), O_RDONLY);
+            ::posix_fadvise(fd, 0, 0, POSIX_FADV_RANDOM);  // no read-ahead past the half
+            std::string half(text.size() / 2, '\0');
+            ASSERT_EQ(::read(fd, half.data(), half.size()), static_cast<ssize_t>(half.size()));
+            ::close(fd);
+        }
+        const LoadedText loaded = LoadFile(path);
+        EXPECT_EQ(loaded.bytes.view(), text);
+        EXPECT_EQ(loaded.file.WasCold(), c.cold);
     }
 }
 

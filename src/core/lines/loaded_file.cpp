@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/sysmacros.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <pthread.h>
@@ -64,9 +65,25 @@ Lease TakeReadLease(int fd) {
 
 // Reads the size the file had when opened. Where a read delivers less than asked, reads on
 // until the end of the file, wherever that is now.
-void ReadToEnd(int fd, ByteBuffer& bytes, std::size_t size) {
+// The first read asks only for what the page cache holds, where the system can tell: a
+// file not (wholly) there is `cold`, so that the run can have the next files read ahead.
+ssize_t FirstRead(int fd, char* into, std::size_t size, bool& cold) {
+#ifdef RWF_NOWAIT
+    iovec part{into, size};
+    const ssize_t got = ::preadv2(fd, &part, 1, -1, RWF_NOWAIT);  // at the file's offset
+    if (got >= 0 || errno == EAGAIN) {
+        cold = got < 0 || static_cast<std::size_t>(got) < size;
+        return got < 0 ? 0 : got;
+    }
+#endif
+    cold = false;
+    return 0;
+}
+
+void ReadToEnd(int fd, ByteBuffer& bytes, std::size_t size, bool& cold) {
     bytes = ByteBuffer(size);
-    std::size_t total = 0;
+    std::size_t total =
+        size > 0 ? static_cast<std::size_t>(FirstRead(fd, bytes.data(), size, cold)) : 0;
     bool readOn = size == 0;
     for (;;) {
         if (total == bytes.size()) {
@@ -85,10 +102,10 @@ void ReadToEnd(int fd, ByteBuffer& bytes, std::size_t size) {
     bytes.Truncate(total);
 }
 
-ByteBuffer ReadAll(int fd, const struct stat& st) {
+ByteBuffer ReadAll(int fd, const struct stat& st, bool& cold) {
     ByteBuffer bytes;
     try {
-        ReadToEnd(fd, bytes, static_cast<std::size_t>(st.st_size));
+        ReadToEnd(fd, bytes, static_cast<std::size_t>(st.st_size), cold);
     } catch (const std::bad_alloc&) {
         throw EInvalidOperation(kTooLarge);
     } catch (const std::length_error&) {
@@ -200,7 +217,7 @@ LoadedText LoadFile(FolderEntry entry, const std::string& path) {
     file.path_ = path;
     file.entry_ = std::move(entry);
     file.stamp_ = StampOf(file.status_);
-    loaded.bytes = ReadAll(file.read_.get(), file.status_);
+    loaded.bytes = ReadAll(file.read_.get(), file.status_, file.cold_);
     return loaded;
 }
 
@@ -214,7 +231,8 @@ ByteBuffer ReadWholeFile(const std::string& path) {
     if (!fd.valid() || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
         throw EFOpenError(FormatMessage(kCannotOpen, path));
     }
-    return ReadAll(fd.get(), st);
+    bool cold = false;
+    return ReadAll(fd.get(), st, cold);
 }
 
 }  // namespace skorvane

@@ -37,6 +37,8 @@ class LoadedFile {
     // Whether the file is marked immutable; nothing when the system could not tell.
     std::optional<bool> Immutable() const { return immutable_; }
     int ReadFd() const { return read_.get(); }
+    // Whether the load had to wait for the disk (the page cache did not hold the file).
+    bool WasCold() const { return cold_; }
 
     // Whether the name still leads to the file as it was loaded: the same inode, size and
     // times, and, where a lease was had, no program has opened it for writing since.
@@ -60,6 +62,7 @@ class LoadedFile {
     Fd read_;
     std::optional<bool> immutable_;
     bool leased_ = false;
+    bool cold_ = false;
     unsigned forksAtLease_ = 0;
 };
 

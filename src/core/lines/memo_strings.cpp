@@ -307,6 +307,8 @@ std::optional<TMemoStrings::LineEdits> TMemoStrings::ReplaceFirstInEachLine(
     // pair can form.
     const std::size_t withBreaks = CountCrLf(with);
     const std::string_view text = back_.back().View();
+    const std::size_t textBreaks = back_.back().breaks;
+    std::size_t keptBreaks = 0;  // the breaks before `kept`
     back_.clear();
     backSegments_ = 0;
     LineEdits edits;
@@ -321,7 +323,7 @@ std::optional<TMemoStrings::LineEdits> TMemoStrings::ReplaceFirstInEachLine(
         if (!stop) ++edits.replaced;
         const std::size_t start = LineStartOf(text, kept, hit);
         const std::size_t end = LineEndOf(text, hit + needle.size());
-        KeepBaseLines(text, kept, start, edits.replaced > 1);
+        keptBreaks += KeepBaseLines(text, kept, start, edits.replaced > 1) + 1;
         const Piece changed =
             MakePiece(text.substr(start, hit - start), with,
                       text.substr(hit + needle.size(), end - hit - needle.size()), withBreaks);
@@ -341,14 +343,14 @@ std::optional<TMemoStrings::LineEdits> TMemoStrings::ReplaceFirstInEachLine(
         back_.push_back(last);
         backSegments_ = last.Segments();
     } else {
-        KeepRest(text, kept);
+        KeepRest(text, kept, textBreaks - keptBreaks);
     }
     return edits;
 }
 
-void TMemoStrings::KeepBaseLines(std::string_view text, std::size_t from, std::size_t to,
-                                 bool afterEdit) {
-    if (to <= from) return;
+std::size_t TMemoStrings::KeepBaseLines(std::string_view text, std::size_t from, std::size_t to,
+                                        bool afterEdit) {
+    if (to <= from) return 0;
     const std::string_view lines = text.substr(from, to - 2 - from);
     const std::size_t breaks = CountLineFeeds(lines);
     // A few short lines between two edits go into the arena as well, so that densely edited
@@ -358,11 +360,12 @@ void TMemoStrings::KeepBaseLines(std::string_view text, std::size_t from, std::s
         copy ? MakePiece(lines, {}, {}, breaks) : Piece{lines.data(), lines.size(), breaks};
     PushFront(piece);
     frontSegments_ += piece.Segments();
+    return breaks + 1;
 }
 
-void TMemoStrings::KeepRest(std::string_view text, std::size_t from) {
+void TMemoStrings::KeepRest(std::string_view text, std::size_t from, std::size_t breaks) {
     const std::string_view rest = text.substr(from);
-    back_.push_back(Piece{rest.data(), rest.size(), CountLineFeeds(rest)});
+    back_.push_back(Piece{rest.data(), rest.size(), breaks});
     backSegments_ = back_.back().Segments();
 }
 
@@ -378,6 +381,8 @@ std::optional<TMemoStrings::BlockEdits> TMemoStrings::ReplaceLineBlocks(
     }
     const BytePattern first(search[0]);
     const std::string_view text = back_.back().View();
+    const std::size_t textBreaks = back_.back().breaks;
+    std::size_t keptBreaks = 0;  // the breaks before `kept`
     back_.clear();
     backSegments_ = 0;
     BlockEdits edits;
@@ -410,7 +415,7 @@ std::optional<TMemoStrings::BlockEdits> TMemoStrings::ReplaceLineBlocks(
             break;
         }
         ++edits.replaced;
-        KeepBaseLines(text, kept, start, edits.replaced > 1);
+        keptBreaks += KeepBaseLines(text, kept, start, edits.replaced > 1) + search.size();
         if (withLines > 0) {
             const Piece piece = MakePiece(with, {}, {}, withLines - 1);
             PushFront(piece);
@@ -428,7 +433,7 @@ std::optional<TMemoStrings::BlockEdits> TMemoStrings::ReplaceLineBlocks(
         edits.resumeAt =
             frontSegments_ + static_cast<Index>(CountLineFeeds(text.substr(kept, from - kept)));
     }
-    KeepRest(text, kept);
+    KeepRest(text, kept, textBreaks - keptBreaks);
     return edits;
 }
 

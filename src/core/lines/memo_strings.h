@@ -112,10 +112,12 @@ class TMemoStrings {
     void PushFront(const Piece& piece) const;
     Piece MakePiece(std::string_view s);
     // Puts the unchanged lines [from, to) of the base before the gap (`to` - 2 is the end of
-    // the last of them); a few short ones after an edit are copied into the arena.
-    void KeepBaseLines(std::string_view text, std::size_t from, std::size_t to, bool afterEdit);
-    // The base from `from` on as the piece after the gap.
-    void KeepRest(std::string_view text, std::size_t from);
+    // the last of them); a few short ones after an edit are copied into the arena. Returns
+    // the breaks that end them.
+    std::size_t KeepBaseLines(std::string_view text, std::size_t from, std::size_t to,
+                              bool afterEdit);
+    // The base from `from` on, which holds `breaks` breaks, as the piece after the gap.
+    void KeepRest(std::string_view text, std::size_t from, std::size_t breaks);
     // A piece of the three parts in a row, which hold `breaks` CR LF pairs together.
     Piece MakePiece(std::string_view a, std::string_view b, std::string_view c, std::size_t breaks);
     void ResetTo(std::string_view text, std::size_t breaks);

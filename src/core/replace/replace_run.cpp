@@ -5,6 +5,7 @@
 #include "core/errors.h"
 #include "core/lines/break_conversion.h"
 #include "core/paths.h"
+#include "core/replace/read_ahead.h"
 #include "core/text/code_page.h"
 
 namespace skorvane {
@@ -226,13 +227,14 @@ std::optional<LoadedFile> LoadCurrent(TMemoStrings& work, const FolderEntry& ent
 // One file: loaded, scanned and saved. Nothing when a stop came during its scan.
 std::optional<FileOutcome> ProcessFile(const FolderEntry& entry, const std::string& path,
                                        const EncodedBlocks& encoded, TMemoStrings& work,
-                                       SaveBatch& batch, RunObserver* observer) {
+                                       SaveBatch& batch, RunObserver* observer, bool& cold) {
     FileOutcome outcome;
     std::optional<LoadedFile> file = LoadCurrent(work, entry, path, batch);
     if (!file) {
         outcome.kind = FileOutcome::Kind::kSkipped;
         return outcome;
     }
+    cold = file->WasCold();
     outcome.bytesRead = static_cast<std::uint64_t>(file->Status().st_size);
     if (observer) observer->FileLoaded(path);
     const StopCheck stop = [observer] { return observer->StopRequested(); };
@@ -256,11 +258,17 @@ RunEnd ProcessFiles(const std::string& folderPath, const std::vector<std::string
     // The folder is found once; every file is reached from it, so that a folder renamed or
     // a name swapped for a link during the run cannot lead a save elsewhere.
     const FolderRef folder = OpenFolderRef(folderPath);
+    std::optional<ReadAhead> readAhead;  // once a file had to come from disk
     for (std::size_t i = 0; i < names.size(); ++i) {
+        if (readAhead) readAhead->Reached(i);
         if (observer && observer->StopRequested()) return RunEnd::kStopped;
         const std::string path = ListedFilePath(folderPath, names[i]);
         if (observer) observer->FileStarted(i, path);
-        const auto outcome = ProcessFile({folder, names[i]}, path, blocks, work, batch, observer);
+        bool cold = false;
+        const auto outcome =
+            ProcessFile({folder, names[i]}, path, blocks, work, batch, observer, cold);
+        // Files that come from disk: the next ones are asked for while this one is handled.
+        if (cold && !readAhead) readAhead.emplace(folder, names, i + 1);
         if (!outcome) return RunEnd::kStopped;
         counts.Add(*outcome);
         if (observer) observer->FileDone(i, path, *outcome);

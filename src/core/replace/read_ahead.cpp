@@ -1,0 +1,63 @@
+#include "core/replace/read_ahead.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace skorvane {
+namespace {
+
+constexpr std::size_t kFilesAhead = 8;
+
+// Starts reading the file into the page cache and returns at once. A name that is a link,
+// or no regular file, is left alone: the run finds out about it itself.
+void AskFor(int folder, const std::string& name) {
+#ifdef POSIX_FADV_WILLNEED
+    const int fd =
+        ::openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::posix_fadvise(fd, 0, 0, POSIX_FADV_WILLNEED);
+    ::close(fd);
+#else
+    (void)folder;
+    (void)name;
+#endif
+}
+
+}  // namespace
+
+ReadAhead::ReadAhead(FolderRef folder, const std::vector<std::string>& names, std::size_t first)
+    : folder_(std::move(folder)), names_(names), next_(first), reached_(first) {
+    if (folder_ && folder_->valid() && first < names_.size()) {
+        thread_ = std::thread([this] { Run(); });
+    }
+}
+
+ReadAhead::~ReadAhead() {
+    {
+        std::lock_guard lock(mutex_);
+        ending_ = true;
+    }
+    changed_.notify_all();
+    if (thread_.joinable()) thread_.join();
+}
+
+void ReadAhead::Reached(std::size_t index) {
+    {
+        std::lock_guard lock(mutex_);
+        reached_ = index;
+    }
+    changed_.notify_all();
+}
+
+void ReadAhead::Run() {
+    std::unique_lock lock(mutex_);
+    while (next_ < names_.size()) {
+        changed_.wait(lock, [&] { return ending_ || next_ <= reached_ + kFilesAhead; });
+        if (ending_) return;
+        lock.unlock();
+        AskFor(folder_->get(), names_[next_++]);
+        lock.lock();
+    }
+}
+
+}  // namespace skorvane
