@@ -77,28 +77,20 @@ void TMemoStrings::SetBase(ByteBuffer text, std::size_t breaks, bool onlyPairedB
 // An edit's bytes go into the arena followed by CR LF, so that pieces made one after the
 // other lie there as they stand in the text and can be joined into one.
 TMemoStrings::Piece TMemoStrings::MakePiece(std::string_view s) {
-    if (s.size() + 2 > arenaLeft_) {
-        const std::size_t size = std::max(s.size() + 2, kArenaBlock);
-        arena_.push_back(std::unique_ptr<char[]>(new char[size]));  // not zero-filled
-        arenaNext_ = arena_.back().get();
-        arenaLeft_ = size;
-    }
-    char* at = arenaNext_;
-    if (!s.empty()) std::memcpy(at, s.data(), s.size());
-    std::memcpy(at + s.size(), kCrLf.data(), 2);
-    arenaNext_ += s.size() + 2;
-    arenaLeft_ -= s.size() + 2;
-    return Piece{at, s.size(), CountCrLf(s)};
+    return MakePiece(s, {}, {}, CountCrLf(s));
 }
 
 TMemoStrings::Piece TMemoStrings::MakePiece(std::string_view a, std::string_view b,
                                             std::string_view c, std::size_t breaks) {
     const std::size_t size = a.size() + b.size() + c.size();
     if (size + 2 > arenaLeft_) {
-        const std::size_t block = std::max(size + 2, kArenaBlock);
+        // Each block twice the one before, up to 32 MB: few blocks where much is edited.
+        const std::size_t grown = kArenaBlock << std::min<std::size_t>(arena_.size(), 5);
+        const std::size_t block = std::max(size + 2, grown);
         arena_.push_back(std::unique_ptr<char[]>(new char[block]));  // not zero-filled
         arenaNext_ = arena_.back().get();
         arenaLeft_ = block;
+        PreferHugePages(arenaNext_, block);
     }
     char* at = arenaNext_;
     char* out = at;
