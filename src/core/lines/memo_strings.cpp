@@ -307,12 +307,11 @@ std::optional<TMemoStrings::LineEdits> TMemoStrings::ReplaceFirstInEachLine(
     std::size_t kept = 0;  // the first byte not yet in a piece; always a line start
     bool lastLineDone = false;
     for (std::size_t hit; (hit = pattern.FindIn(text, kept)) != std::string_view::npos;) {
-        if (stop && ++edits.replaced % 1024 == 0 && stop()) {
-            --edits.replaced;
+        if (stop && (edits.replaced + 1) % 1024 == 0 && stop()) {
             edits.stopped = true;
             break;
         }
-        if (!stop) ++edits.replaced;
+        ++edits.replaced;
         const std::size_t start = LineStartOf(text, kept, hit);
         const std::size_t end = LineEndOf(text, hit + needle.size());
         keptBreaks += KeepBaseLines(text, kept, start, edits.replaced > 1) + 1;
