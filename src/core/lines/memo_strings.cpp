@@ -291,18 +291,14 @@ std::size_t CountLineFeeds(std::string_view text) {
 std::optional<TMemoStrings::LineEdits> TMemoStrings::ReplaceFirstInEachLine(
     const BytePattern& pattern, std::string_view with, const std::function<bool()>& stop) {
     const std::string_view needle = pattern.Bytes();
-    if (dirty_ || !onlyPairedBreaks_ || !front_.empty() || back_.size() != 1 || needle.empty() ||
-        HasCrOrLf(needle)) {
-        return std::nullopt;
-    }
+    if (!AsLoaded() || needle.empty() || HasCrOrLf(needle)) return std::nullopt;
     // `with` keeps its own breaks: next to a line's bytes, which hold no CR or LF, no new
     // pair can form.
     const std::size_t withBreaks = CountCrLf(with);
-    const std::string_view text = back_.back().View();
-    const std::size_t textBreaks = back_.back().breaks;
+    const Piece whole = TakeWhole();
+    const std::string_view text = whole.View();
+    const std::size_t textBreaks = whole.breaks;
     std::size_t keptBreaks = 0;  // the breaks before `kept`
-    back_.clear();
-    backSegments_ = 0;
     LineEdits edits;
     std::size_t kept = 0;  // the first byte not yet in a piece; always a line start
     bool lastLineDone = false;
@@ -339,6 +335,17 @@ std::optional<TMemoStrings::LineEdits> TMemoStrings::ReplaceFirstInEachLine(
     return edits;
 }
 
+bool TMemoStrings::AsLoaded() const {
+    return !dirty_ && onlyPairedBreaks_ && front_.empty() && back_.size() == 1;
+}
+
+TMemoStrings::Piece TMemoStrings::TakeWhole() {
+    const Piece whole = back_.back();
+    back_.clear();
+    backSegments_ = 0;
+    return whole;
+}
+
 std::size_t TMemoStrings::KeepBaseLines(std::string_view text, std::size_t from, std::size_t to,
                                         bool afterEdit) {
     if (to <= from) return 0;
@@ -364,18 +371,17 @@ std::optional<TMemoStrings::BlockEdits> TMemoStrings::ReplaceLineBlocks(
     const std::vector<std::string>& search, std::string_view with, std::size_t withLines,
     const std::function<bool()>& stop) {
     const auto plain = [](const std::string& line) { return !HasCrOrLf(line); };
-    if (dirty_ || !onlyPairedBreaks_ || !front_.empty() || back_.size() != 1 || search.size() < 2 ||
-        search[0].empty() || !std::all_of(search.begin(), search.end(), plain) ||
+    if (!AsLoaded() || search.size() < 2 || search[0].empty() ||
+        !std::all_of(search.begin(), search.end(), plain) ||
         CountCrLf(with) + 1 != std::max<std::size_t>(withLines, 1) ||
         with.find(search[0]) != std::string_view::npos) {
         return std::nullopt;
     }
     const BytePattern first(search[0]);
-    const std::string_view text = back_.back().View();
-    const std::size_t textBreaks = back_.back().breaks;
+    const Piece whole = TakeWhole();
+    const std::string_view text = whole.View();
+    const std::size_t textBreaks = whole.breaks;
     std::size_t keptBreaks = 0;  // the breaks before `kept`
-    back_.clear();
-    backSegments_ = 0;
     BlockEdits edits;
     std::size_t kept = 0;  // the first byte not yet in a piece; a line start
     std::size_t from = 0;  // where the next block may start; a line start

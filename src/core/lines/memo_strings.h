@@ -111,6 +111,11 @@ class TMemoStrings {
     bool FollowedByCrLf(const Piece& piece) const;
     void PushFront(const Piece& piece) const;
     Piece MakePiece(std::string_view s);
+    // Whether the text stands as loaded or set, one piece with CR and LF only in pairs: what
+    // the one-pass edits need.
+    bool AsLoaded() const;
+    // That one piece, taken out: the list is empty until the edit has built it anew.
+    Piece TakeWhole();
     // Puts the unchanged lines [from, to) of the base before the gap (`to` - 2 is the end of
     // the last of them); a few short ones after an edit are copied into the arena. Returns
     // the breaks that end them.

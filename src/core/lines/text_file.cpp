@@ -139,7 +139,7 @@ bool ReplaceByRename(LoadedFile& file, const TextSource& text, SaveBatch& batch)
         return false;
     }
     CopyExtendedAttributes(file.ReadFd(), content.fd());
-    if (static_cast<std::size_t>(text.Size()) >= kEarlyWriteBack) StartWriteBack(content.fd());
+    if (text.Size() >= kEarlyWriteBack) StartWriteBack(content.fd());
     batch.Add(std::move(file), std::move(content));
     return true;
 }
