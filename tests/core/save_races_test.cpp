@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -11,6 +12,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <fstream>
 #include <functional>
@@ -113,6 +115,66 @@ void HoldOpenForWriting(Scene& scene, const std::string& path) {
     scene.others.push_back(child);
 }
 
+// A program that holds the file open for reading until the others are told to finish.
+void HoldOpenForReading(Scene& scene, const std::string& path) {
+    int ready[2], finish[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    ASSERT_EQ(::pipe(finish), 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const int fd = ::open(path.c_str(), O_RDONLY);
+        char go = 0;
+        const bool ok = fd >= 0 && ::write(ready[1], "r", 1) == 1 && ::read(finish[0], &go, 1) >= 0;
+        ::_exit(ok ? 0 : 7);
+    }
+    char r = 0;
+    ASSERT_EQ(::read(ready[0], &r, 1), 1);
+    ::close(ready[0]);
+    ::close(ready[1]);
+    ::close(finish[0]);
+    scene.holderPipe = finish[1];
+    scene.others.push_back(child);
+}
+
+// Another program truncates the file and writes `bytes`; the run waits for it up to ten
+// seconds (far less than the system's lease-break time). Where it had to wait longer, a
+// file "waited" is left in the outside folder.
+void WriteWhileTheRunWaits(Scene& scene, const std::string& path, const std::string& bytes) {
+    int done[2];
+    if (::pipe(done) != 0) ::_exit(13);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC);
+        const bool ok = fd >= 0 && ::write(fd, bytes.data(), bytes.size()) ==
+                                       static_cast<ssize_t>(bytes.size());
+        ::_exit(ok && ::write(done[1], "d", 1) == 1 ? 0 : 7);
+    }
+    ::close(done[1]);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    for (;;) {  // the lease's break signal may cut the wait short
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            until - std::chrono::steady_clock::now());
+        pollfd wait{done[0], POLLIN, 0};
+        const int ready = ::poll(&wait, 1, static_cast<int>(std::max<long>(left.count(), 0)));
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready != 1) WriteFile(scene.outside + "/waited", "");
+        break;
+    }
+    ::close(done[0]);
+    scene.others.push_back(child);
+}
+
+// Puts a file with `bytes` in the place of `path` the way editors save: a new file renamed
+// over it.
+void SaveAsEditorsDo(const std::string& path, const std::string& bytes) {
+    const std::string fresh = path + ".new";
+    const int fd = ::open(fresh.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+    if (fd < 0 || ::write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()) ||
+        ::close(fd) != 0 || ::rename(fresh.c_str(), path.c_str()) != 0) {
+        ::_exit(8);
+    }
+}
+
 void LetOthersFinish(Scene& scene) {
     if (scene.holderPipe >= 0) {
         EXPECT_EQ(::write(scene.holderPipe, "g", 1), 1);
@@ -131,7 +193,7 @@ struct Limit {
 };
 
 struct Situation {
-    const char* what;
+    const char* what;  // also the test's name, its words joined
     bool needsRoot;
     std::vector<std::pair<std::string, std::string>> files;  // in the listed folder
     std::function<void(Scene&)> arrange;
@@ -267,6 +329,92 @@ std::vector<Situation> Situations() {
          "Cannot create file %s/a.txt",
          {{"list/a.txt", "old\nmore\n"}, {"list/b.txt", "old\n"}},
          nullptr},
+        {"a file saved in place waits for the file before it, which another program saved",
+         false,
+         {{"a.txt", "old\n"}, {"b.txt", "old\n"}},
+         [](Scene& scene) {  // a second name: b.txt is saved in place
+             ::link((scene.list + "/b.txt").c_str(), (scene.outside + "/b-again").c_str());
+         },
+         [](Scene& scene, const std::string& name) {
+             if (name == "b.txt") {
+                 AsOtherProgram(scene, [&] { SaveAsEditorsDo(scene.list + "/a.txt", "theirs\n"); });
+             }
+         },
+         {},
+         0,
+         "Cannot create file %s/a.txt",
+         {{"list/a.txt", "theirs\n"}, {"list/b.txt", "old\n"}, {"outside/b-again", "old\n"}},
+         nullptr},
+        {"another program writes a file whose new text waits, without waiting for the run",
+         false,
+         {{"a.txt", "old\n"}, {"b.txt", "old\n"}},
+         nullptr,
+         [](Scene& scene, const std::string& name) {
+             if (name == "b.txt") WriteWhileTheRunWaits(scene, scene.list + "/a.txt", "theirs\n");
+         },
+         {},
+         0,
+         "Cannot create file %s/a.txt",
+         {{"list/a.txt", "theirs\n"}, {"list/b.txt", "old\n"}},
+         [](Scene& scene) { EXPECT_FALSE(testing::Exists(scene.outside + "/waited")); }},
+        {"another program writes a file to be saved in place, without waiting for the run",
+         false,
+         {{"a.txt", "old\n"}},
+         [](Scene& scene) {
+             ::link((scene.list + "/a.txt").c_str(), (scene.outside + "/a-again").c_str());
+         },
+         [](Scene& scene, const std::string&) {
+             WriteWhileTheRunWaits(scene, scene.list + "/a.txt", "theirs\n");
+         },
+         {},
+         0,
+         "Cannot create file %s/a.txt",
+         {{"list/a.txt", "theirs\n"}},
+         [](Scene& scene) { EXPECT_FALSE(testing::Exists(scene.outside + "/waited")); }},
+        {"another program has a file to be saved in place open while it is saved",
+         false,
+         {{"a.txt", "old\n"}},
+         [](Scene& scene) {
+             ::link((scene.list + "/a.txt").c_str(), (scene.outside + "/a-again").c_str());
+             HoldOpenForReading(scene, scene.list + "/a.txt");
+         },
+         nullptr,
+         {},
+         0,
+         "Cannot create file %s/a.txt",
+         {{"list/a.txt", "old\n"}},
+         nullptr},
+        {"another user planted a link to root's file in a sticky shared folder",
+         true,
+         {},
+         [](Scene& scene) {
+             ::chmod(scene.list.c_str(), 01777);
+             WriteFile(scene.outside + "/root-only", "old root\n", 0600);
+             const std::string link = scene.list + "/evil.txt";
+             ASSERT_EQ(::symlink((scene.outside + "/root-only").c_str(), link.c_str()), 0);
+             ASSERT_EQ(::lchown(link.c_str(), kOtherUser, kOtherUser), 0);
+         },
+         nullptr,
+         {},
+         0,
+         "Cannot open file %s/evil.txt",
+         {{"outside/root-only", "old root\n"}},
+         nullptr},
+        {"root's own link in a sticky shared folder",
+         true,
+         {},
+         [](Scene& scene) {
+             ::chmod(scene.list.c_str(), 01777);
+             WriteFile(scene.outside + "/root-only", "old root\n", 0600);
+             const std::string link = scene.list + "/mine.txt";
+             ASSERT_EQ(::symlink((scene.outside + "/root-only").c_str(), link.c_str()), 0);
+         },
+         nullptr,
+         {},
+         0,
+         "",
+         {{"outside/root-only", "new root\r\n"}},
+         nullptr},
         {"a program holds the file open and keeps appending (a log)",
          false,
          {{"a.txt", "old\n"}},
@@ -317,23 +465,56 @@ std::vector<Situation> Situations() {
          nullptr},
         {"memory enough to load the file but not for a second copy",
          false,
-         {{"a.txt", "old\r\n" + std::string(64 << 20, 'x')}},  // CR LF: loaded without converting
-         nullptr,
+         {},
+         [](Scene& scene) {  // CR LF: loaded without converting
+             WriteFile(scene.list + "/a.txt", "old\r\n" + std::string(64 << 20, 'x'));
+         },
          nullptr,
          {{RLIMIT_AS, (64 << 20) + (24 << 20)}},
          0,
          "",
-         {{"list/a.txt", "new\r\n" + std::string(64 << 20, 'x')}},
-         nullptr},
+         {},
+         [](Scene& scene) {
+             EXPECT_TRUE(ReadFile(scene.list + "/a.txt") == "new\r\n" + std::string(64 << 20, 'x'));
+         }},
         {"memory too small for the file",
          false,
-         {{"a.txt", "old\n" + std::string(64 << 20, 'x')}},
-         nullptr,
+         {},
+         [](Scene& scene) {
+             WriteFile(scene.list + "/a.txt", "old\n" + std::string(64 << 20, 'x'));
+         },
          nullptr,
          {{RLIMIT_AS, 16 << 20}},
          0,
          "Text exceeds memo capacity",
-         {{"list/a.txt", "old\n" + std::string(64 << 20, 'x')}},
+         {},
+         [](Scene& scene) {
+             EXPECT_TRUE(ReadFile(scene.list + "/a.txt") == "old\n" + std::string(64 << 20, 'x'));
+         }},
+        {"memory too small to start a thread",
+         false,
+         {},
+         [](Scene& scene) {
+             for (int i = 0; i < 40; ++i) {
+                 WriteFile(scene.list + "/" + (i < 10 ? "0" : "") + std::to_string(i) + ".txt",
+                           "old\n");
+             }
+         },
+         nullptr,
+         {{RLIMIT_NOFILE, 64}, {RLIMIT_AS, 2 << 20}},  // batches of a few files
+         0,
+         "",
+         {{"list/00.txt", "new\r\n"}, {"list/20.txt", "new\r\n"}, {"list/39.txt", "new\r\n"}},
+         nullptr},
+        {"a file size limit that a new text goes over",
+         false,
+         {{"a.txt", "old\n"}, {"b.txt", "old\n" + std::string(96, 'x')}},
+         nullptr,
+         nullptr,
+         {{RLIMIT_FSIZE, 100}},
+         0,
+         "Stream write error",
+         {{"list/a.txt", "new\r\n"}, {"list/b.txt", "old\n" + std::string(96, 'x')}},
          nullptr},
         {"a small disk with room for each new file but not for a batch of them",
          true,
@@ -442,44 +623,60 @@ std::vector<Situation> Situations() {
     };
 }
 
-TEST(SaveRaces, NothingIsLostOrMisdirectedWhenOthersActDuringARun) {
-    for (const Situation& s : Situations()) {
-        SCOPED_TRACE(s.what);
-        if (s.needsRoot && ::geteuid() != 0) {
-            std::cout << "[  SKIPPED ] needs root: " << s.what << "\n";
-            continue;
-        }
-        const bool limitsAddressSpace =
-            std::any_of(s.limits.begin(), s.limits.end(),
-                        [](const Limit& l) { return l.resource == RLIMIT_AS; });
-        if (limitsAddressSpace && !testing::kAddressSpaceLimitsWork) {
-            std::cout << "[  SKIPPED ] no address space limit under AddressSanitizer: " << s.what
-                      << "\n";
-            continue;
-        }
-        Scene scene;
-        for (const auto& [name, bytes] : s.files) WriteFile(scene.list + "/" + name, bytes, 0666);
-        if (s.arrange) s.arrange(scene);
-        if (::testing::Test::HasFatalFailure()) continue;
-        const std::string before = ListFolder(scene.list);
-        const std::string outsideBefore = ListFolder(scene.outside);
-        const std::string error = RunInChild(s, scene);
-        LetOthersFinish(scene);
-        EXPECT_EQ(error, Put(s.error, scene.list));
-        for (const auto& [name, bytes] : s.expected) {
-            const std::string got = ReadFile(scene.root / name);
-            EXPECT_TRUE(got == bytes)
-                << name << " holds " << got.size() << " bytes: " << got.substr(0, 40);
-        }
-        if (s.check) s.check(scene);
-        if (s.whenLoaded == nullptr) {
-            EXPECT_EQ(ListFolder(scene.list), before) << "no file of ours stays behind";
-        } else {
-            EXPECT_EQ(ListFolder(scene.list).find("skorvane"), std::string::npos);
-        }
-        EXPECT_EQ(ListFolder(scene.outside), outsideBefore);
-    }
+void PrintTo(const Situation& s, std::ostream* out) {
+    *out << s.what;
 }
+
+class SaveRaces : public ::testing::TestWithParam<Situation> {};
+
+// "another program appends ..." as AnotherProgramAppends...
+std::string TestNameOf(const ::testing::TestParamInfo<Situation>& info) {
+    std::string name;
+    bool upper = true;
+    for (const char c : std::string(info.param.what)) {
+        if (!std::isalnum(static_cast<unsigned char>(c))) {
+            upper = true;
+            continue;
+        }
+        name += upper ? static_cast<char>(std::toupper(static_cast<unsigned char>(c))) : c;
+        upper = false;
+    }
+    return name;
+}
+
+TEST_P(SaveRaces, NothingIsLostOrMisdirected) {
+    const Situation& s = GetParam();
+    if (s.needsRoot && ::geteuid() != 0) GTEST_SKIP() << "needs root";
+    const bool limitsAddressSpace = std::any_of(
+        s.limits.begin(), s.limits.end(), [](const Limit& l) { return l.resource == RLIMIT_AS; });
+    if (limitsAddressSpace && !testing::kAddressSpaceLimitsWork) {
+        GTEST_SKIP() << "no address space limit under a sanitizer";
+    }
+    Scene scene;
+    for (const auto& [name, bytes] : s.files) WriteFile(scene.list + "/" + name, bytes, 0666);
+    if (s.arrange) s.arrange(scene);
+    ASSERT_FALSE(::testing::Test::HasFatalFailure());
+    const std::string before = ListFolder(scene.list);
+    const std::string outsideBefore = ListFolder(scene.outside);
+    const std::string error = RunInChild(s, scene);
+    LetOthersFinish(scene);
+    EXPECT_EQ(error, Put(s.error, scene.list));
+    for (const auto& [name, bytes] : s.expected) {
+        const std::string got = ReadFile(scene.root / name);
+        EXPECT_TRUE(got == bytes) << name << " holds " << got.size()
+                                  << " bytes: " << got.substr(0, 40);
+    }
+    if (s.check) s.check(scene);
+    if (s.whenLoaded == nullptr) {
+        EXPECT_EQ(ListFolder(scene.list), before) << "no file of ours stays behind";
+    } else {
+        EXPECT_EQ(ListFolder(scene.list).find("skorvane"), std::string::npos);
+    }
+    EXPECT_EQ(ListFolder(scene.outside), outsideBefore);
+}
+
+INSTANTIATE_TEST_SUITE_P(OthersActDuringARun, SaveRaces, ::testing::ValuesIn(Situations()),
+                         TestNameOf);
 
 }  // namespace
 }  // namespace skorvane

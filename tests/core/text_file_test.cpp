@@ -15,6 +15,7 @@
 
 #include "core/errors.h"
 #include "core/lines/memo_strings.h"
+#include "core/lines/save_batch.h"
 #include "support/raises.h"
 #include "support/temp_folder.h"
 
@@ -387,6 +388,29 @@ TEST(TextFile, SavingWhereNoFileIsCreatesIt) {
     box.SetText("fresh\r\n");
     box.SaveToFile(folder / "new.txt");
     EXPECT_EQ(ReadFile(folder / "new.txt"), "fresh\r\n");
+}
+
+}  // namespace
+}  // namespace skorvane
+
+namespace skorvane {
+namespace {
+
+// One syncfs a file system, however many folders the new files lie in.
+TEST(SaveBatch, NewFilesAreMadeDurableWithOneSyncAFileSystem) {
+    TempFolder folder;
+    ASSERT_EQ(::mkdir((folder / "one").c_str(), 0755), 0);
+    ASSERT_EQ(::mkdir((folder / "two").c_str(), 0755), 0);
+    std::vector<Fd> open;
+    std::vector<NewFileOn> files;
+    for (const char* name : {"one/a", "two/b", "one/c"}) {
+        WriteFile(folder / name, "x");
+        open.emplace_back(::open((folder / name).c_str(), O_RDONLY));
+        files.push_back({open.back().get(), StatOf(folder / name).st_dev});
+    }
+    EXPECT_EQ(MakeDurable(files), 1u);
+    files.push_back({open.back().get(), files.back().device + 1});  // as if another one
+    EXPECT_EQ(MakeDurable(files), 2u);
 }
 
 }  // namespace

@@ -7,9 +7,9 @@
 
 namespace skorvane::testing {
 
-// AddressSanitizer reserves terabytes of address space up front, so tests that limit the
-// address space (RLIMIT_AS) cannot run under it.
-#if defined(__SANITIZE_ADDRESS__)
+// AddressSanitizer and ThreadSanitizer reserve terabytes of address space up front, so
+// tests that limit the address space (RLIMIT_AS) cannot run under them.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 inline constexpr bool kAddressSpaceLimitsWork = false;
 #else
 inline constexpr bool kAddressSpaceLimitsWork = true;

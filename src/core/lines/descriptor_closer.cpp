@@ -1,5 +1,7 @@
 #include "core/lines/descriptor_closer.h"
 
+#include <system_error>
+
 namespace skorvane {
 
 DescriptorCloser::~DescriptorCloser() {
@@ -14,7 +16,14 @@ DescriptorCloser::~DescriptorCloser() {
 void DescriptorCloser::Close(Fd fd) {
     if (!fd.valid()) return;
     std::unique_lock lock(mutex_);
-    if (!thread_.joinable()) thread_ = std::thread([this] { CloseAll(); });
+    if (!thread_.joinable() && !inline_) {
+        try {
+            thread_ = std::thread([this] { CloseAll(); });
+        } catch (const std::system_error&) {
+            inline_ = true;  // no thread to be had: closed here and now
+        }
+    }
+    if (inline_) return;  // `fd` closes as it goes
     changed_.wait(lock, [&] { return waiting_.size() < most_; });
     waiting_.push_back(std::move(fd));
     lock.unlock();

@@ -35,7 +35,8 @@ class DescriptorCloser {
     std::deque<Fd> waiting_;
     bool closing_ = false;  // one taken from `waiting_` is being closed
     bool ending_ = false;
-    std::thread thread_;  // started with the first descriptor
+    bool inline_ = false;  // no thread could be started
+    std::thread thread_;   // started with the first descriptor
 };
 
 }  // namespace skorvane

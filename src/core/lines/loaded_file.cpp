@@ -15,24 +15,10 @@
 #include <stdexcept>
 
 #include "core/errors.h"
+#include "core/lines/file_lease.h"
 
 namespace skorvane {
 namespace {
-
-// A lease break is announced with SIGIO, which would end the process by default. The
-// saves ask the lease's state themselves, so the signal only needs to do no harm.
-void MakeLeaseBreakSignalHarmless() {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        struct sigaction old {};
-        if (::sigaction(SIGIO, nullptr, &old) != 0 || old.sa_handler != SIG_DFL) return;
-        struct sigaction quiet {};
-        quiet.sa_handler = [](int) {};
-        quiet.sa_flags = SA_RESTART;
-        ::sigemptyset(&quiet.sa_mask);
-        ::sigaction(SIGIO, &quiet, nullptr);
-    });
-}
 
 // Forks of this process so far. A child made by fork() holds this process's descriptors
 // until it closes them, and with them their leases; a child of posix_spawn (vfork) has
@@ -45,22 +31,6 @@ void CountForks() {
         ::pthread_atfork(
             nullptr, [] { forks.fetch_add(1, std::memory_order_relaxed); }, nullptr);
     });
-}
-
-enum class Lease { kTaken, kNone, kWriterPresent };
-
-// A read lease can be had only while no program has the file open for writing, and only
-// by its owner (or with CAP_LEASE), on file systems that offer leases.
-Lease TakeReadLease(int fd) {
-#ifdef F_SETLEASE
-    MakeLeaseBreakSignalHarmless();
-    CountForks();
-    if (::fcntl(fd, F_SETLEASE, F_RDLCK) == 0) return Lease::kTaken;
-    return errno == EAGAIN ? Lease::kWriterPresent : Lease::kNone;
-#else
-    (void)fd;
-    return Lease::kNone;
-#endif
 }
 
 // Reads the size the file had when opened. Where a read delivers less than asked, reads on
@@ -165,15 +135,45 @@ FileStamp StampOf(const struct stat& st) {
 }
 
 bool LoadedFile::StillAsLoaded() const {
-#ifdef F_GETLEASE
-    if (leased_ && ::fcntl(read_.get(), F_GETLEASE) != F_RDLCK) return false;
-#endif
+    return Matches(FolderFd(), Name(), true);
+}
+
+bool LoadedFile::StillAsLoadedAt(int folder, const char* name) const {
+    return Matches(folder, name, false);
+}
+
+bool LoadedFile::Matches(int folder, const char* name, bool changeTimeCounts) const {
+    if (leased_ && !HoldsReadLease(read_.get())) return false;
     struct stat now {};
-    return ::fstatat(FolderFd(), Name(), &now, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(now.st_mode) &&
-           StampOf(now) == stamp_;
+    if (::fstatat(folder, name, &now, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(now.st_mode)) {
+        return false;
+    }
+    FileStamp stamp = StampOf(now);
+    if (!changeTimeCounts) {
+        stamp.changedSeconds = stamp_.changedSeconds;
+        stamp.changedNanoseconds = stamp_.changedNanoseconds;
+    }
+    return stamp == stamp_;
+}
+
+LoadedFile& LoadedFile::operator=(LoadedFile&& other) noexcept {
+    if (this == &other) return *this;
+    ReleaseLeaseForClose();
+    path_ = std::move(other.path_);
+    entry_ = std::move(other.entry_);
+    status_ = other.status_;
+    stamp_ = other.stamp_;
+    read_ = std::move(other.read_);
+    immutable_ = other.immutable_;
+    leased_ = std::exchange(other.leased_, false);
+    leaseSlot_ = std::exchange(other.leaseSlot_, -1);
+    cold_ = other.cold_;
+    forksAtLease_ = other.forksAtLease_;
+    return *this;
 }
 
 void LoadedFile::ReleaseLeaseForClose() noexcept {
+    ForgetReadLease(leaseSlot_);
     if (leased_ && forks.load(std::memory_order_relaxed) == forksAtLease_) {
         leased_ = false;  // closing the descriptor, the only one, ends the lease
         return;
@@ -187,9 +187,8 @@ Fd LoadedFile::TakeDescriptor() noexcept {
 }
 
 void LoadedFile::ReleaseLease() noexcept {
-#ifdef F_SETLEASE
-    if (leased_ && read_.valid()) ::fcntl(read_.get(), F_SETLEASE, F_UNLCK);
-#endif
+    ForgetReadLease(leaseSlot_);
+    if (leased_ && read_.valid()) GiveUpLease(read_.get());
     leased_ = false;
 }
 
@@ -208,10 +207,11 @@ LoadedText LoadFile(FolderEntry entry, const std::string& path) {
         !S_ISREG(file.status_.st_mode)) {
         throw cannotOpen();
     }
+    CountForks();
     const unsigned forksBefore = forks.load(std::memory_order_relaxed);
-    const Lease lease = TakeReadLease(fd.get());
-    if (lease == Lease::kWriterPresent) throw cannotOpen();
-    file.leased_ = lease == Lease::kTaken;
+    const LeaseResult lease = TakeReadLease(fd.get(), file.leaseSlot_);
+    if (lease == LeaseResult::kOthersOpen) throw cannotOpen();
+    file.leased_ = lease == LeaseResult::kTaken;
     file.forksAtLease_ = forksBefore;
     file.read_ = std::move(fd);
     file.path_ = path;

@@ -8,6 +8,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "core/lines/byte_buffer.h"
 #include "core/lines/file_stamp.h"
@@ -22,8 +23,8 @@ struct LoadedText;
 class LoadedFile {
   public:
     LoadedFile() = default;
-    LoadedFile(LoadedFile&&) noexcept = default;
-    LoadedFile& operator=(LoadedFile&&) noexcept = default;
+    LoadedFile(LoadedFile&& other) noexcept { *this = std::move(other); }
+    LoadedFile& operator=(LoadedFile&& other) noexcept;
     ~LoadedFile() { ReleaseLeaseForClose(); }
 
     // The path as the caller formed it, for messages.
@@ -43,6 +44,9 @@ class LoadedFile {
     // Whether the name still leads to the file as it was loaded: the same inode, size and
     // times, and, where a lease was had, no program has opened it for writing since.
     bool StillAsLoaded() const;
+    // The same for a name that a rename has just given the file, which set its change time:
+    // all but that time is compared.
+    bool StillAsLoadedAt(int folder, const char* name) const;
     // Gives the lease up: before this process opens the file for writing itself, and when
     // the file's save is done.
     void ReleaseLease() noexcept;
@@ -51,6 +55,7 @@ class LoadedFile {
     Fd TakeDescriptor() noexcept;
 
   private:
+    bool Matches(int folder, const char* name, bool changeTimeCounts) const;
     // Closing the read descriptor gives the lease up with it, unless a child forked since
     // shares the descriptor: then the lease is given up explicitly.
     void ReleaseLeaseForClose() noexcept;
@@ -62,6 +67,7 @@ class LoadedFile {
     Fd read_;
     std::optional<bool> immutable_;
     bool leased_ = false;
+    int leaseSlot_ = -1;  // where the lease is watched for breaks
     bool cold_ = false;
     unsigned forksAtLease_ = 0;
 };

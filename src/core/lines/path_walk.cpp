@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <string_view>
@@ -53,6 +54,17 @@ bool ReadLink(int folder, const std::string& name, std::string& target) {
     }
 }
 
+// The rule the kernel applies to links in sticky world-writable folders (/tmp), applied here
+// whatever the system's setting says, since these links are followed in user space: such a
+// link is followed only where it belongs to the folder's owner or to this process's user.
+// Otherwise another user could plant one to lead a save into a file of ours.
+bool MayFollow(int folder, const struct stat& link) {
+    struct stat st {};
+    if (::fstat(folder, &st) != 0) return false;
+    const bool shared = (st.st_mode & S_ISVTX) && (st.st_mode & S_IWOTH);
+    return !shared || link.st_uid == st.st_uid || link.st_uid == ::geteuid();
+}
+
 }  // namespace
 
 Fd OpenFolderPath(const std::string& path) {
@@ -81,6 +93,7 @@ bool FollowLinks(FolderEntry& entry) {
             return errno == ENOENT;  // nothing there (yet)
         }
         if (!S_ISLNK(st.st_mode)) return true;
+        if (!MayFollow(entry.folder->get(), st)) return false;
         std::string target;
         if (links == kMaxLinks || !ReadLink(entry.folder->get(), entry.name, target)) return false;
         const std::size_t slash = target.rfind('/');

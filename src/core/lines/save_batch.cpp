@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <random>
+#include <system_error>
 #include <utility>
 
 #include "core/errors.h"
@@ -68,6 +69,25 @@ std::size_t CapacityByDescriptorLimit() {
 
 }  // namespace
 
+std::size_t MakeDurable(const std::vector<NewFileOn>& files) {
+    std::size_t syncs = 0;
+#ifdef __linux__
+    std::vector<std::uint64_t> synced;
+    for (const NewFileOn& file : files) {
+        if (std::find(synced.begin(), synced.end(), file.device) != synced.end()) continue;
+        if (::syncfs(file.fd) != 0) throw EWriteError(kStreamWrite);
+        synced.push_back(file.device);
+        ++syncs;
+    }
+#else
+    for (const NewFileOn& file : files) {
+        if (::fsync(file.fd) != 0) throw EWriteError(kStreamWrite);
+        ++syncs;
+    }
+#endif
+    return syncs;
+}
+
 NewFile NewFile::Create(const FolderRef& folder, const std::string& forName, mode_t mode) {
     NewFile file;
     file.folder_ = folder;
@@ -98,21 +118,45 @@ NewFile& NewFile::operator=(NewFile&& other) noexcept {
     return *this;
 }
 
-bool NewFile::RenameOver(const char* name) {
-    const int folder = folder_->get();
-    if (hidden_.empty()) {  // unnamed: a hidden name first, for the moment of the rename
-        const std::string self = "/proc/self/fd/" + std::to_string(fd_.get());
-        for (int attempt = 0; hidden_.empty() && attempt < 100; ++attempt) {
-            std::string hidden = HiddenNameFor(name);
-            if (::linkat(AT_FDCWD, self.c_str(), folder, hidden.c_str(), AT_SYMLINK_FOLLOW) == 0) {
-                hidden_ = std::move(hidden);
-            } else if (errno != EEXIST) {
-                return false;
-            }
+bool NewFile::GiveHiddenName(const std::string& forName) {
+    if (!hidden_.empty()) return true;
+    const std::string self = "/proc/self/fd/" + std::to_string(fd_.get());
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string hidden = HiddenNameFor(forName);
+        if (::linkat(AT_FDCWD, self.c_str(), folder_->get(), hidden.c_str(), AT_SYMLINK_FOLLOW) ==
+            0) {
+            hidden_ = std::move(hidden);
+            return true;
         }
-        if (hidden_.empty()) return false;
+        if (errno != EEXIST) return false;
     }
-    if (::renameat(folder, hidden_.c_str(), folder, name) != 0) return false;
+    return false;
+}
+
+// Checked, then the new file and the old one change names in one step, then what came out
+// of the place is checked again: a program that saved its own file there just before the
+// exchange gets it back by a second exchange. Where the file system cannot exchange, the
+// first check is the last, just before a plain rename.
+bool NewFile::TakePlaceOf(const LoadedFile& file) {
+    const int folder = folder_->get();
+    if (!file.StillAsLoaded() || !GiveHiddenName(file.Entry().name)) return false;
+#ifdef RENAME_EXCHANGE
+    if (::renameat2(folder, hidden_.c_str(), folder, file.Name(), RENAME_EXCHANGE) == 0) {
+        if (!file.StillAsLoadedAt(folder, hidden_.c_str())) {
+            if (::renameat2(folder, hidden_.c_str(), folder, file.Name(), RENAME_EXCHANGE) != 0) {
+                hidden_.clear();  // the hidden name holds the other file now: it stays
+            }
+            Discard();
+            return false;
+        }
+        ::unlinkat(folder, hidden_.c_str(), 0);  // the old file; its descriptor still reads it
+        hidden_.clear();
+        fd_ = Fd();
+        return true;
+    }
+    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return false;
+#endif
+    if (::renameat(folder, hidden_.c_str(), folder, file.Name()) != 0) return false;
     hidden_.clear();
     fd_ = Fd();
     return true;
@@ -127,11 +171,8 @@ void NewFile::Discard() noexcept {
 SaveBatch::SaveBatch() : capacity_(CapacityByDescriptorLimit()), closer_(capacity_) {}
 
 SaveBatch::~SaveBatch() {
-    try {
-        Flush();
-    } catch (const Exception&) {
-        // Reached only when an error already ends the run; the files are left whole.
-    }
+    if (background_.joinable()) background_.join();
+    // What waits is dropped with `pending_`; a background error was the caller's to take.
 }
 
 void SaveBatch::Add(LoadedFile file, NewFile content) {
@@ -168,13 +209,22 @@ void SaveBatch::HandOff() {
     for (const Pending& p : handedOff_) {
         handedOffIds_.push_back({p.file.Stamp().device, p.file.Stamp().inode});
     }
-    background_ = std::thread([this] {
-        try {
-            Finish(handedOff_);
-        } catch (...) {
-            backgroundError_ = std::current_exception();
-        }
-    });
+    try {
+        background_ = std::thread([this] { FinishInBackground(); });
+    } catch (const std::system_error&) {
+        FinishInBackground();  // no thread to be had: finished here, in the same order
+        WaitForBackground();
+    }
+}
+
+void SaveBatch::FinishInBackground() {
+    try {
+        Finish(handedOff_);
+    } catch (const std::bad_alloc&) {
+        backgroundError_ = std::make_exception_ptr(EInvalidOperation(kTooLarge));
+    } catch (...) {
+        backgroundError_ = std::current_exception();
+    }
 }
 
 void SaveBatch::Flush() {
@@ -189,38 +239,16 @@ void SaveBatch::Flush() {
     closer_.WaitUntilClosed();
 }
 
-// Makes the data of every new file durable. Where the system has syncfs, one call per
-// folder's file system does it for all of them with a single journal commit, instead of one
-// commit per file; it reports a write-back error of any of them, since every descriptor it
-// is given was opened before the files of the batch were written.
-void MakeDurable(const std::vector<int>& fds, const std::vector<const Fd*>& folders) {
-#ifdef __linux__
-    std::vector<const Fd*> synced;
-    for (std::size_t i = 0; i < fds.size(); ++i) {
-        if (std::find(synced.begin(), synced.end(), folders[i]) != synced.end()) continue;
-        if (::syncfs(fds[i]) != 0) throw EWriteError(kStreamWrite);
-        synced.push_back(folders[i]);
-    }
-#else
-    (void)folders;
-    for (const int fd : fds) {
-        if (::fsync(fd) != 0) throw EWriteError(kStreamWrite);
-    }
-#endif
-}
-
 void SaveBatch::Finish(Files& files) {
-    std::vector<int> fds;
-    std::vector<const Fd*> folders;
+    std::vector<NewFileOn> newFiles;
     for (const Pending& p : files) {
-        fds.push_back(p.content.fd());
-        folders.push_back(p.file.Entry().folder.get());
+        newFiles.push_back({p.content.fd(), static_cast<std::uint64_t>(p.file.Status().st_dev)});
     }
-    MakeDurable(fds, folders);
+    MakeDurable(newFiles);
     for (Pending& p : files) {
         // Checked at the last moment: a program that wrote the file or put another in its
         // place since it was loaded keeps what it did.
-        if (!p.file.StillAsLoaded() || !p.content.RenameOver(p.file.Name())) {
+        if (!p.content.TakePlaceOf(p.file)) {
             throw EFCreateError(FormatMessage(kCannotCreate, p.file.Path()));
         }
         const FolderRef& folder = p.file.Entry().folder;

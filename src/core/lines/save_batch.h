@@ -30,30 +30,45 @@ class NewFile {
 
     bool valid() const { return fd_.valid(); }
     int fd() const { return fd_.get(); }
-    // Gives the new file the name in its folder, in place of what stands there.
-    bool RenameOver(const char* name);
+    // Puts the new file in the place of `file`, where that still holds the file as loaded;
+    // false, with the place as it was (the new file dropped), where it does not.
+    bool TakePlaceOf(const LoadedFile& file);
     void Discard() noexcept;
 
   private:
+    bool GiveHiddenName(const std::string& forName);
     FolderRef folder_;
     Fd fd_;
     std::string hidden_;  // the name it has now; empty while it has none
 };
 
+// A new file written and the file system (device) it lies on.
+struct NewFileOn {
+    int fd;
+    std::uint64_t device;
+};
+
+// Makes the data of every new file durable. Where the system has syncfs, one call per file
+// system does it for all of them with a single journal commit, instead of one commit per
+// file; it reports a write-back error of any of them, since every descriptor it is given
+// was opened before the files were written. Returns the number of syncs made.
+std::size_t MakeDurable(const std::vector<NewFileOn>& files);
+
 // The saves of one run. Each new file is written in full and its write-back started at
 // once; the batch then syncs them together and renames each over its file, in list order:
-// when it is full, when asked to, and at the latest when it goes away. So a run pays one
-// disk flush for many files instead of one per file. A full batch is finished on a thread
-// of its own while the run reads and scans the next files; at most one does so at a time.
-// Its size follows the descriptor limit, since every file waiting holds two descriptors,
-// two batches may wait at once, and the old files' descriptors wait to be closed. (Handing a batch
-// over as soon as the one before was done made more, smaller syncs, and was slower where every file
-// changes.)
+// when it is full and when asked to (a batch that goes away unfinished is dropped, its files
+// left as they are). So a run pays one disk flush for many files instead of one per file. A full
+// batch is finished on a thread of its own while the run reads and scans the next files; at most
+// one does so at a time. Its size follows the descriptor limit, since every file waiting holds two
+// descriptors, two batches may wait at once, and the old files' descriptors wait to be closed.
+// (Handing a batch over as soon as the one before was done made more, smaller syncs, and was slower
+// where every file changes.)
 class SaveBatch {
   public:
     SaveBatch();
     SaveBatch(const SaveBatch&) = delete;
     SaveBatch& operator=(const SaveBatch&) = delete;
+    // Drops what waits; a batch being finished in the background is waited for.
     ~SaveBatch();
 
     // Finishes every file handed in: syncs the new files and renames each over its file,
@@ -81,6 +96,7 @@ class SaveBatch {
         std::uint64_t device, inode;
     };
     void Finish(Files& files);
+    void FinishInBackground();
     void SyncFolders() noexcept;
     void HandOff();
     void WaitForBackground();

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/errors.h"
+#include "core/lines/file_lease.h"
 
 namespace skorvane {
 namespace {
@@ -147,13 +148,9 @@ bool ReplaceByRename(LoadedFile& file, const TextSource& text, SaveBatch& batch)
 // Reserves the space a longer text needs, so that a full disk is found before any byte is
 // overwritten. Where the file system cannot reserve, only a text no longer than the old
 // one may be written in place.
-void ReserveSpace(const LoadedFile& file, int fd, off_t size, SaveBatch& batch) {
+void ReserveSpace(const LoadedFile& file, int fd, off_t size) {
     if (size <= file.Status().st_size) return;
-    int rc = ::posix_fallocate(fd, 0, size);
-    if (OutOfSpace(rc) && batch.HasPending()) {
-        batch.Flush();
-        rc = ::posix_fallocate(fd, 0, size);
-    }
+    const int rc = ::posix_fallocate(fd, 0, size);
     if (rc == EINVAL || rc == EOPNOTSUPP) throw CannotCreate(file.Path());
     if (rc != 0) throw EWriteError(kStreamWrite);
 }
@@ -169,21 +166,57 @@ void RestoreSetIdBits(int fd, const struct stat& before) {
     }
 }
 
+// Holds the file for an in-place write: every other open of it waits until the lease is
+// given up, the whole text written and synced. Where the system gives no lease on the file
+// at all (another user's file, a file system without leases), nothing can keep another
+// program from opening it meanwhile; the identity check on the open descriptor is then all
+// there is.
+class WriteHold {
+  public:
+    WriteHold(int fd, const std::string& path) : fd_(fd) {
+        const LeaseResult lease = TakeWriteLease(fd);
+        if (lease == LeaseResult::kOthersOpen) throw CannotCreate(path);
+        held_ = lease == LeaseResult::kTaken;
+    }
+    WriteHold(const WriteHold&) = delete;
+    WriteHold& operator=(const WriteHold&) = delete;
+    ~WriteHold() { End(); }
+    void End() noexcept {
+        if (held_) GiveUpLease(fd_);
+        held_ = false;
+    }
+
+  private:
+    int fd_;
+    bool held_ = false;
+};
+
+// Whether the open descriptor, and the name, are the file as it was loaded.
+bool OpenedAsLoaded(const LoadedFile& file, int fd) {
+    struct stat opened {
+    }, named{};
+    return ::fstat(fd, &opened) == 0 && StampOf(opened) == file.Stamp() &&
+           ::fstatat(file.FolderFd(), file.Name(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+           StampOf(named) == file.Stamp();
+}
+
 // Overwrites the file itself, for files whose identity must stay (other hard links, a
 // folder that cannot take a new file, an owner that cannot be given to a new file).
-void OverwriteInPlace(LoadedFile& file, const TextSource& text, SaveBatch& batch) {
-    file.ReleaseLease();  // our own open for writing would break it
+void OverwriteInPlace(LoadedFile& file, const TextSource& text) {
+    // Our read descriptor is closed first: its lease would break on our own open, and a
+    // write lease can be had only while no other descriptor of the file is open.
+    file.TakeDescriptor();
     Fd fd(::openat(file.FolderFd(), file.Name(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
-    struct stat opened {};
-    if (!fd.valid() || ::fstat(fd.get(), &opened) != 0 || StampOf(opened) != file.Stamp()) {
-        throw CannotCreate(file.Path());
-    }
+    if (!fd.valid()) throw CannotCreate(file.Path());
+    WriteHold hold(fd.get(), file.Path());
+    if (!OpenedAsLoaded(file, fd.get())) throw CannotCreate(file.Path());
     const auto size = static_cast<off_t>(text.Size());
-    ReserveSpace(file, fd.get(), size, batch);
+    ReserveSpace(file, fd.get(), size);
     if (!WriteText(fd.get(), text) || ::ftruncate(fd.get(), size) != 0 || ::fsync(fd.get()) != 0) {
         throw EWriteError(kStreamWrite);
     }
     RestoreSetIdBits(fd.get(), file.Status());
+    hold.End();
     if (!fd.Close()) throw EWriteError(kStreamWrite);
 }
 
@@ -208,8 +241,11 @@ void SaveLoadedFile(LoadedFile file, const TextSource& text, bool unchanged, Sav
     if (unchanged) return;  // writing would only undo what others did since
     // The batch checks before each rename that the file is still the one loaded.
     if (batch.Access().RenameKeepsFile(file) && ReplaceByRename(file, text, batch)) return;
+    // The files before this one take their new text first: should one of them turn out to
+    // have been changed by another program, this one must stay untouched.
+    batch.Flush();
     if (!file.StillAsLoaded()) throw CannotCreate(file.Path());
-    OverwriteInPlace(file, text, batch);
+    OverwriteInPlace(file, text);
 }
 
 void SaveToPath(const std::string& path, const TextSource& text, SaveBatch& batch) {

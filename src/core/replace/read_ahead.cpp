@@ -3,6 +3,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <system_error>
+
 namespace skorvane {
 namespace {
 
@@ -28,7 +30,11 @@ void AskFor(int folder, const std::string& name) {
 ReadAhead::ReadAhead(FolderRef folder, const std::vector<std::string>& names, std::size_t first)
     : folder_(std::move(folder)), names_(names), next_(first), reached_(first) {
     if (folder_ && folder_->valid() && first < names_.size()) {
-        thread_ = std::thread([this] { Run(); });
+        try {
+            thread_ = std::thread([this] { Run(); });
+        } catch (const std::system_error&) {
+            // no thread to be had: the run reads without help
+        }
     }
 }
 
