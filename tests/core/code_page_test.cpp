@@ -26,6 +26,43 @@ TEST(CodePage, Utf8IsToldFromOtherBytes) {
     for (const auto& c : cases) EXPECT_EQ(IsValidUtf8(c.bytes), c.valid) << c.bytes;
 }
 
+TEST(CodePage, Utf8WithStrayBytesIsToldFromLegacyText) {
+    const std::string russian = "Съешь же ещё этих мягких французских булок, да выпей чаю. Рим";
+    const auto in = [&](const char* page) { return FromUtf8(russian, page).value(); };
+    const struct {
+        const char* what;
+        std::string bytes;
+        bool utf8;
+    } cases[] = {
+        {"UTF-8 Russian", russian, true},
+        {"UTF-8 Russian with one stray byte", russian + "\xFF", true},
+        {"UTF-8 Chinese with one stray byte", "\xFF星期一你好世界", true},
+        {"Windows-1251", in("CP1251"), false},
+        {"Windows-1251 with pairs that are valid UTF-8 (ДЁ, Д№)",
+         FromUtf8("ДЁ ВЁЛ Д№ ", "CP1251").value() + in("CP1251"), false},
+        {"KOI8-R", in("KOI8-R"), false},
+        {"CP866", in("CP866"), false},
+        {"one legacy letter in ASCII", "price 10\x80", false},
+    };
+    for (const auto& c : cases) {
+        Utf8Census census;
+        census.Add(c.bytes);
+        EXPECT_EQ(census.LooksLikeUtf8(), c.utf8) << c.what;
+    }
+}
+
+TEST(CodePage, AChangeMayNotStartOrEndInsideAUtf8Sequence) {
+    const std::string text =
+        "a\xD0\xA0"
+        "b\xE6\x98\x9F";  // a Р b 星
+    const struct {
+        std::size_t at;
+        bool cuts;
+    } cases[] = {{0, false}, {1, false}, {2, true}, {3, false},
+                 {4, false}, {5, true},  {6, true}, {7, false}};
+    for (const auto& c : cases) EXPECT_EQ(CutsUtf8Sequence(text, c.at), c.cuts) << c.at;
+}
+
 TEST(CodePage, ConversionsFailRatherThanPutAStandIn) {
     EXPECT_EQ(FromUtf8("Привет", "CP1251"), "\xCF\xF0\xE8\xE2\xE5\xF2");
     EXPECT_EQ(ToUtf8("\xF0\xD2\xC9\xD7\xC5\xD4", "KOI8-R"), "Привет");

@@ -1,5 +1,7 @@
 #include "core/replace/replace_run.h"
 
+#include "core/text/code_page.h"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -7,6 +9,7 @@
 #include "core/errors.h"
 #include "core/files/dir_listing.h"
 #include "core/files/file_list.h"
+#include "core/text/code_page.h"
 #include "support/raises.h"
 #include "support/temp_folder.h"
 
@@ -56,6 +59,11 @@ TEST(ReplaceScan, SingleLineSearchReplacesTheFirstOccurrenceInEachLine) {
         {"two replacement lines", "1ab2\r\nab\r\n", "ab", "x\r\ny", "1x\r\ny2\r\nx\r\ny\r\n"},
         {"three lines, then on after them", "ab\r\nab", "ab", "p\r\nab\r\nq",
          "p\r\nab\r\nq\r\np\r\nab\r\nq"},
+        {"the lines a replacement makes are searched on", "abb", "ab", "x\r\na", "x\r\nx\r\na"},
+        {"an occurrence that only the replacement brought passes its line over", "ab", "ab",
+         "x\r\nabab", "x\r\nabab"},
+        {"an occurrence reaching into the file's bytes counts", "abab", "ab", "x\r\ny",
+         "x\r\nyx\r\ny"},
         {"empty file", "", "ab", "x", ""},
     };
     for (const ScanCase& c : cases) {
@@ -195,6 +203,33 @@ TEST_F(ReplaceRunTest, AFileWithANulByteIsLeftAsItIsAndTheRunGoesOn) {
     EXPECT_EQ(ReadFile(folder / "z.txt"), "b\r\n");
 }
 
+// One typed text, "Р" for "Ж", over files in UTF-8 and in Windows-1251.
+TEST_F(ReplaceRunTest, EachFileIsMatchedInItsOwnEncodingAndNoUtf8SequenceIsCut) {
+    const auto cp1251 = [](const char* text) { return FromUtf8(text, "CP1251").value(); };
+    const struct {
+        const char* what;
+        std::string before;
+        std::string after;
+    } cases[] = {
+        {"UTF-8", "привет Рим", "привет Жим"},
+        {"UTF-8 with a stray byte", "привет Рим\xFF", "привет Жим\xFF"},
+        {"Windows-1251", cp1251("привет Рим"), cp1251("привет Жим")},
+        {"Windows-1251 with a UTF-8 word first in the line",
+         cp1251("привет ") + "Рим " + cp1251("Рим"), cp1251("привет ") + "Рим " + cp1251("Жим")},
+    };
+    ReplaceBlocks utf8{{"Р"}, {"Ж"}};
+    const EncodedBlocks blocks = EncodedBlocks::Of(utf8, "CP1251");
+    std::vector<std::string> names;
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        names.push_back(std::to_string(i) + ".txt");
+        WriteFile(folder / names.back(), cases[i].before);
+    }
+    RunReplace(folder.Path(), names, blocks, work);
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        EXPECT_EQ(ReadFile(folder / names[i]), cases[i].after) << cases[i].what;
+    }
+}
+
 TEST_F(ReplaceRunTest, NamesThatAreNoValidUtf8KeepTheirBytes) {
     const std::string name = "caf\xE9 \xFF.txt";  // Latin-1 bytes
     WriteFile(folder / name, "cat\n");
@@ -293,6 +328,42 @@ TEST_F(ReplaceRunTest, AStopLeavesEveryFileOldOrNewAndTheFilesAfterItOld) {
             EXPECT_EQ(ReadFile(folder / names[i]), i < stopAt ? "b\r\n" : "a\n") << names[i];
         }
         EXPECT_EQ(testing::ListFolder(folder.Path()), "0.txt 1.txt 2.txt 3.txt 4.txt");
+    }
+}
+
+// n - 1 lines "a" and a "b", searched for over 4n lines "a": every line begins the block
+// again. Not timed: a search that compared the block anew at every line would take minutes.
+TEST(ReplaceScan, ABlockSearchStaysLinearWhereEveryLineBeginsTheBlock) {
+    constexpr int n = 100000;
+    std::string search, text;
+    for (int i = 0; i < n - 1; ++i) search += "a\r\n";
+    search += "b";
+    for (int i = 0; i < 4 * n; ++i) text += "a\r\n";
+    for (const bool edited : {false, true}) {
+        TMemoStrings work, searchBox, replacementBox;
+        work.SetText(text);
+        if (edited) work.Put(0, "a");  // line by line, not in one pass
+        searchBox.SetText(search);
+        replacementBox.SetText("x");
+        const ScanOutcome outcome =
+            ScanWorkingText(work, ReplaceBlocks::Of(searchBox, replacementBox));
+        EXPECT_EQ(outcome.replaced, 0u) << "edited " << edited;
+        EXPECT_TRUE(work.Text() == text) << "edited " << edited;
+    }
+}
+
+// Every other line begins the block and none ends it: the scan is long and replaces nothing.
+TEST(ReplaceScan, ABlockSearchIsStoppedAlsoWhereNothingMatches) {
+    std::string text;
+    for (int i = 0; i < 50000; ++i) text += "a\r\nb\r\n";
+    for (const bool edited : {false, true}) {
+        TMemoStrings work, searchBox, replacementBox;
+        work.SetText(text);
+        if (edited) work.Put(0, "a");
+        searchBox.SetText("a\r\nc");
+        const ScanOutcome outcome = ScanWorkingText(
+            work, ReplaceBlocks::Of(searchBox, replacementBox), [] { return true; });
+        EXPECT_TRUE(outcome.stopped) << "edited " << edited;
     }
 }
 

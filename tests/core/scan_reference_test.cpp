@@ -15,22 +15,55 @@ using Index = TMemoStrings::Index;
 using testing::ReferenceText;
 
 // The lines of the working text, each marked with where it came from: the file, or a
-// replacement block the scan inserted.
+// replacement block the scan inserted; and each byte of each line, 'f' for the file's and
+// 'r' for a replacement's.
 class TrackedText {
   public:
-    explicit TrackedText(ReferenceText& text) : text_(text), fromFile_(text.Count(), true) {}
+    explicit TrackedText(ReferenceText& text) : text_(text), fromFile_(text.Count(), true) {
+        for (Index i = 0; i < Count(); ++i) marks_.emplace_back(Get(i).size(), 'f');
+    }
     Index Count() const { return text_.Count(); }
     std::string Get(Index i) const { return text_.Get(i); }
-    void Put(Index i, const std::string& s) { text_.Put(i, s); }
+    const std::string& Marks(Index i) const { return marks_[static_cast<std::size_t>(i)]; }
+    // Puts `s`, whose bytes are marked by `marks`; a CR LF in it makes more lines.
+    void Put(Index i, const std::string& s, const std::string& marks) {
+        const Index before = Count();
+        text_.Put(i, s);
+        std::vector<std::string> made;
+        std::size_t start = 0;
+        for (std::size_t at; (at = s.find("\r\n", start)) != std::string::npos; start = at + 2) {
+            made.push_back(marks.substr(start, at - start));
+        }
+        made.push_back(marks.substr(start));
+        // An empty last segment is no line: a put that ends the text with CR LF, or that
+        // empties its last line, makes one line less.
+        const auto lines = static_cast<std::size_t>(Count() - before + 1);
+        made.resize(lines);
+        marks_.erase(marks_.begin() + i);
+        marks_.insert(marks_.begin() + i, made.begin(), made.end());
+        if (lines == 0) {
+            fromFile_.erase(fromFile_.begin() + i);
+        } else {
+            fromFile_.insert(fromFile_.begin() + i + 1, lines - 1, false);
+        }
+    }
     void Delete(Index i) {
         const Index before = Count();
         text_.Delete(i);
-        if (Count() < before) fromFile_.erase(fromFile_.begin() + i);
+        if (Count() < before) {
+            fromFile_.erase(fromFile_.begin() + i);
+            marks_.erase(marks_.begin() + i);
+        } else if (i < Count()) {
+            marks_[static_cast<std::size_t>(i)].clear();  // the last line emptied
+        }
     }
     void Insert(Index i, const std::string& s) {
         const Index before = Count();
         text_.Insert(i, s);
-        if (Count() > before) fromFile_.insert(fromFile_.begin() + i, false);
+        if (Count() > before) {
+            fromFile_.insert(fromFile_.begin() + i, false);
+            marks_.insert(marks_.begin() + i, std::string(s.size(), 'r'));
+        }
     }
     // Whether any of the lines from..to-1 that stand in the text came from the file.
     bool AnyFromFile(Index from, Index to) const {
@@ -43,10 +76,13 @@ class TrackedText {
   private:
     ReferenceText& text_;
     std::vector<bool> fromFile_;
+    std::vector<std::string> marks_;
 };
 
-// The rule against an endless scan, as stated: a block matches only where it takes in at
-// least one line that the file brought.
+// The scan as the steps state it, visiting every line in turn, with the rules against an
+// endless scan as stated: a block matches only where it takes in at least one line that the
+// file brought; an occurrence of one line that lies wholly in bytes a replacement brought in
+// does not count, and its line is passed over.
 void ReferenceScan(ReferenceText& text, const std::vector<std::string>& search,
                    const std::vector<std::string>& replacement) {
     TrackedText work(text);
@@ -59,10 +95,15 @@ void ReferenceScan(ReferenceText& text, const std::vector<std::string>& search,
         if (at == std::string::npos) {
             ++j;
         } else if (n <= 1) {
-            std::string joined;
-            for (Index c = 0; c < m; ++c) joined += (c ? "\r\n" : "") + replacement[c];
-            work.Put(j, line.substr(0, at) + joined + line.substr(at + first.size()));
-            j += std::max<Index>(m, 1);
+            const std::string& marks = work.Marks(j);
+            if (marks.substr(at, first.size()).find('f') != std::string::npos) {
+                std::string joined;
+                for (Index c = 0; c < m; ++c) joined += (c ? "\r\n" : "") + replacement[c];
+                work.Put(j, line.substr(0, at) + joined + line.substr(at + first.size()),
+                         marks.substr(0, at) + std::string(joined.size(), 'r') +
+                             marks.substr(at + first.size()));
+            }
+            ++j;
         } else {
             bool equal = true;
             for (Index k = 0; k < n; ++k) equal = equal && work.Get(j + k) == search[k];

@@ -5,7 +5,9 @@
 #include <new>
 
 #include "core/errors.h"
+#include "core/lines/block_matcher.h"
 #include "core/lines/break_conversion.h"
+#include "core/lines/stop_poller.h"
 #include "core/lines/text_file.h"
 #include "core/lines/text_search.h"
 
@@ -291,10 +293,11 @@ std::size_t CountLineFeeds(std::string_view text) {
 std::optional<TMemoStrings::LineEdits> TMemoStrings::ReplaceFirstInEachLine(
     const BytePattern& pattern, std::string_view with, const std::function<bool()>& stop) {
     const std::string_view needle = pattern.Bytes();
-    if (!AsLoaded() || needle.empty() || HasCrOrLf(needle)) return std::nullopt;
-    // `with` keeps its own breaks: next to a line's bytes, which hold no CR or LF, no new
-    // pair can form.
-    const std::size_t withBreaks = CountCrLf(with);
+    // A `with` of several lines makes lines that are searched again: line by line, then.
+    if (!AsLoaded() || needle.empty() || HasCrOrLf(needle) || CountCrLf(with) > 0) {
+        return std::nullopt;
+    }
+    StopPoller poller(stop);
     const Piece whole = TakeWhole();
     const std::string_view text = whole.View();
     const std::size_t textBreaks = whole.breaks;
@@ -303,7 +306,7 @@ std::optional<TMemoStrings::LineEdits> TMemoStrings::ReplaceFirstInEachLine(
     std::size_t kept = 0;  // the first byte not yet in a piece; always a line start
     bool lastLineDone = false;
     for (std::size_t hit; (hit = pattern.FindIn(text, kept)) != std::string_view::npos;) {
-        if (stop && (edits.replaced + 1) % 1024 == 0 && stop()) {
+        if (poller.Stopped()) {
             edits.stopped = true;
             break;
         }
@@ -313,7 +316,7 @@ std::optional<TMemoStrings::LineEdits> TMemoStrings::ReplaceFirstInEachLine(
         keptBreaks += KeepBaseLines(text, kept, start, edits.replaced > 1) + 1;
         const Piece changed =
             MakePiece(text.substr(start, hit - start), with,
-                      text.substr(hit + needle.size(), end - hit - needle.size()), withBreaks);
+                      text.substr(hit + needle.size(), end - hit - needle.size()), 0);
         PushFront(changed);
         frontSegments_ += changed.Segments();
         dirty_ = true;
@@ -378,57 +381,60 @@ std::optional<TMemoStrings::BlockEdits> TMemoStrings::ReplaceLineBlocks(
         return std::nullopt;
     }
     const BytePattern first(search[0]);
+    BlockMatcher matcher(search);
+    StopPoller poller(stop);
+    const std::size_t n = search.size();
+    std::vector<std::size_t> starts(n);  // where the last n lines taken start, in a ring
+    std::size_t taken = 0;               // lines taken since the matcher last started afresh
     const Piece whole = TakeWhole();
     const std::string_view text = whole.View();
     const std::size_t textBreaks = whole.breaks;
     std::size_t keptBreaks = 0;  // the breaks before `kept`
     BlockEdits edits;
     std::size_t kept = 0;  // the first byte not yet in a piece; a line start
-    std::size_t from = 0;  // where the next block may start; a line start
-    bool resume = false;
-    for (std::size_t hit; (hit = first.FindIn(text, from)) != std::string_view::npos;) {
-        const std::size_t start = LineStartOf(text, from, hit);
-        std::size_t end = LineEndOf(text, hit + search[0].size());
-        bool equal = start == hit && end == hit + search[0].size();
-        for (std::size_t k = 1; equal && k < search.size(); ++k) {
-            if (end == text.size()) break;
-            const std::size_t next = end + 2;
-            end = LineEndOf(text, next);
-            equal = text.substr(next, end - next) == search[k];
-        }
-        if (equal && end == text.size()) {  // at the text's end: the line list's own rules
-            from = start;
-            resume = true;
-            break;
-        }
-        if (!equal) {
-            const std::size_t lineEnd = LineEndOf(text, hit);
-            if (lineEnd == text.size()) break;
-            from = lineEnd + 2;
-            continue;
-        }
-        if (stop && (edits.replaced + 1) % 1024 == 0 && stop()) {
+    std::size_t from = 0;  // the next line to take; a line start
+    std::optional<std::size_t> resumeFrom;
+    for (;;) {
+        if (poller.Stopped()) {
             edits.stopped = true;
             break;
         }
+        if (matcher.Matched() == 0) {  // only a line equal to the first can start a block
+            const std::size_t hit = first.FindIn(text, from);
+            if (hit == std::string_view::npos) break;
+            from = LineStartOf(text, from, hit);
+        }
+        const std::size_t end = LineEndOf(text, from);
+        starts[taken++ % n] = from;
+        const bool found = matcher.Feed(text.substr(from, end - from));
+        if (end == text.size()) {  // a block that may reach the text's end: its own rules
+            const std::size_t open = found ? n : matcher.Matched();
+            if (open > 0) resumeFrom = starts[(taken - open) % n];
+            break;
+        }
+        from = end + 2;
+        if (!found) continue;
+        const std::size_t start = starts[taken % n];
         ++edits.replaced;
-        keptBreaks += KeepBaseLines(text, kept, start, edits.replaced > 1) + search.size();
+        keptBreaks += KeepBaseLines(text, kept, start, edits.replaced > 1) + n;
         if (withLines > 0) {
             const Piece piece = MakePiece(with, {}, {}, withLines - 1);
             PushFront(piece);
             frontSegments_ += piece.Segments();
         }
         dirty_ = true;
-        kept = from = end + 2;
+        kept = from;
+        matcher.Reset();
+        taken = 0;
         if (withLines == 0) {  // the line after the removed block starts none
             const std::size_t lineEnd = LineEndOf(text, from);
             if (lineEnd == text.size()) break;
             from = lineEnd + 2;
         }
     }
-    if (resume) {
-        edits.resumeAt =
-            frontSegments_ + static_cast<Index>(CountLineFeeds(text.substr(kept, from - kept)));
+    if (resumeFrom) {
+        edits.resumeAt = frontSegments_ +
+                         static_cast<Index>(CountLineFeeds(text.substr(kept, *resumeFrom - kept)));
     }
     KeepRest(text, kept, textBreaks - keptBreaks);
     return edits;

@@ -51,12 +51,12 @@ class TMemoStrings {
         bool stopped = false;
     };
     // In a text as loaded or set (no edit since), replaces the first occurrence of the
-    // pattern in every line by `with`, which may hold CR LF; what `with` brings in is not
-    // searched. One pass over the bytes that builds the pieces as it goes, instead of a
-    // search, a split and an edit a line. Nothing, having changed nothing, where the text was
-    // edited, may hold a CR or LF outside a CR LF pair, or the pattern holds CR or LF: the
-    // caller then goes line by line. `stop`, where given, is asked before every 1,024th
-    // replacement; when it says so, the text is left with the replacements made so far.
+    // pattern in every line by `with`, a text of one line. One pass over the bytes that
+    // builds the pieces as it goes, instead of a search, a split and an edit a line.
+    // Nothing, having changed nothing, where the text was edited, may hold a CR or LF outside
+    // a CR LF pair, the pattern holds CR or LF, or `with` holds CR LF: the caller then goes
+    // line by line. `stop`, where given, is asked now and then; when it says so, the text is
+    // left with the replacements made so far.
     std::optional<LineEdits> ReplaceFirstInEachLine(const BytePattern& pattern,
                                                     std::string_view with,
                                                     const std::function<bool()>& stop);

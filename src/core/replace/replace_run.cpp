@@ -6,7 +6,10 @@
 #include <mutex>
 
 #include "core/errors.h"
+#include "core/lines/block_matcher.h"
 #include "core/lines/break_conversion.h"
+#include "core/lines/stop_poller.h"
+#include "core/lines/text_search.h"
 #include "core/paths.h"
 #include "core/replace/read_ahead.h"
 #include "core/text/code_page.h"
@@ -32,22 +35,6 @@ std::string JoinedLines(const std::vector<std::string>& lines) {
     return joined;
 }
 
-// Asks the stop check once every so many matches: cheap, and often enough that a large
-// file's scan is given up within a fraction of a second.
-class StopPoller {
-  public:
-    explicit StopPoller(const StopCheck& stop) : stop_(stop) {}
-    bool Stopped(ScanOutcome& outcome) {
-        if (!stop_ || ++calls_ % 1024 != 0 || !stop_()) return false;
-        outcome.stopped = true;
-        return true;
-    }
-
-  private:
-    const StopCheck& stop_;
-    std::size_t calls_ = 0;
-};
-
 // Where matches stand close together, the few unchanged lines between two of them are put
 // back as they are: their bytes then follow the edited ones in the line list's arena, and
 // the whole run of lines stays one piece instead of two pieces a match.
@@ -61,39 +48,89 @@ void CopyShortGap(TMemoStrings& work, Index from, Index to) {
     for (Index k = from; k < to; ++k) work.Put(k, std::string(work.Line(k)));
 }
 
-// Each of the file's lines gets its first occurrence replaced; what a replacement brings in
-// is never searched, so the scan goes on after the last line that a replacement produced.
-ScanOutcome ScanSingleLine(TMemoStrings& work, const std::string& search,
-                           const std::vector<std::string>& replacement, const StopCheck& stop) {
-    ScanOutcome outcome;
-    StopPoller poller(stop);
-    const std::string joined = JoinedLines(replacement);
-    if (const auto edits = work.ReplaceFirstInEachLine(BytePattern(search), joined, stop)) {
-        return {edits->replaced, edits->stopped};
+// Where a replacement of several lines made lines that the scan reads next, how many bytes
+// at the start of each were brought in by a replacement.
+class BroughtIn {
+  public:
+    std::size_t At(Index line) const {
+        const auto found = std::find_if(lines_.begin(), lines_.end(),
+                                        [&](const Line& l) { return l.index == line; });
+        return found == lines_.end() ? 0 : found->bytes;
     }
-    const Index produced = std::max<Index>(static_cast<Index>(replacement.size()), 1);
+    // Line `at` was put as `text`, whose bytes before `to` past its first break came from the
+    // replacement; the lines after its first are those the scan reads next.
+    void Replaced(Index at, std::string_view text, std::size_t to) {
+        std::erase_if(lines_, [&](const Line& l) { return l.index <= at; });
+        std::vector<Line> made;
+        for (std::size_t brk = FindCrLf(text); brk != std::string_view::npos;) {
+            const std::size_t start = brk + 2;
+            brk = FindCrLf(text, start);
+            const std::size_t end = brk == std::string_view::npos ? text.size() : brk;
+            const std::size_t last = std::min(to, end);
+            made.push_back(
+                {at + 1 + static_cast<Index>(made.size()), last > start ? last - start : 0});
+        }
+        for (Line& l : lines_) l.index += static_cast<Index>(made.size());
+        lines_.insert(lines_.begin(), made.begin(), made.end());
+    }
+
+  private:
+    struct Line {
+        Index index;
+        std::size_t bytes;
+    };
+    std::vector<Line> lines_;  // few: the lines of the last replacement
+};
+
+// Each of the file's lines gets its first occurrence replaced, and the scan goes on with the
+// next line as it then stands. Where the replacement has several lines, those after its
+// first are read like any others, with one rule that keeps the scan from going on forever:
+// an occurrence that lies wholly in bytes a replacement brought in does not count, and its
+// line is passed over.
+// The first occurrence of `search` in the line whose ends cut no UTF-8 sequence, where
+// `keepUtf8` asks for that; else the first.
+std::size_t FirstOccurrence(std::string_view line, const std::string& search, bool keepUtf8) {
+    std::size_t at = line.find(search);
+    while (keepUtf8 && at != std::string_view::npos &&
+           (CutsUtf8Sequence(line, at) || CutsUtf8Sequence(line, at + search.size()))) {
+        at = line.find(search, at + 1);
+    }
+    return at;
+}
+
+ScanOutcome ScanSingleLine(TMemoStrings& work, const std::string& search,
+                           const std::vector<std::string>& replacement, const StopCheck& stop,
+                           bool keepUtf8) {
+    ScanOutcome outcome;
+    const std::string joined = JoinedLines(replacement);
+    if (!keepUtf8) {
+        if (const auto edits = work.ReplaceFirstInEachLine(BytePattern(search), joined, stop)) {
+            return {edits->replaced, edits->stopped};
+        }
+    }
+    StopPoller poller(stop);
+    BroughtIn broughtIn;
     std::string changed;
     Index next = 0;  // the line after the last one a replacement produced
-    for (Index j = 0; (j = work.IndexOfLineContaining(search, j)) >= 0; j += produced) {
-        if (poller.Stopped(outcome)) return outcome;
+    for (Index j = 0; (j = work.IndexOfLineContaining(search, j)) >= 0; ++j) {
+        if (poller.Stopped()) {
+            outcome.stopped = true;
+            return outcome;
+        }
+        const std::size_t at = FirstOccurrence(work.Line(j), search, keepUtf8);
+        if (at == std::string_view::npos || at + search.size() <= broughtIn.At(j)) continue;
         CopyShortGap(work, next, j);
         const std::string_view line = work.Line(j);
-        const std::size_t at = line.find(search);
         changed.assign(line.substr(0, at));
         changed += joined;
         changed += line.substr(at + search.size());
+        const Index countBefore = work.Count();
         work.Put(j, changed);
+        broughtIn.Replaced(j, changed, at + joined.size());
         ++outcome.replaced;
-        next = j + produced;
+        next = j + 1 + (work.Count() - countBefore);
     }
     return outcome;
-}
-
-bool BlockStandsAt(const TMemoStrings& work, const std::vector<std::string>& block, Index j) {
-    for (std::size_t k = 0; k < block.size(); ++k) {
-        if (work.Line(j + static_cast<Index>(k)) != block[k]) return false;
-    }
-    return true;
 }
 
 // Blocks of whole lines. Lines before `firstFileLine` (from the scan position on) were
@@ -110,18 +147,35 @@ ScanOutcome ScanBlocks(TMemoStrings& work, const std::vector<std::string>& searc
         firstFileLine = edits->resumeAt;
     }
     StopPoller poller(stop);
+    BlockMatcher matcher(search);
     const auto n = static_cast<Index>(search.size());
-    for (Index j = firstFileLine; (j = work.IndexOfLineContaining(search[0], j)) >= 0; ++j) {
-        if (poller.Stopped(outcome)) return outcome;
-        if (!BlockStandsAt(work, search, j)) continue;
-        const Index lastOfFile = std::min(j + n - 1, work.Count() - 1);
-        if (std::max(j, firstFileLine) > lastOfFile) continue;
-        for (Index k = 0; k < n; ++k) work.Delete(j);
-        for (std::size_t c = 0; c < replacement.size(); ++c) {
-            work.Insert(j + static_cast<Index>(c), replacement[c]);
+    const auto m = static_cast<Index>(replacement.size());
+    for (Index next = firstFileLine;;) {  // the next line to take
+        if (poller.Stopped()) {
+            outcome.stopped = true;
+            return outcome;
         }
-        firstFileLine = j + static_cast<Index>(replacement.size());
+        const Index count = work.Count();
+        if (matcher.Matched() == 0) {  // only a line holding the first can start a block
+            if (next >= count || (next = work.IndexOfLineContaining(search[0], next)) < 0) break;
+        }
+        // Lines past the end read as empty: a block begun before the end may take them in.
+        if (next >= count + n) break;
+        if (!matcher.Feed(next < count ? work.Line(next) : std::string_view())) {
+            ++next;
+            continue;
+        }
+        const Index j = next + 1 - n;
+        if (std::max(j, firstFileLine) > std::min(next, count - 1)) {
+            ++next;  // the block lies wholly in lines this scan inserted
+            continue;
+        }
+        for (Index k = 0; k < n; ++k) work.Delete(j);
+        for (Index c = 0; c < m; ++c) work.Insert(j + c, replacement[static_cast<std::size_t>(c)]);
+        firstFileLine = j + m;
         ++outcome.replaced;
+        matcher.Reset();
+        next = j + 1;
     }
     return outcome;
 }
@@ -158,28 +212,38 @@ std::optional<std::vector<std::string>> LinesIn(const std::vector<std::string>& 
     return converted;
 }
 
-// Whether the working text, just loaded, is valid UTF-8. Its runs are cut only at CR LF,
-// so no character spans two of them.
-bool IsUtf8Text(const TMemoStrings& work) {
-    bool valid = true;
-    work.ForEachRun([&](std::string_view run) { valid = valid && IsValidUtf8(run); });
-    return valid;
+// What the working text, just loaded, holds of UTF-8. Its runs are cut only at CR LF, so
+// no character spans two of them.
+Utf8Census CensusOf(const TMemoStrings& work) {
+    Utf8Census census;
+    work.ForEachRun([&](std::string_view run) { census.Add(run); });
+    return census;
 }
 
 bool Occurs(const TMemoStrings& work, const ReplaceBlocks& blocks) {
     return !blocks.search.empty() && work.IndexOfLineContaining(blocks.search[0], 0) >= 0;
 }
 
-// The blocks that the file at hand is searched with, or none. A file in which neither
-// encoding's first search line occurs has no match either way, so it is not read twice
-// to tell its encoding.
-const ReplaceBlocks* BlocksFor(const TMemoStrings& work, const EncodedBlocks& encoded) {
-    if (encoded.sameBytes) return &encoded.utf8;
+// The blocks that a file is searched with: none, where no text of it can match.
+struct FileBlocks {
+    const ReplaceBlocks* blocks = nullptr;
+    // A legacy file that holds valid UTF-8 sequences all the same: no change may cut one.
+    bool keepUtf8 = false;
+};
+
+// A file in which neither encoding's first search line occurs has no match either way, so
+// it is not read twice to tell its encoding. A file is UTF-8 where its valid sequences far
+// outnumber its stray bytes, so that a UTF-8 text with a stray byte is not taken for a
+// legacy one.
+FileBlocks BlocksFor(const TMemoStrings& work, const EncodedBlocks& encoded) {
+    if (encoded.sameBytes) return {&encoded.utf8};
     const bool inUtf8 = Occurs(work, encoded.utf8);
     const bool inLegacy = encoded.legacy && Occurs(work, *encoded.legacy);
-    if (!inUtf8 && !inLegacy) return nullptr;
-    if (IsUtf8Text(work)) return &encoded.utf8;
-    return encoded.legacy ? &*encoded.legacy : nullptr;
+    if (!inUtf8 && !inLegacy) return {};
+    const Utf8Census census = CensusOf(work);
+    if (census.LooksLikeUtf8()) return {&encoded.utf8};
+    if (!encoded.legacy) return {};
+    return {&*encoded.legacy, census.sequences > 0};
 }
 
 }  // namespace
@@ -194,11 +258,11 @@ EncodedBlocks EncodedBlocks::Of(const ReplaceBlocks& utf8, const std::string& le
     return blocks;
 }
 
-ScanOutcome ScanWorkingText(TMemoStrings& work, const ReplaceBlocks& blocks,
-                            const StopCheck& stop) {
+ScanOutcome ScanWorkingText(TMemoStrings& work, const ReplaceBlocks& blocks, const StopCheck& stop,
+                            bool keepUtf8Sequences) {
     if (blocks.search.size() >= 2) return ScanBlocks(work, blocks.search, blocks.replacement, stop);
     if (!blocks.search.empty()) {
-        return ScanSingleLine(work, blocks.search[0], blocks.replacement, stop);
+        return ScanSingleLine(work, blocks.search[0], blocks.replacement, stop, keepUtf8Sequences);
     }
     return {};
 }
@@ -241,9 +305,11 @@ std::optional<FileOutcome> ProcessFile(const FolderEntry& entry, const std::stri
     outcome.bytesRead = static_cast<std::uint64_t>(file->Status().st_size);
     if (observer) observer->FileLoaded(path);
     const StopCheck stop = [observer] { return observer->StopRequested(); };
-    const ReplaceBlocks* blocks = BlocksFor(work, encoded);
+    const FileBlocks blocks = BlocksFor(work, encoded);
     const ScanOutcome scan =
-        blocks ? ScanWorkingText(work, *blocks, observer ? stop : StopCheck()) : ScanOutcome{};
+        blocks.blocks
+            ? ScanWorkingText(work, *blocks.blocks, observer ? stop : StopCheck(), blocks.keepUtf8)
+            : ScanOutcome{};
     if (scan.stopped) return std::nullopt;
     outcome.replaced = scan.replaced;
     if (work.SaveToFile(std::move(*file), batch)) {

@@ -45,9 +45,10 @@ struct ScanOutcome {
 
 // Replaces, in the working text, what the search block finds with the replacement block.
 // A search block of 0 or 1 lines: the first occurrence of that line inside each of the
-// text's lines. Of 2 or more: blocks of whole, equal lines.
+// text's lines (with `keepUtf8Sequences`, the first whose ends cut no valid UTF-8
+// sequence). Of 2 or more: blocks of whole, equal lines.
 ScanOutcome ScanWorkingText(TMemoStrings& work, const ReplaceBlocks& blocks,
-                            const StopCheck& stop = {});
+                            const StopCheck& stop = {}, bool keepUtf8Sequences = false);
 
 // What became of one listed file.
 struct FileOutcome {

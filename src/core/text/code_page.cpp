@@ -97,6 +97,49 @@ bool IsValidUtf8(std::string_view bytes) {
     return true;
 }
 
+void Utf8Census::Add(std::string_view bytes) {
+    const auto* s = reinterpret_cast<const unsigned char*>(bytes.data());
+    const std::size_t n = bytes.size();
+    for (std::size_t i = 0; i < n;) {
+        if (i + 32 <= n) {  // 32 ASCII bytes at a time, as above
+            std::uint64_t words[4];
+            std::memcpy(words, s + i, 32);
+            if (((words[0] | words[1] | words[2] | words[3]) & 0x8080808080808080ULL) == 0) {
+                i += 32;
+                continue;
+            }
+        }
+        if (s[i] < 0x80) {
+            ++i;
+            continue;
+        }
+        const std::size_t length = Utf8SequenceAt(s + i, n - i);
+        if (length == 0) {
+            ++strayBytes;
+            ++i;
+        } else {
+            ++sequences;
+            i += length;
+        }
+    }
+}
+
+bool Utf8Census::LooksLikeUtf8() const {
+    return strayBytes == 0 || sequences >= kSequencesPerStrayByte * strayBytes;
+}
+
+bool CutsUtf8Sequence(std::string_view bytes, std::size_t at) {
+    if (at == 0 || at >= bytes.size()) return false;
+    const auto* s = reinterpret_cast<const unsigned char*>(bytes.data());
+    if ((s[at] & 0xC0) != 0x80) return false;  // no continuation byte: a sequence starts here
+    for (std::size_t back = 1; back <= 3 && back <= at; ++back) {
+        const std::size_t length = Utf8SequenceAt(s + at - back, bytes.size() - (at - back));
+        if (length > back) return true;
+        if ((s[at - back] & 0xC0) != 0x80) break;  // the lead byte: no sequence from there
+    }
+    return false;
+}
+
 std::optional<std::string> FromUtf8(std::string_view text, const std::string& codePage) {
     if (!IsValidUtf8(text)) return std::nullopt;
     return Convert(text, codePage.c_str(), "UTF-8");

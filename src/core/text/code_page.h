@@ -3,6 +3,7 @@
 // Conversions never guess and never put "?" or a look-alike in place of a character: what
 // a code page cannot hold fails.
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -11,6 +12,22 @@
 namespace skorvane {
 
 bool IsValidUtf8(std::string_view bytes);
+
+// What a text holds of UTF-8: its valid multi-byte sequences, and the bytes of 0x80 and up
+// that stand in none. UTF-8 text with a few stray bytes (a file cut or pasted into) has far
+// more of the first; text in a legacy page, where a letter of 0x80 and up followed by one
+// that forms a valid sequence is rare, has far more of the second.
+struct Utf8Census {
+    static constexpr std::size_t kSequencesPerStrayByte = 4;
+    std::size_t sequences = 0;
+    std::size_t strayBytes = 0;
+    void Add(std::string_view bytes);
+    bool LooksLikeUtf8() const;
+};
+
+// Whether offset `at` of `bytes` lies inside a valid UTF-8 multi-byte sequence (after its
+// first byte), so that a change starting or ending there would break it.
+bool CutsUtf8Sequence(std::string_view bytes, std::size_t at);
 
 // `text` (UTF-8) in the code page, as iconv names it ("CP1251", "KOI8-R"); nothing where
 // the page cannot hold every character or iconv does not know the page.
