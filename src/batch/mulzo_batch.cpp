@@ -4,9 +4,11 @@
 // search and replacement boxes hold the texts of the two files: every listed file is
 // loaded, scanned and written back where its text changed. Prints nothing on success; the
 // first error is printed as the error box shows it, with exit code 1; wrong usage gives
-// exit code 2. SIGINT and SIGTERM end the run after the file at hand (the files before it
-// saved), with exit code 130 or 143.
+// exit code 2. SIGINT and SIGTERM end the run with exit code 130 or 143: the files before
+// the one at hand keep their new text, and that one is finished, or, where the signal came
+// during its scan, left with its old text.
 
+#include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -16,8 +18,8 @@
 #include <iostream>
 #include <new>
 #include <optional>
-#include <utility>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/errors.h"
@@ -46,8 +48,11 @@ constexpr const char* kUsage =
     "                   else the first common one that can hold both texts\n"
     "  --help     print this help\n"
     "  --version  print the version\n"
-    "Exit codes: 0 done, 1 an error (printed on stderr), 2 wrong usage, 130/143 stopped by\n"
-    "SIGINT/SIGTERM after the file at hand.\n";
+    "Exit codes: 0 done; 1 an error (printed on stderr): a file that cannot be read or\n"
+    "written, a FOLDER that cannot be listed, a text file that holds a NUL byte or is in\n"
+    "neither UTF-8 nor the code page; 2 wrong usage (options, the number of operands);\n"
+    "130/143 stopped by SIGINT/SIGTERM: the files before the one at hand have their new\n"
+    "text, and that one is finished, or keeps its old text where its scan was under way.\n";
 
 volatile sig_atomic_t stopSignal = 0;
 
@@ -62,6 +67,38 @@ void StopOnSignals() {
     ::sigemptyset(&action.sa_mask);
     ::sigaction(SIGINT, &action, nullptr);
     ::sigaction(SIGTERM, &action, nullptr);
+}
+
+// What goes to a terminal: control bytes of file names written as escapes, as ls does, so
+// that a name cannot move the cursor or hide the rest of the line.
+std::string ForTerminal(const std::string& text) {
+    if (::isatty(2) != 1) return text;
+    std::string shown;
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x20 && byte != 0x7F && c != '\\') {
+            shown += c;
+            continue;
+        }
+        static constexpr char kHex[] = "0123456789abcdef";
+        switch (c) {
+            case '\n':
+                shown += "\\n";
+                break;
+            case '\t':
+                shown += "\\t";
+                break;
+            case '\r':
+                shown += "\\r";
+                break;
+            case '\\':
+                shown += "\\\\";
+                break;
+            default:
+                shown += std::string("\\x") + kHex[byte >> 4] + kHex[byte & 15];
+        }
+    }
+    return shown;
 }
 
 // Stops on a signal, and keeps a progress line on stderr while a run lasts more than a
@@ -95,7 +132,7 @@ class BatchObserver : public skorvane::RunObserver {
                            std::to_string(static_cast<long>(bytes_ / 1048576.0 / seconds)) +
                            " MB/s, " + path;
         if (line.size() > 78) line = line.substr(0, 36) + "..." + line.substr(line.size() - 39);
-        std::cerr << "\r\033[K" << line << std::flush;
+        std::cerr << "\r\033[K" << ForTerminal(line) << std::flush;
         lineShown_ = true;
     }
     void ClearLine() {
@@ -115,22 +152,38 @@ int Usage(const char* why) {
 }
 
 // A box's text as typed, in UTF-8, its breaks as CR LF: the file's bytes where they are
-// UTF-8, else decoded from the code page given, or the locale's.
-const char* LoadBox(const char* path, const std::string& codePage, skorvane::TMemoStrings& box) {
+// UTF-8 (a byte order mark at the start dropped), else decoded from the code page given,
+// or the locale's.
+void LoadBox(const char* path, const std::string& codePage, skorvane::TMemoStrings& box) {
     const skorvane::ByteBuffer bytes = skorvane::ReadWholeFile(path);
-    if (std::memchr(bytes.data(), 0, bytes.size())) return "a text file holds a NUL byte";
+    if (std::memchr(bytes.data(), 0, bytes.size())) {
+        throw skorvane::EInvalidOperation(skorvane::FormatMessage(skorvane::kTextHoldsNul, path));
+    }
     std::string text(bytes.view());
-    if (!skorvane::IsValidUtf8(text)) {
-        const std::string page = codePage != "auto"
-                                     ? codePage
-                                     : skorvane::WindowsCodePageOf(skorvane::LocaleLanguage());
+    if (skorvane::IsValidUtf8(text)) {
+        if (text.starts_with("\xEF\xBB\xBF")) text.erase(0, 3);
+    } else {
+        const std::string page =
+            codePage != "auto" ? codePage : skorvane::WindowsCodePageOf(skorvane::LocaleLanguage());
         std::optional<std::string> decoded =
             page.empty() ? std::nullopt : skorvane::ToUtf8(text, page);
-        if (!decoded) return "a text file is neither UTF-8 nor in the code page";
+        if (!decoded) {
+            throw skorvane::EInvalidOperation(
+                skorvane::FormatMessage(skorvane::kNotInCodePage, path));
+        }
         text = std::move(*decoded);
     }
     box.SetText(skorvane::ToCrLfBreaks(text));
-    return nullptr;
+}
+
+// Makes FOLDER the current directory, as the file list takes it, and makes sure that it can
+// be listed: a folder that lists nothing because it may not be read is an error, not an
+// empty list.
+void EnterFolder(const std::string& folder) {
+    if (!skorvane::MakeCurrentDirectory(folder) ||
+        !skorvane::Fd(::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)).valid()) {
+        throw skorvane::EFOpenError(skorvane::FormatMessage(skorvane::kCannotOpenFolder, folder));
+    }
 }
 
 // The blocks as each file is searched with: UTF-8, and the legacy page's bytes.
@@ -140,16 +193,16 @@ skorvane::EncodedBlocks Encode(const skorvane::TMemoStrings& search,
     const auto blocks = skorvane::ReplaceBlocks::Of(search, replacement);
     std::vector<std::string> texts = blocks.search;
     texts.insert(texts.end(), blocks.replacement.begin(), blocks.replacement.end());
-    const std::string page = codePage != "auto"
-                                 ? codePage
-                                 : skorvane::ChooseLegacyCodePage(texts, skorvane::LocaleLanguage());
+    const std::string page =
+        codePage != "auto" ? codePage
+                           : skorvane::ChooseLegacyCodePage(texts, skorvane::LocaleLanguage());
     return skorvane::EncodedBlocks::Of(blocks, page);
 }
 
 void PrintStats(const RunCounts& c) {
-    std::cout << "listed " << c.listed << ", changed " << c.changed << ", unchanged "
-              << c.unchanged << ", skipped " << c.skipped << ", replaced " << c.replaced
-              << ", read " << c.bytesRead << " bytes, written " << c.bytesWritten << " bytes\n";
+    std::cout << "listed " << c.listed << ", changed " << c.changed << ", unchanged " << c.unchanged
+              << ", skipped " << c.skipped << ", replaced " << c.replaced << ", read "
+              << c.bytesRead << " bytes, written " << c.bytesWritten << " bytes\n";
 }
 
 int StoppedBy(int signal) {
@@ -197,12 +250,10 @@ int Run(int argc, char** argv) {
     // The texts first: their paths are relative to the caller's directory.
     skorvane::TMemoStrings search, replacement, work;
     for (const auto& [path, box] : {std::pair{operand[2], &search}, {operand[3], &replacement}}) {
-        if (const char* why = LoadBox(path, options.codePage, *box)) return Usage(why);
+        LoadBox(path, options.codePage, *box);
     }
     const skorvane::EncodedBlocks blocks = Encode(search, replacement, options.codePage);
-    if (!skorvane::MakeCurrentDirectory(operand[0])) {
-        return Usage("the folder cannot be entered");
-    }
+    EnterFolder(operand[0]);
     skorvane::FileList list(operand[1]);  // its folder: the one just made current
     list.Created();
     RunCounts counts;
@@ -229,7 +280,7 @@ int main(int argc, char** argv) {
     } catch (const skorvane::EAbort&) {
         return 1;
     } catch (const skorvane::Exception& e) {
-        std::cerr << skorvane::ErrorBoxText(e.Message()) << "\n";
+        std::cerr << ForTerminal(skorvane::ErrorBoxText(e.Message())) << "\n";
         return 1;
     } catch (const std::bad_alloc&) {
         std::cerr << skorvane::ErrorBoxText(skorvane::kTooLarge) << "\n";

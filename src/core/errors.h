@@ -54,6 +54,8 @@ inline constexpr const char* kInvalidFileName = "Invalid file name - %s";
 inline constexpr const char* kRenameFailed = "Rename to %s failed";
 inline constexpr const char* kCannotOpenFolder = "Cannot open folder %s";
 inline constexpr const char* kCannotInsertLine = "Unable to insert a line";
+inline constexpr const char* kTextHoldsNul = "File %s holds a NUL byte";
+inline constexpr const char* kNotInCodePage = "File %s is neither UTF-8 nor in the code page";
 
 // "Cannot open file %s" and its siblings: the message templates with the path put in.
 std::string FormatMessage(const char* pattern, const std::string& argument);

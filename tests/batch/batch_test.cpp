@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -33,8 +34,8 @@ std::string Quote(const std::string& s) {
     return q + "'";
 }
 
-Result RunBatch(const std::vector<std::string>& args) {
-    std::string command = MULZO_BATCH;
+Result RunCommand(const std::string& program, const std::vector<std::string>& args) {
+    std::string command = program;
     for (const auto& a : args) command += " " + Quote(a);
     command += " 2>&1";
     Result result{};
@@ -46,6 +47,10 @@ Result RunBatch(const std::vector<std::string>& args) {
     const int status = ::pclose(out);
     result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return result;
+}
+
+Result RunBatch(const std::vector<std::string>& args) {
+    return RunCommand(MULZO_BATCH, args);
 }
 
 class BatchTest : public ::testing::Test {
@@ -151,7 +156,7 @@ TEST_F(BatchTest, ASignalMidwayLeavesEveryFileWholeAndNothingBehind) {
             EXPECT_TRUE(WIFSIGNALED(status));
         } else {
             ASSERT_TRUE(WIFEXITED(status));
-            if (WEXITSTATUS(status) == 0) continue;  // the run was done before the signal came
+            if (WEXITSTATUS(status) == 0) GTEST_SKIP() << "the run ended before the signal came";
             EXPECT_EQ(WEXITSTATUS(status), c.exitCode);
             EXPECT_NE(errText.find("stopped by"), std::string::npos) << errText;
         }
@@ -245,11 +250,97 @@ TEST_F(BatchTest, ATextNoLegacyPageHoldsChangesOnlyTheUtf8Files) {
 }
 
 TEST_F(BatchTest, WrongUsageExitsWithTwo) {
-    EXPECT_EQ(RunBatch({folder.Path(), "*.txt"}).exitCode, 2);
-    const Result missing =
-        RunBatch({folder / "missing", "*.txt", texts / "search", texts / "replace"});
-    EXPECT_EQ(missing.exitCode, 2);
-    EXPECT_NE(missing.stderrText.find("usage:"), std::string::npos);
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{folder.Path(), "*.txt"},
+          {"--codepage", "NO-SUCH-PAGE", folder.Path(), "*.txt", texts / "search", "x"}}) {
+        const Result r = RunBatch(args);
+        EXPECT_EQ(r.exitCode, 2) << args[0];
+        EXPECT_NE(r.stderrText.find("usage:"), std::string::npos) << args[0];
+    }
+}
+
+// As root, the command runs as nobody, for whom a folder's missing read bit counts.
+std::vector<std::string> AsOrdinaryUser(const TempFolder& folder, std::vector<std::string> args) {
+    if (::geteuid() != 0) return args;
+    ::chmod(folder.Path().c_str(), 0755);
+    args.insert(args.begin(), {"--reuid=65534", "--regid=65534", "--clear-groups", MULZO_BATCH});
+    return args;
+}
+
+// Folders and texts that cannot be used are errors, with the message the window would show.
+TEST_F(BatchTest, AFolderOrTextThatCannotBeUsedIsAnErrorWithItsMessage) {
+    ::chmod(texts.Path().c_str(), 0755);
+    ::mkdir((folder / "unlistable").c_str(), 0311);  // may be entered, not read
+    WriteFile(folder / "unlistable/a.txt", "begin\nend\n", 0666);
+    WriteFile(texts / "nul", std::string("be\0gin", 6), 0644);
+    WriteFile(texts / "koi8", "\xC2\xC5\xC7\xC9\xCE", 0644);
+    const struct {
+        const char* what;
+        std::vector<std::string> args;
+        std::string message;
+    } cases[] = {
+        {"a missing folder",
+         {folder / "missing", "*.txt", texts / "search", texts / "replace"},
+         "Cannot open folder " + folder / "missing" + ".\n"},
+        {"a folder that may be entered but not listed",
+         AsOrdinaryUser(folder,
+                        {folder / "unlistable", "*.txt", texts / "search", texts / "replace"}),
+         "Cannot open folder " + folder / "unlistable" + ".\n"},
+        {"a search text holding a NUL byte",
+         {folder.Path(), "*.txt", texts / "nul", texts / "replace"},
+         "File " + texts / "nul" + " holds a NUL byte.\n"},
+        {"a text neither in UTF-8 nor in the code page given",
+         {"--codepage", "UTF-8", folder.Path(), "*.txt", texts / "koi8", texts / "replace"},
+         "File " + texts / "koi8" + " is neither UTF-8 nor in the code page.\n"},
+        {"a missing search text",
+         {folder.Path(), "*.txt", texts / "missing", texts / "replace"},
+         "Cannot open file " + texts / "missing" + ".\n"},
+    };
+    for (const auto& c : cases) {
+        const bool asNobody = c.args[0].starts_with("--reuid");
+        std::vector<std::string> args = c.args;
+        const Result r = asNobody ? RunCommand("setpriv", args) : RunBatch(args);
+        EXPECT_EQ(r.exitCode, 1) << c.what;
+        EXPECT_EQ(r.stderrText, c.message) << c.what;
+    }
+    EXPECT_EQ(ReadFile(folder / "unlistable/a.txt"), "begin\nend\n");
+}
+
+// Texts from anywhere a shell can name: /dev/null for an empty replacement, a pipe, and a
+// file that starts with a UTF-8 byte order mark, which is no part of the text.
+TEST_F(BatchTest, TextsMayComeFromDevicesAndPipesAndLoseTheirByteOrderMark) {
+    WriteFile(folder / "a.txt", "xbeginx\n");
+    WriteFile(texts / "bom",
+              "\xEF\xBB\xBF"
+              "begin\n");
+    const Result r = RunBatch({folder.Path(), "*.txt", texts / "bom", "/dev/null"});
+    EXPECT_EQ(r.exitCode, 0) << r.stderrText;
+    EXPECT_EQ(ReadFile(folder / "a.txt"), "xx\r\n");
+    ASSERT_EQ(::mkfifo((texts / "pipe").c_str(), 0600), 0);
+    const pid_t writer = ::fork();
+    if (writer == 0) {
+        const int fd = ::open((texts / "pipe").c_str(), O_WRONLY);
+        ::_exit(fd >= 0 && ::write(fd, "yy", 2) == 2 ? 0 : 1);
+    }
+    WriteFile(texts / "xx", "xx");
+    const Result piped = RunBatch({folder.Path(), "*.txt", texts / "xx", texts / "pipe"});
+    ::waitpid(writer, nullptr, 0);
+    EXPECT_EQ(piped.exitCode, 0) << piped.stderrText;
+    EXPECT_EQ(ReadFile(folder / "a.txt"), "yy\r\n");
+}
+
+// On a terminal, a file name's control bytes are shown as escapes; in a pipe, as they are.
+TEST_F(BatchTest, ControlBytesOfANameAreEscapedOnATerminal) {
+    const std::string name = "a\x1b[31mb.txt";
+    WriteFile(folder / name, "begin\nend\n", 0444);
+    const std::string command = std::string(MULZO_BATCH) + " " + Quote(folder.Path()) +
+                                " '*.txt' " + Quote(texts / "search") + " " +
+                                Quote(texts / "replace");
+    const Result onTerminal = RunCommand("script", {"-qec", command, "/dev/null"});
+    EXPECT_NE(onTerminal.stderrText.find("a\\x1b[31mb.txt."), std::string::npos)
+        << onTerminal.stderrText;
+    const Result piped = RunBatch({folder.Path(), "*.txt", texts / "search", texts / "replace"});
+    EXPECT_EQ(piped.stderrText, "Cannot create file " + folder / name + ".\n");
 }
 
 }  // namespace

@@ -2,7 +2,9 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/fs.h>
 #include <linux/magic.h>
+#include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -206,6 +208,38 @@ TEST(TextFile, HardLinksAllSeeTheNewText) {
     box.SaveToFile(folder / "one.txt");
     EXPECT_EQ(ReadFile(folder / "two.txt"), "newer and longer\r\n");
     EXPECT_EQ(StatOf(folder / "one.txt").st_ino, StatOf(folder / "two.txt").st_ino);
+}
+
+int InodeFlagsOf(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY);
+    int flags = -1;
+    if (fd < 0 || ::ioctl(fd, FS_IOC_GETFLAGS, &flags) != 0) flags = -1;
+    ::close(fd);
+    return flags;
+}
+
+TEST(TextFile, InodeFlagsSetWithChattrAreKept) {
+    TempFolder folder;
+    const std::string path = folder / "flags.txt";
+    WriteFile(path, "old\n");
+    const int chosen = FS_NODUMP_FL | FS_NOATIME_FL | FS_SYNC_FL;  // chattr +d +A +S
+    {
+        const int fd = ::open(path.c_str(), O_RDONLY);
+        int flags = InodeFlagsOf(path) | chosen;
+        if (::ioctl(fd, FS_IOC_SETFLAGS, &flags) != 0) GTEST_SKIP() << "no inode flags here";
+        ::close(fd);
+    }
+    const ino_t before = StatOf(path).st_ino;
+    TMemoStrings box;
+    auto loaded = box.LoadFromFile(path);
+    ASSERT_TRUE(loaded);
+    box.Put(0, "new");
+    SaveBatch batch;
+    box.SaveToFile(std::move(*loaded), batch);
+    batch.Flush();
+    EXPECT_EQ(ReadFile(path), "new\r\n");
+    EXPECT_NE(StatOf(path).st_ino, before) << "replaced by a new file";
+    EXPECT_EQ(InodeFlagsOf(path) & chosen, chosen);
 }
 
 TEST(TextFile, ModeBitsOwnerAndGroupAreKept) {

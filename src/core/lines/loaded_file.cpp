@@ -1,15 +1,16 @@
 #include "core/lines/loaded_file.h"
 
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/sysmacros.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
 #include <pthread.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstring>
 #include <mutex>
 #include <new>
 #include <stdexcept>
@@ -50,6 +51,20 @@ ssize_t FirstRead(int fd, char* into, std::size_t size, bool& cold) {
     return 0;
 }
 
+// Whether the file ends where the reads have reached: a small read past the end, into a
+// buffer of its own, so that a file that did not grow needs no larger buffer. What it read
+// where the file did grow is kept in `more`.
+bool AtEnd(int fd, std::string& more) {
+    char probe[4096];
+    for (;;) {
+        const ssize_t got = ::read(fd, probe, sizeof probe);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) throw EReadError(kStreamRead);
+        more.assign(probe, static_cast<std::size_t>(got));
+        return got == 0;
+    }
+}
+
 void ReadToEnd(int fd, ByteBuffer& bytes, std::size_t size, bool& cold) {
     bytes = ByteBuffer(size);
     std::size_t total =
@@ -58,7 +73,12 @@ void ReadToEnd(int fd, ByteBuffer& bytes, std::size_t size, bool& cold) {
     for (;;) {
         if (total == bytes.size()) {
             if (!readOn) break;
-            bytes.Grow(total + 65536);
+            std::string more;
+            if (AtEnd(fd, more)) break;
+            bytes.Grow(total + std::max<std::size_t>(total / 2, 65536));
+            std::memcpy(bytes.data() + total, more.data(), more.size());
+            total += more.size();
+            continue;
         }
         const ssize_t got = ::read(fd, bytes.data() + total, bytes.size() - total);
         if (got < 0) {
@@ -66,6 +86,8 @@ void ReadToEnd(int fd, ByteBuffer& bytes, std::size_t size, bool& cold) {
             throw EReadError(kStreamRead);
         }
         if (got == 0) break;
+        // A read may deliver less than asked (at most 2 GiB at once, or a file that shrank):
+        // whether the file ends there is known only from a read past it.
         if (static_cast<std::size_t>(got) < bytes.size() - total) readOn = true;
         total += static_cast<std::size_t>(got);
     }
@@ -226,11 +248,14 @@ LoadedText LoadFile(const std::string& path) {
 }
 
 ByteBuffer ReadWholeFile(const std::string& path) {
-    Fd fd(::open(path.c_str(), kReadFlags));
+    // Blocking, and any kind of file but a folder: the caller named it, and a pipe, a
+    // process substitution or /dev/null are texts too.
+    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
     struct stat st {};
-    if (!fd.valid() || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (!fd.valid() || ::fstat(fd.get(), &st) != 0 || S_ISDIR(st.st_mode)) {
         throw EFOpenError(FormatMessage(kCannotOpen, path));
     }
+    if (!S_ISREG(st.st_mode)) st.st_size = 0;  // read to its end, however long
     bool cold = false;
     return ReadAll(fd.get(), st, cold);
 }

@@ -5,6 +5,8 @@
 #include <sys/uio.h>
 #include <unistd.h>
 #ifdef __linux__
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/xattr.h>
 #endif
 
@@ -104,8 +106,20 @@ void CopyExtendedAttributes(int fromFd, int toFd) {
         if (read >= 0) ::fsetxattr(toFd, name, value.data(), static_cast<std::size_t>(read), 0);
     }
 }
+// The inode flags a user sets with chattr (synchronous writes, no access times, no dump,
+// compression) onto the new file, where its file system takes them.
+void CopyInodeFlags(int fromFd, int toFd) {
+    constexpr int kUserFlags = FS_SYNC_FL | FS_NOATIME_FL | FS_NODUMP_FL | FS_COMPR_FL |
+                               FS_NOCOMP_FL | FS_SECRM_FL | FS_UNRM_FL | FS_NOTAIL_FL;
+    int old = 0, now = 0;
+    if (::ioctl(fromFd, FS_IOC_GETFLAGS, &old) != 0 || (old & kUserFlags) == 0) return;
+    if (::ioctl(toFd, FS_IOC_GETFLAGS, &now) != 0) return;
+    const int wanted = now | (old & kUserFlags);
+    if (wanted != now) ::ioctl(toFd, FS_IOC_SETFLAGS, &wanted);
+}
 #else
 void CopyExtendedAttributes(int, int) {}
+void CopyInodeFlags(int, int) {}
 #endif
 
 // The new text in a new file beside the old one. Where the disk is full while other new
@@ -140,6 +154,7 @@ bool ReplaceByRename(LoadedFile& file, const TextSource& text, SaveBatch& batch)
         return false;
     }
     CopyExtendedAttributes(file.ReadFd(), content.fd());
+    CopyInodeFlags(file.ReadFd(), content.fd());
     if (text.Size() >= kEarlyWriteBack) StartWriteBack(content.fd());
     batch.Add(std::move(file), std::move(content));
     return true;
