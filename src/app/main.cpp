@@ -83,7 +83,13 @@ void TfrmMain::ConnectEvents() {
 }
 
 void TfrmMain::FormShow(QObject*) {
-    flbFiles->List().ApplyFilePath(trvPath->Path());
+    FileList& list = flbFiles->List();
+    list.ApplyFilePath(trvPath->Path());
+    if (list.FolderRefused()) {
+        trvPath->PathRefused();
+    } else {
+        trvPath->PathListed();
+    }
 }
 
 void TfrmMain::trvPathClick(QObject* sender) {

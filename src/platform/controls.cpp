@@ -1,9 +1,11 @@
 #include "platform/controls.h"
 
+#include <QApplication>
 #include <QBitmap>
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOptionFrame>
@@ -28,11 +30,55 @@ TButton::TButton(QWidget* parent, const Bounds& bounds, const QString& caption)
 }
 
 void TButton::keyPressEvent(QKeyEvent* event) {
+    const bool repeat = event->isAutoRepeat() ||
+                        (event->key() == releasedKey_ && event->timestamp() == releasedAt_);
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        click();
+        if (!repeat) {
+            lastPressed_ = event->timestamp();
+            click();
+        }
         return;
     }
+    if (repeat && event->key() == Qt::Key_Space) return;
     QPushButton::keyPressEvent(event);
+}
+
+void TButton::keyReleaseEvent(QKeyEvent* event) {
+    releasedKey_ = event->key();
+    releasedAt_ = event->timestamp();
+    if (event->key() == Qt::Key_Space && !event->isAutoRepeat()) lastPressed_ = event->timestamp();
+    QPushButton::keyReleaseEvent(event);
+}
+
+bool TButton::TooSoonAfterLastPress(const QMouseEvent* event) const {
+    const auto interval = static_cast<quint64>(QApplication::doubleClickInterval());
+    return lastPressed_ && event->timestamp() >= *lastPressed_ &&
+           event->timestamp() - *lastPressed_ < interval;
+}
+
+void TButton::mousePressEvent(QMouseEvent* event) {
+    droppingClick_ = event->button() == Qt::LeftButton && TooSoonAfterLastPress(event);
+    if (droppingClick_) {
+        event->accept();
+        return;
+    }
+    QPushButton::mousePressEvent(event);
+}
+
+void TButton::mouseDoubleClickEvent(QMouseEvent* event) {
+    mousePressEvent(event);  // as a press: dropped where it comes too soon
+}
+
+void TButton::mouseReleaseEvent(QMouseEvent* event) {
+    if (droppingClick_ && event->button() == Qt::LeftButton) {
+        droppingClick_ = false;
+        event->accept();
+        return;
+    }
+    if (event->button() == Qt::LeftButton && isDown() && hitButton(event->position().toPoint())) {
+        lastPressed_ = event->timestamp();
+    }
+    QPushButton::mouseReleaseEvent(event);
 }
 
 TGroupBox::TGroupBox(QWidget* parent, const Bounds& bounds, const QString& caption)

@@ -9,6 +9,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <functional>
+#include <optional>
 
 #include "core/lines/memo_strings.h"
 
@@ -20,13 +21,27 @@ struct Bounds {
 
 void Place(QWidget* control, const Bounds& bounds);
 
-// A push button. Enter and Space press it only while it has the focus.
+// A push button. Enter and Space press it only while it has the focus. One gesture is one
+// press: a held key's repeats never press it, and a click that follows the last press
+// within the system's double-click interval (the second half of a double-click, or a click
+// on a run that was over before the user saw it begin) is dropped.
 class TButton : public QPushButton {
   public:
     TButton(QWidget* parent, const Bounds& bounds, const QString& caption);
 
   protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+
+  private:
+    bool TooSoonAfterLastPress(const QMouseEvent* event) const;
+    std::optional<quint64> lastPressed_;  // the time stamp of the event that last pressed it
+    bool droppingClick_ = false;          // a dropped press's release is dropped too
+    int releasedKey_ = 0;                 // X reports a held key's repeats as a release
+    quint64 releasedAt_ = 0;              // and a press with one time stamp
 };
 
 class TGroupBox : public QGroupBox {

@@ -115,6 +115,15 @@ std::string TShellTreeView::Path() const {
     return node ? node->path : std::string();
 }
 
+void TShellTreeView::PathListed() {
+    listed_ = inRightClick_ && rightClicked_.isValid() ? rightClicked_
+                                                       : QPersistentModelIndex(currentIndex());
+}
+
+void TShellTreeView::PathRefused() {
+    if (listed_.isValid() && !inRightClick_ && currentIndex() != listed_) setCurrentIndex(listed_);
+}
+
 void TShellTreeView::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
     QTreeView::currentChanged(current, previous);
     model_->SetOpenNode(current);

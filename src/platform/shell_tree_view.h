@@ -41,6 +41,12 @@ class TShellTreeView : public QTreeView {
     // folder %s") when the desktop reports that it could not.
     static void OpenFolder(const std::string& path);
 
+    // What became of the path handed to the file list: listed, or refused, which puts the
+    // highlight back on the folder listed before, so that what is seen chosen is what the
+    // list shows.
+    void PathListed();
+    void PathRefused();
+
     FolderTree& Tree() { return *tree_; }
     FolderTreeModel& Model() { return *model_; }
 
@@ -76,6 +82,7 @@ class TShellTreeView : public QTreeView {
     std::unique_ptr<FolderTree> tree_;
     FolderTreeModel* model_;
     QPersistentModelIndex rightClicked_;
+    QPersistentModelIndex listed_;  // the node whose folder the list shows
     bool inRightClick_ = false;
 };
 

@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QScrollBar>
 #include <QTimer>
 
@@ -103,6 +104,20 @@ TEST_F(FileSelectionTest, ClicksAndKeysInTheTreeMoveTheList) {
     QTest::keyClick(frmMain->trvPath, Qt::Key_Up);  // "other" stands before "work"
     QApplication::processEvents();  // the key-up handler runs after the queued events
     EXPECT_EQ(frmMain->flbFiles->List().Directory(), home / "Desktop/other");
+}
+
+// A folder removed since the tree read it cannot be entered: the list stays, and so does
+// what the tree highlights, so that a replace takes the folder the user sees chosen.
+TEST_F(FileSelectionTest, AFolderThatCannotBeEnteredLeavesListAndHighlightWhereTheyWere) {
+    WriteFile(home / "Desktop/work/w.txt", "");
+    ShowMain();
+    ClickNode(Node("work"));
+    ASSERT_EQ(::rmdir((home / "Desktop/other").c_str()), 0);
+    ClickNode(Node("other"));
+    EXPECT_EQ(frmMain->flbFiles->List().Directory(), home / "Desktop/work");
+    EXPECT_EQ(Names(), "w.txt");
+    EXPECT_EQ(frmMain->trvPath->currentIndex(), Node("work"));
+    EXPECT_EQ(frmMain->trvPath->Path(), home / "Desktop/work");
 }
 
 TEST_F(FileSelectionTest, ARightClickListsThatFolderWhileTheHighlightStays) {
@@ -205,6 +220,56 @@ TEST_F(FileSelectionTest, ReplaceRewritesTheListedFilesAndStopsAtAReadOnlyOne) {
 
 // A folder whose name is not valid UTF-8 shows with a stand-in character; confirming that
 // label unchanged must keep the name's bytes, while an edited label gives the typed name.
+// Mouse and key events with the time stamps a real hand gives them, which QTest's own
+// helpers space wider than any double-click.
+void SendMouse(QWidget* widget, QEvent::Type type, quint64 at) {
+    const QPoint centre = widget->rect().center();
+    const Qt::MouseButtons held =
+        type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(Qt::LeftButton);
+    QMouseEvent event(type, centre, widget->mapToGlobal(centre), Qt::LeftButton, held, {});
+    event.setTimestamp(at);
+    QApplication::sendEvent(widget, &event);
+}
+void SendKey(QWidget* widget, QEvent::Type type, quint64 at, bool autoRepeat = false) {
+    QKeyEvent event(type, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"), autoRepeat);
+    event.setTimestamp(at);
+    QApplication::sendEvent(widget, &event);
+}
+
+// "BAR" for "BARx": each run adds one "x".
+TEST_F(FileSelectionTest, OneGestureOnReplaceIsOneRun) {
+    const std::string file = home / "Desktop/work/a.txt";
+    WriteFile(file, "BAR\n");
+    ShowMain();
+    ClickNode(Node("work"));
+    Type(frmMain->memSrc, QStringLiteral("BAR"));
+    Type(frmMain->memRepl, QStringLiteral("BARx"));
+    QWidget* button = frmMain->cmdRepl;
+    const int interval = QApplication::doubleClickInterval();
+
+    SendMouse(button, QEvent::MouseButtonPress, 100000);  // a double-click
+    SendMouse(button, QEvent::MouseButtonRelease, 100080);
+    SendMouse(button, QEvent::MouseButtonDblClick, 100200);
+    SendMouse(button, QEvent::MouseButtonRelease, 100260);
+    EXPECT_EQ(ReadFile(file), "BARx\r\n") << "a double-click";
+    SendMouse(button, QEvent::MouseButtonPress, 100260 + interval);  // a click after it
+    SendMouse(button, QEvent::MouseButtonRelease, 100300 + interval);
+    EXPECT_EQ(ReadFile(file), "BARxx\r\n") << "a deliberate click after the interval";
+
+    button->setFocus();
+    SendKey(button, QEvent::KeyPress, 200000);  // Enter held down
+    for (quint64 at = 200500; at < 201000; at += 33) {
+        SendKey(button, QEvent::KeyPress, at, true);
+    }
+    SendKey(button, QEvent::KeyRelease, 201100);  // and as X may report it, unmarked
+    SendKey(button, QEvent::KeyPress, 201100);
+    SendKey(button, QEvent::KeyRelease, 201200);
+    EXPECT_EQ(ReadFile(file), "BARxxx\r\n") << "a held Enter";
+    SendKey(button, QEvent::KeyPress, 201300);  // pressed again
+    SendKey(button, QEvent::KeyRelease, 201380);
+    EXPECT_EQ(ReadFile(file), "BARxxxx\r\n") << "Enter pressed again";
+}
+
 TEST_F(FileSelectionTest, AnUnchangedLabelRenamesNothingAndAnEditedOneTakesTheTypedName) {
     const std::string latin = "Lat\xE9";  // a Latin-1 byte
     ::mkdir((home / ("Desktop/" + latin)).c_str(), 0755);

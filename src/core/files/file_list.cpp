@@ -58,9 +58,10 @@ void FileList::Created() {
 }
 
 void FileList::SetDirectory(const std::string& folder) {
+    folderRefused_ = false;
     if (folder == directory_) return;
     if (IsDirectory(directory_)) MakeCurrentDirectory(directory_);
-    MakeCurrentDirectory(folder);
+    folderRefused_ = !MakeCurrentDirectory(folder);
     const std::string current = CurrentDirectory();
     if (!current.empty()) directory_ = current;
     Update();
@@ -73,6 +74,7 @@ void FileList::SetMask(const std::string& mask) {
 }
 
 void FileList::ApplyFilePath(const std::string& path) {
+    folderRefused_ = false;
     if (path.empty()) return;
     if (itemIndex_ >= 0 && path == FullPathOf(items_[itemIndex_])) return;
     const std::string absolute =

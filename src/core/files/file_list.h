@@ -45,6 +45,9 @@ class FileList {
         onChange_ = std::move(onChange);
     }
     bool IsCreated() const { return created_; }
+    // Whether the last change of folder asked for one that could not be entered (the list
+    // then stays where it was).
+    bool FolderRefused() const { return folderRefused_; }
 
   private:
     std::vector<std::string> CollectNames();
@@ -57,6 +60,7 @@ class FileList {
     std::vector<std::string> items_;
     int itemIndex_ = -1;
     bool created_ = false;
+    bool folderRefused_ = false;
     BusyCursor* cursor_ = nullptr;
     std::function<void(bool)> onChange_;
 };
