@@ -156,7 +156,7 @@ int Usage(const char* why) {
 // or the locale's.
 void LoadBox(const char* path, const std::string& codePage, skorvane::TMemoStrings& box) {
     const skorvane::ByteBuffer bytes = skorvane::ReadWholeFile(path);
-    if (std::memchr(bytes.data(), 0, bytes.size())) {
+    if (bytes.size() > 0 && std::memchr(bytes.data(), 0, bytes.size())) {
         throw skorvane::EInvalidOperation(skorvane::FormatMessage(skorvane::kTextHoldsNul, path));
     }
     std::string text(bytes.view());
