@@ -91,19 +91,21 @@ void Append(const std::string& path, const std::string& bytes) {
     ::close(fd);
 }
 
-// A program that opens the file for appending, writes a line, and holds it open until told
-// to write a second line and finish.
-void HoldOpenForWriting(Scene& scene, const std::string& path) {
+// Another program that opens the file with `flags`, does `opened` with the descriptor, and
+// holds it open until the others are told to finish, then does `finishing` (each false on a
+// failure).
+void HoldOpen(Scene& scene, const std::string& path, int flags,
+              const std::function<bool(int fd)>& opened,
+              const std::function<bool(int fd)>& finishing) {
     int ready[2], finish[2];
     ASSERT_EQ(::pipe(ready), 0);
     ASSERT_EQ(::pipe(finish), 0);
     const pid_t child = ::fork();
     if (child == 0) {
-        const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND);
+        const int fd = ::open(path.c_str(), flags);
         char go = 0;
-        const bool ok = fd >= 0 && ::write(fd, "line1\n", 6) == 6 &&
-                        ::write(ready[1], "r", 1) == 1 && ::read(finish[0], &go, 1) >= 0 &&
-                        ::write(fd, "line2\n", 6) == 6;
+        const bool ok = fd >= 0 && opened(fd) && ::write(ready[1], "r", 1) == 1 &&
+                        ::read(finish[0], &go, 1) >= 0 && finishing(fd);
         ::_exit(ok ? 0 : 7);
     }
     char r = 0;
@@ -115,25 +117,19 @@ void HoldOpenForWriting(Scene& scene, const std::string& path) {
     scene.others.push_back(child);
 }
 
+// A program that opens the file for appending, writes a line, and holds it open until told
+// to write a second line and finish.
+void HoldOpenForWriting(Scene& scene, const std::string& path) {
+    const auto writeLine = [](const char* line) {
+        return [line](int fd) { return ::write(fd, line, 6) == 6; };
+    };
+    HoldOpen(scene, path, O_WRONLY | O_APPEND, writeLine("line1\n"), writeLine("line2\n"));
+}
+
 // A program that holds the file open for reading until the others are told to finish.
 void HoldOpenForReading(Scene& scene, const std::string& path) {
-    int ready[2], finish[2];
-    ASSERT_EQ(::pipe(ready), 0);
-    ASSERT_EQ(::pipe(finish), 0);
-    const pid_t child = ::fork();
-    if (child == 0) {
-        const int fd = ::open(path.c_str(), O_RDONLY);
-        char go = 0;
-        const bool ok = fd >= 0 && ::write(ready[1], "r", 1) == 1 && ::read(finish[0], &go, 1) >= 0;
-        ::_exit(ok ? 0 : 7);
-    }
-    char r = 0;
-    ASSERT_EQ(::read(ready[0], &r, 1), 1);
-    ::close(ready[0]);
-    ::close(ready[1]);
-    ::close(finish[0]);
-    scene.holderPipe = finish[1];
-    scene.others.push_back(child);
+    const auto nothing = [](int) { return true; };
+    HoldOpen(scene, path, O_RDONLY, nothing, nothing);
 }
 
 // Another program truncates the file and writes `bytes`; the run waits for it up to ten
@@ -173,6 +169,16 @@ void SaveAsEditorsDo(const std::string& path, const std::string& bytes) {
         ::close(fd) != 0 || ::rename(fresh.c_str(), path.c_str()) != 0) {
         ::_exit(8);
     }
+}
+
+// The listed folder shared as /tmp is, and in it a link `name`, owned by `owner`, to a
+// file only root may read.
+void LinkToRootsFileInASharedFolder(Scene& scene, const std::string& name, uid_t owner) {
+    ::chmod(scene.list.c_str(), 01777);
+    WriteFile(scene.outside + "/root-only", "old root\n", 0600);
+    const std::string link = scene.list + "/" + name;
+    ASSERT_EQ(::symlink((scene.outside + "/root-only").c_str(), link.c_str()), 0);
+    ASSERT_EQ(::lchown(link.c_str(), owner, owner), 0);
 }
 
 void LetOthersFinish(Scene& scene) {
@@ -387,13 +393,7 @@ std::vector<Situation> Situations() {
         {"another user planted a link to root's file in a sticky shared folder",
          true,
          {},
-         [](Scene& scene) {
-             ::chmod(scene.list.c_str(), 01777);
-             WriteFile(scene.outside + "/root-only", "old root\n", 0600);
-             const std::string link = scene.list + "/evil.txt";
-             ASSERT_EQ(::symlink((scene.outside + "/root-only").c_str(), link.c_str()), 0);
-             ASSERT_EQ(::lchown(link.c_str(), kOtherUser, kOtherUser), 0);
-         },
+         [](Scene& scene) { LinkToRootsFileInASharedFolder(scene, "evil.txt", kOtherUser); },
          nullptr,
          {},
          0,
@@ -403,12 +403,7 @@ std::vector<Situation> Situations() {
         {"root's own link in a sticky shared folder",
          true,
          {},
-         [](Scene& scene) {
-             ::chmod(scene.list.c_str(), 01777);
-             WriteFile(scene.outside + "/root-only", "old root\n", 0600);
-             const std::string link = scene.list + "/mine.txt";
-             ASSERT_EQ(::symlink((scene.outside + "/root-only").c_str(), link.c_str()), 0);
-         },
+         [](Scene& scene) { LinkToRootsFileInASharedFolder(scene, "mine.txt", 0); },
          nullptr,
          {},
          0,

@@ -72,11 +72,13 @@ std::size_t Utf8SequenceAt(const unsigned char* s, std::size_t left) {
 
 }  // namespace
 
-bool IsValidUtf8(std::string_view bytes) {
+// Walks the bytes from one byte of 0x80 and up to the next, handing each to `take` with the
+// length of the valid UTF-8 sequence it starts (0: none); `take` returns false to stop.
+template <typename Take>
+void ForEachHighByte(std::string_view bytes, Take take) {
     const auto* s = reinterpret_cast<const unsigned char*>(bytes.data());
     const std::size_t n = bytes.size();
-    std::size_t i = 0;
-    while (i < n) {
+    for (std::size_t i = 0; i < n;) {
         // 32 ASCII bytes at a time, which is most of most files.
         if (i + 32 <= n) {
             std::uint64_t words[4];
@@ -91,37 +93,22 @@ bool IsValidUtf8(std::string_view bytes) {
             continue;
         }
         const std::size_t length = Utf8SequenceAt(s + i, n - i);
-        if (length == 0) return false;
-        i += length;
+        if (!take(length)) return;
+        i += length > 0 ? length : 1;
     }
-    return true;
+}
+
+bool IsValidUtf8(std::string_view bytes) {
+    bool valid = true;
+    ForEachHighByte(bytes, [&](std::size_t length) { return valid = length > 0; });
+    return valid;
 }
 
 void Utf8Census::Add(std::string_view bytes) {
-    const auto* s = reinterpret_cast<const unsigned char*>(bytes.data());
-    const std::size_t n = bytes.size();
-    for (std::size_t i = 0; i < n;) {
-        if (i + 32 <= n) {  // 32 ASCII bytes at a time, as above
-            std::uint64_t words[4];
-            std::memcpy(words, s + i, 32);
-            if (((words[0] | words[1] | words[2] | words[3]) & 0x8080808080808080ULL) == 0) {
-                i += 32;
-                continue;
-            }
-        }
-        if (s[i] < 0x80) {
-            ++i;
-            continue;
-        }
-        const std::size_t length = Utf8SequenceAt(s + i, n - i);
-        if (length == 0) {
-            ++strayBytes;
-            ++i;
-        } else {
-            ++sequences;
-            i += length;
-        }
-    }
+    ForEachHighByte(bytes, [&](std::size_t length) {
+        ++(length > 0 ? sequences : strayBytes);
+        return true;
+    });
 }
 
 bool Utf8Census::LooksLikeUtf8() const {
