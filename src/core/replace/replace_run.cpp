@@ -82,11 +82,6 @@ class BroughtIn {
     std::vector<Line> lines_;  // few: the lines of the last replacement
 };
 
-// Each of the file's lines gets its first occurrence replaced, and the scan goes on with the
-// next line as it then stands. Where the replacement has several lines, those after its
-// first are read like any others, with one rule that keeps the scan from going on forever:
-// an occurrence that lies wholly in bytes a replacement brought in does not count, and its
-// line is passed over.
 // The first occurrence of `search` in the line whose ends cut no UTF-8 sequence, where
 // `keepUtf8` asks for that; else the first.
 std::size_t FirstOccurrence(std::string_view line, const std::string& search, bool keepUtf8) {
@@ -98,6 +93,11 @@ std::size_t FirstOccurrence(std::string_view line, const std::string& search, bo
     return at;
 }
 
+// Each of the file's lines gets its first occurrence replaced, and the scan goes on with the
+// next line as it then stands. Where the replacement has several lines, those after its
+// first are read like any others, with one rule that keeps the scan from going on forever:
+// an occurrence that lies wholly in bytes a replacement brought in does not count, and its
+// line is passed over.
 ScanOutcome ScanSingleLine(TMemoStrings& work, const std::string& search,
                            const std::vector<std::string>& replacement, const StopCheck& stop,
                            bool keepUtf8) {
