@@ -14,7 +14,8 @@
 #include <thread>
 
 #include "app/progress.h"
-#include "core/lines/path_walk.h"
+#include "core/disk/path_walk.h"
+#include "platform/look.h"
 
 namespace skorvane::app {
 namespace {
@@ -101,17 +102,13 @@ std::uint64_t TotalSize(const std::string& folder, const std::vector<std::string
     return total;
 }
 
-struct BusyCursorScope {
-    BusyCursorScope() { QGuiApplication::setOverrideCursor(Qt::BusyCursor); }
-    ~BusyCursorScope() { QGuiApplication::restoreOverrideCursor(); }
-};
-
 }  // namespace
 
 RunResult RunInBackground(QWidget* window, std::string folder, std::vector<std::string> names,
                           EncodedBlocks blocks, TMemoStrings& work) {
     InputBlocker blocker(window);
-    BusyCursorScope busy;
+    BusyScope busy(&vcl::Hourglass());
+    busy.Show();
     SharedProgress shared(names.size());
     QEventLoop loop;
     RunResult result;

@@ -3,11 +3,12 @@
 #include <QActionGroup>
 #include <QSettings>
 
+#include "core/text/code_page.h"
+
 namespace skorvane::app {
 namespace {
 
 constexpr const char* kKey = "files/legacyCodePage";
-constexpr const char* kAuto = "auto";
 
 struct Choice {
     const char* label;
@@ -28,11 +29,11 @@ QSettings Settings() {
 }  // namespace
 
 std::string ChosenCodePage() {
-    const std::string page = Settings().value(kKey, kAuto).toString().toStdString();
+    const std::string page = Settings().value(kKey, kAutoCodePage).toString().toStdString();
     for (const Choice& c : kChoices) {
         if (page == c.page) return page;
     }
-    return kAuto;  // nothing set, or a value this program does not offer
+    return kAutoCodePage;  // nothing set, or a value this program does not offer
 }
 
 void SetChosenCodePage(const std::string& page) {
@@ -53,7 +54,7 @@ void AddCodePageMenu(QMenu& menu) {
         group->addAction(action);
         QObject::connect(action, &QAction::triggered, [page] { SetChosenCodePage(page); });
     };
-    add(QStringLiteral("Автоматически"), kAuto);
+    add(QStringLiteral("Автоматически"), kAutoCodePage);
     for (const Choice& c : kChoices) add(QString::fromLatin1(c.label), c.page);
 }
 

@@ -4,7 +4,6 @@
 #include "app/background_run.h"
 #include "app/code_page_menu.h"
 #include "core/replace/replace_run.h"
-#include "core/text/code_page.h"
 #include "platform/application.h"
 #include "platform/error_box.h"
 
@@ -111,13 +110,8 @@ void TfrmMain::cmdApplClick(QObject*) {
 void TfrmMain::cmdReplClick(QObject*) {
     // Everything the run reads is taken now; the window takes no input until it ends.
     const FileList& list = flbFiles->List();
-    const ReplaceBlocks blocks = ReplaceBlocks::Of(memSrc->Lines(), memRepl->Lines());
-    std::string page = ChosenCodePage();
-    if (page == "auto") {
-        std::vector<std::string> texts = blocks.search;
-        texts.insert(texts.end(), blocks.replacement.begin(), blocks.replacement.end());
-        page = ChooseLegacyCodePage(texts, LocaleLanguage());
-    }
+    const EncodedBlocks blocks =
+        EncodedBlocks::For(ReplaceBlocks::Of(memSrc->Lines(), memRepl->Lines()), ChosenCodePage());
     struct FocusBack {
         QWidget* button;
         ~FocusBack() {
@@ -125,8 +119,7 @@ void TfrmMain::cmdReplClick(QObject*) {
             button->setFocus();
         }
     } focusBack{cmdRepl};
-    RunInBackground(this, list.Directory(), list.Items(), EncodedBlocks::Of(blocks, page),
-                    memFind->Lines());
+    RunInBackground(this, list.Directory(), list.Items(), blocks, memFind->Lines());
 }
 
 void TfrmMain::cmdCloseClick(QObject*) {

@@ -16,14 +16,15 @@
 #include <clocale>
 #include <cstring>
 #include <iostream>
-#include <new>
 #include <optional>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "core/disk/dir_listing.h"
+#include "core/disk/fd.h"
+#include "core/disk/loaded_file.h"
 #include "core/errors.h"
-#include "core/files/dir_listing.h"
 #include "core/files/file_list.h"
 #include "core/lines/break_conversion.h"
 #include "core/lines/memo_strings.h"
@@ -163,8 +164,7 @@ void LoadBox(const char* path, const std::string& codePage, skorvane::TMemoStrin
     if (skorvane::IsValidUtf8(text)) {
         if (text.starts_with("\xEF\xBB\xBF")) text.erase(0, 3);
     } else {
-        const std::string page =
-            codePage != "auto" ? codePage : skorvane::WindowsCodePageOf(skorvane::LocaleLanguage());
+        const std::string page = skorvane::PageForReading(codePage);
         std::optional<std::string> decoded =
             page.empty() ? std::nullopt : skorvane::ToUtf8(text, page);
         if (!decoded) {
@@ -186,19 +186,6 @@ void EnterFolder(const std::string& folder) {
     }
 }
 
-// The blocks as each file is searched with: UTF-8, and the legacy page's bytes.
-skorvane::EncodedBlocks Encode(const skorvane::TMemoStrings& search,
-                               const skorvane::TMemoStrings& replacement,
-                               const std::string& codePage) {
-    const auto blocks = skorvane::ReplaceBlocks::Of(search, replacement);
-    std::vector<std::string> texts = blocks.search;
-    texts.insert(texts.end(), blocks.replacement.begin(), blocks.replacement.end());
-    const std::string page =
-        codePage != "auto" ? codePage
-                           : skorvane::ChooseLegacyCodePage(texts, skorvane::LocaleLanguage());
-    return skorvane::EncodedBlocks::Of(blocks, page);
-}
-
 void PrintStats(const RunCounts& c) {
     std::cout << "listed " << c.listed << ", changed " << c.changed << ", unchanged " << c.unchanged
               << ", skipped " << c.skipped << ", replaced " << c.replaced << ", read "
@@ -213,7 +200,7 @@ int StoppedBy(int signal) {
 
 struct Options {
     bool stats = false;
-    std::string codePage = "auto";
+    std::string codePage = skorvane::kAutoCodePage;
     std::vector<const char*> operands;
 };
 
@@ -234,7 +221,8 @@ int Run(int argc, char** argv) {
         } else if (arg == "--codepage" || arg.starts_with("--codepage=")) {
             if (arg == "--codepage" && i + 1 == argc) return Usage("--codepage needs a name");
             options.codePage = arg == "--codepage" ? argv[++i] : std::string(arg.substr(11));
-            if (options.codePage != "auto" && !skorvane::ToUtf8("", options.codePage)) {
+            if (options.codePage != skorvane::kAutoCodePage &&
+                !skorvane::ToUtf8("", options.codePage)) {
                 return Usage(("unknown code page " + options.codePage).c_str());
             }
         } else if (arg == "--") {
@@ -252,7 +240,8 @@ int Run(int argc, char** argv) {
     for (const auto& [path, box] : {std::pair{operand[2], &search}, {operand[3], &replacement}}) {
         LoadBox(path, options.codePage, *box);
     }
-    const skorvane::EncodedBlocks blocks = Encode(search, replacement, options.codePage);
+    const skorvane::EncodedBlocks blocks = skorvane::EncodedBlocks::For(
+        skorvane::ReplaceBlocks::Of(search, replacement), options.codePage);
     EnterFolder(operand[0]);
     skorvane::FileList list(operand[1]);  // its folder: the one just made current
     list.Created();
@@ -276,14 +265,11 @@ int main(int argc, char** argv) {
     std::setlocale(LC_ALL, "");
     StopOnSignals();
     try {
-        return Run(argc, argv);
+        return skorvane::WithinMemory([&] { return Run(argc, argv); });
     } catch (const skorvane::EAbort&) {
         return 1;
     } catch (const skorvane::Exception& e) {
         std::cerr << ForTerminal(skorvane::ErrorBoxText(e.Message())) << "\n";
-        return 1;
-    } catch (const std::bad_alloc&) {
-        std::cerr << skorvane::ErrorBoxText(skorvane::kTooLarge) << "\n";
         return 1;
     }
 }

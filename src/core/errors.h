@@ -3,6 +3,8 @@
 // uncaught, to the application's error box (or the batch driver's stderr).
 
 #include <exception>
+#include <new>
+#include <stdexcept>
 #include <string>
 
 namespace skorvane {
@@ -59,6 +61,19 @@ inline constexpr const char* kNotInCodePage = "File %s is neither UTF-8 nor in t
 
 // "Cannot open file %s" and its siblings: the message templates with the path put in.
 std::string FormatMessage(const char* pattern, const std::string& argument);
+
+// Runs `work`; memory that runs out there (or a size past what a string can hold) is
+// "Text exceeds memo capacity".
+template <typename Work>
+decltype(auto) WithinMemory(Work&& work) {
+    try {
+        return work();
+    } catch (const std::bad_alloc&) {
+        throw EInvalidOperation(kTooLarge);
+    } catch (const std::length_error&) {
+        throw EInvalidOperation(kTooLarge);
+    }
+}
 
 // The text the error box shows for a message: one "." appended when the message is not
 // empty and its last byte sorts after "." as an unsigned byte.

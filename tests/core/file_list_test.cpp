@@ -4,8 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "core/disk/dir_listing.h"
 #include "core/errors.h"
-#include "core/files/dir_listing.h"
 #include "support/temp_folder.h"
 
 namespace skorvane {

@@ -133,11 +133,15 @@ TEST(MemoStrings, FindsTheFirstLineContainingANeedle) {
         const std::string needle = RandomText(random, 2);
         const Index from = std::uniform_int_distribution<Index>(-1, 6)(random);
         TMemoStrings lines;
+        ReferenceText ref(text);
         lines.SetText(text);
-        if (round % 2) lines.Insert(1, "ab");  // pieces of both kinds
+        if (round % 2) {  // pieces of both kinds
+            lines.Insert(1, "ab");
+            ref.Insert(1, "ab");
+        }
         Index expected = -1;
-        for (Index i = std::max<Index>(from, 0); i < lines.Count() && !needle.empty(); ++i) {
-            if (lines.Get(i).find(needle) != std::string::npos) {
+        for (Index i = std::max<Index>(from, 0); i < ref.Count() && !needle.empty(); ++i) {
+            if (ref.Get(i).find(needle) != std::string::npos) {
                 expected = i;
                 break;
             }

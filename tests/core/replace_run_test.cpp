@@ -6,8 +6,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "core/disk/dir_listing.h"
 #include "core/errors.h"
-#include "core/files/dir_listing.h"
 #include "core/files/file_list.h"
 #include "core/text/code_page.h"
 #include "support/raises.h"

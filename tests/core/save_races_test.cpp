@@ -18,9 +18,10 @@
 #include <functional>
 #include <thread>
 
+#include "core/disk/dir_listing.h"
 #include "core/errors.h"
-#include "core/files/dir_listing.h"
 #include "core/files/file_list.h"
+#include "core/paths.h"
 #include "core/replace/replace_run.h"
 #include "support/temp_folder.h"
 

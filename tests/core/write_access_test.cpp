@@ -1,4 +1,4 @@
-#include "core/lines/write_access.h"
+#include "core/disk/write_access.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

@@ -13,7 +13,8 @@
 #include <stdexcept>
 #include <vector>
 
-#include "core/lines/path_walk.h"
+#include "core/disk/path_walk.h"
+#include "core/paths.h"
 
 namespace skorvane::testing {
 

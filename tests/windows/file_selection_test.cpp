@@ -13,7 +13,7 @@
 
 #include "app/code_page_menu.h"
 #include "app/progress.h"
-#include "core/files/dir_listing.h"
+#include "core/disk/dir_listing.h"
 #include "support/temp_folder.h"
 #include "window_fixture.h"
 

@@ -4,8 +4,8 @@
 #include <new>
 #include <unordered_set>
 
+#include "core/disk/dir_listing.h"
 #include "core/errors.h"
-#include "core/files/dir_listing.h"
 #include "core/files/name_order.h"
 #include "core/files/wildcard.h"
 #include "core/paths.h"

@@ -5,8 +5,8 @@
 
 #include <cstdio>
 
+#include "core/disk/dir_listing.h"
 #include "core/errors.h"
-#include "core/files/dir_listing.h"
 #include "core/files/name_order.h"
 #include "core/paths.h"
 

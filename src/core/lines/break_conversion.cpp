@@ -66,4 +66,16 @@ std::size_t FindCrLf(std::string_view text, std::size_t from) {
     return std::string_view::npos;
 }
 
+std::size_t LineStartBefore(std::string_view text, std::size_t end, std::size_t from) {
+    const char* const begin = text.data();
+    for (std::size_t to = end; to > from + 1;) {
+        const void* lf = ::memrchr(begin + from + 1, '\n', to - from - 1);
+        if (!lf) break;
+        const auto at = static_cast<std::size_t>(static_cast<const char*>(lf) - begin);
+        if (begin[at - 1] == '\r') return at + 1;
+        to = at;
+    }
+    return from;
+}
+
 }  // namespace skorvane

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/lines/byte_buffer.h"
+#include "core/byte_buffer.h"
 
 namespace skorvane {
 
@@ -20,5 +20,13 @@ ByteBuffer ToCrLfBuffer(std::string_view text);
 // (npos when there is none).
 std::size_t CountCrLf(std::string_view text);
 std::size_t FindCrLf(std::string_view text, std::size_t from = 0);
+// The offset just past the last CR LF that ends before `end` and starts at or after `from`;
+// `from` where there is none.
+std::size_t LineStartBefore(std::string_view text, std::size_t end, std::size_t from = 0);
+
+// Whether the text holds a CR or an LF anywhere.
+inline bool HasCrOrLf(std::string_view text) {
+    return text.find_first_of("\r\n") != std::string_view::npos;
+}
 
 }  // namespace skorvane

@@ -8,25 +8,12 @@
 #include "core/lines/block_matcher.h"
 #include "core/lines/break_conversion.h"
 #include "core/lines/stop_poller.h"
-#include "core/lines/text_file.h"
 #include "core/lines/text_search.h"
 
 namespace skorvane {
 namespace {
 
 constexpr std::size_t kArenaBlock = 1 << 20;
-
-bool HasCrOrLf(std::string_view s) {
-    return s.find_first_of("\r\n") != std::string_view::npos;
-}
-
-// Offset just past the last CR LF that ends at or before `end`, or 0.
-std::size_t LineStartBefore(std::string_view bytes, std::size_t end) {
-    for (std::size_t i = end; i >= 2; --i) {
-        if (bytes[i - 1] == '\n' && bytes[i - 2] == '\r') return i;
-    }
-    return 0;
-}
 
 // Offset of the first byte of segment `segment` in a piece's bytes, which hold `breaks`
 // CR LF pairs. Counted from the nearer end, so that a step back into a long piece costs
@@ -66,6 +53,10 @@ void TMemoStrings::SetText(std::string text) {
     SetBase(ByteBuffer::CopyOf(text), CountCrLf(text), ScanText(text).onlyCrLfBreaks);
 }
 
+void TMemoStrings::SetLoaded(ByteBuffer text, std::size_t breaks) {
+    SetBase(std::move(text), breaks, true);
+}
+
 void TMemoStrings::SetBase(ByteBuffer text, std::size_t breaks, bool onlyPairedBreaks) {
     arena_.clear();
     arenaNext_ = nullptr;
@@ -73,7 +64,6 @@ void TMemoStrings::SetBase(ByteBuffer text, std::size_t breaks, bool onlyPairedB
     base_ = std::move(text);
     ResetTo(base_, breaks);
     onlyPairedBreaks_ = onlyPairedBreaks;
-    baseIsFileOf_.reset();
 }
 
 // An edit's bytes go into the arena followed by CR LF, so that pieces made one after the
@@ -271,200 +261,6 @@ TMemoStrings::Index TMemoStrings::IndexOfLineContaining(std::string_view needle,
     return -1;
 }
 
-namespace {
-
-// Offsets in a text whose every LF stands in a CR LF pair: the start of the line that holds
-// `at` (no earlier than `from`, itself a line start) and the end of that line.
-std::size_t LineStartOf(std::string_view text, std::size_t from, std::size_t at) {
-    const void* lf = ::memrchr(text.data() + from, '\n', at - from);
-    return lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - text.data()) + 1 : from;
-}
-std::size_t LineEndOf(std::string_view text, std::size_t at) {
-    const void* lf = std::memchr(text.data() + at, '\n', text.size() - at);
-    return lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - text.data()) - 1
-              : text.size();
-}
-std::size_t CountLineFeeds(std::string_view text) {
-    return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
-}
-
-}  // namespace
-
-std::optional<TMemoStrings::LineEdits> TMemoStrings::ReplaceFirstInEachLine(
-    const BytePattern& pattern, std::string_view with, const std::function<bool()>& stop) {
-    const std::string_view needle = pattern.Bytes();
-    // A `with` of several lines makes lines that are searched again: line by line, then.
-    if (!AsLoaded() || needle.empty() || HasCrOrLf(needle) || CountCrLf(with) > 0) {
-        return std::nullopt;
-    }
-    StopPoller poller(stop);
-    const Piece whole = TakeWhole();
-    const std::string_view text = whole.View();
-    const std::size_t textBreaks = whole.breaks;
-    std::size_t keptBreaks = 0;  // the breaks before `kept`
-    LineEdits edits;
-    std::size_t kept = 0;  // the first byte not yet in a piece; always a line start
-    bool lastLineDone = false;
-    for (std::size_t hit; (hit = pattern.FindIn(text, kept)) != std::string_view::npos;) {
-        if (poller.Stopped()) {
-            edits.stopped = true;
-            break;
-        }
-        ++edits.replaced;
-        const std::size_t start = LineStartOf(text, kept, hit);
-        const std::size_t end = LineEndOf(text, hit + needle.size());
-        keptBreaks += KeepBaseLines(text, kept, start, edits.replaced > 1) + 1;
-        const Piece changed =
-            MakePiece(text.substr(start, hit - start), with,
-                      text.substr(hit + needle.size(), end - hit - needle.size()), 0);
-        PushFront(changed);
-        frontSegments_ += changed.Segments();
-        dirty_ = true;
-        if (end == text.size()) {
-            lastLineDone = true;
-            break;
-        }
-        kept = end + 2;
-    }
-    if (lastLineDone) {  // the changed last line closes the text; no piece after it
-        const Piece last = front_.back();
-        front_.pop_back();
-        frontSegments_ -= last.Segments();
-        back_.push_back(last);
-        backSegments_ = last.Segments();
-    } else {
-        KeepRest(text, kept, textBreaks - keptBreaks);
-    }
-    return edits;
-}
-
-bool TMemoStrings::AsLoaded() const {
-    return !dirty_ && onlyPairedBreaks_ && front_.empty() && back_.size() == 1;
-}
-
-TMemoStrings::Piece TMemoStrings::TakeWhole() {
-    const Piece whole = back_.back();
-    back_.clear();
-    backSegments_ = 0;
-    return whole;
-}
-
-std::size_t TMemoStrings::KeepBaseLines(std::string_view text, std::size_t from, std::size_t to,
-                                        bool afterEdit) {
-    if (to <= from) return 0;
-    const std::string_view lines = text.substr(from, to - 2 - from);
-    const std::size_t breaks = CountLineFeeds(lines);
-    // A few short lines between two edits go into the arena as well, so that densely edited
-    // text stays one piece there.
-    const bool copy = afterEdit && breaks < 4 && lines.size() <= 512;
-    const Piece piece =
-        copy ? MakePiece(lines, {}, {}, breaks) : Piece{lines.data(), lines.size(), breaks};
-    PushFront(piece);
-    frontSegments_ += piece.Segments();
-    return breaks + 1;
-}
-
-void TMemoStrings::KeepRest(std::string_view text, std::size_t from, std::size_t breaks) {
-    const std::string_view rest = text.substr(from);
-    back_.push_back(Piece{rest.data(), rest.size(), breaks});
-    backSegments_ = back_.back().Segments();
-}
-
-std::optional<TMemoStrings::BlockEdits> TMemoStrings::ReplaceLineBlocks(
-    const std::vector<std::string>& search, std::string_view with, std::size_t withLines,
-    const std::function<bool()>& stop) {
-    const auto plain = [](const std::string& line) { return !HasCrOrLf(line); };
-    if (!AsLoaded() || search.size() < 2 || search[0].empty() ||
-        !std::all_of(search.begin(), search.end(), plain) ||
-        CountCrLf(with) + 1 != std::max<std::size_t>(withLines, 1) ||
-        with.find(search[0]) != std::string_view::npos) {
-        return std::nullopt;
-    }
-    const BytePattern first(search[0]);
-    BlockMatcher matcher(search);
-    StopPoller poller(stop);
-    const std::size_t n = search.size();
-    std::vector<std::size_t> starts(n);  // where the last n lines taken start, in a ring
-    std::size_t taken = 0;               // lines taken since the matcher last started afresh
-    const Piece whole = TakeWhole();
-    const std::string_view text = whole.View();
-    const std::size_t textBreaks = whole.breaks;
-    std::size_t keptBreaks = 0;  // the breaks before `kept`
-    BlockEdits edits;
-    std::size_t kept = 0;  // the first byte not yet in a piece; a line start
-    std::size_t from = 0;  // the next line to take; a line start
-    std::optional<std::size_t> resumeFrom;
-    for (;;) {
-        if (poller.Stopped()) {
-            edits.stopped = true;
-            break;
-        }
-        if (matcher.Matched() == 0) {  // only a line equal to the first can start a block
-            const std::size_t hit = first.FindIn(text, from);
-            if (hit == std::string_view::npos) break;
-            from = LineStartOf(text, from, hit);
-        }
-        const std::size_t end = LineEndOf(text, from);
-        starts[taken++ % n] = from;
-        const bool found = matcher.Feed(text.substr(from, end - from));
-        if (end == text.size()) {  // a block that may reach the text's end: its own rules
-            const std::size_t open = found ? n : matcher.Matched();
-            if (open > 0) resumeFrom = starts[(taken - open) % n];
-            break;
-        }
-        from = end + 2;
-        if (!found) continue;
-        const std::size_t start = starts[taken % n];
-        ++edits.replaced;
-        keptBreaks += KeepBaseLines(text, kept, start, edits.replaced > 1) + n;
-        if (withLines > 0) {
-            const Piece piece = MakePiece(with, {}, {}, withLines - 1);
-            PushFront(piece);
-            frontSegments_ += piece.Segments();
-        }
-        dirty_ = true;
-        kept = from;
-        matcher.Reset();
-        taken = 0;
-        if (withLines == 0) {  // the line after the removed block starts none
-            const std::size_t lineEnd = LineEndOf(text, from);
-            if (lineEnd == text.size()) break;
-            from = lineEnd + 2;
-        }
-    }
-    if (resumeFrom) {
-        edits.resumeAt = frontSegments_ +
-                         static_cast<Index>(CountLineFeeds(text.substr(kept, *resumeFrom - kept)));
-    }
-    KeepRest(text, kept, textBreaks - keptBreaks);
-    return edits;
-}
-
-std::optional<LoadedFile> TMemoStrings::LoadFrom(FolderEntry entry, const std::string& path) {
-    LoadedText loaded = LoadFile(std::move(entry), path);
-    const TextFacts facts = ScanText(loaded.bytes);
-    if (facts.hasNul) return std::nullopt;
-    try {
-        if (facts.onlyCrLfBreaks) {
-            SetBase(std::move(loaded.bytes), facts.lineFeeds, true);
-            baseIsFileOf_ = loaded.file.Stamp();
-        } else {
-            ByteBuffer converted = ToCrLfBuffer(loaded.bytes);
-            loaded.bytes = ByteBuffer();
-            const std::size_t breaks = CountCrLf(converted);
-            SetBase(std::move(converted), breaks, true);
-        }
-    } catch (const std::bad_alloc&) {
-        SetText({});
-        throw EInvalidOperation(kTooLarge);
-    }
-    return std::move(loaded.file);
-}
-
-std::optional<LoadedFile> TMemoStrings::LoadFromFile(const std::string& path) {
-    return LoadFrom(EntryOfPath(path), path);
-}
-
 void TMemoStrings::ForEachRun(const std::function<void(std::string_view)>& take) const {
     const auto start = reinterpret_cast<std::uintptr_t>(base_.data());
     const auto end = start + base_.size();
@@ -502,7 +298,7 @@ std::string TMemoStrings::Text() const {
     return text;
 }
 
-bool TMemoStrings::TextIsBase() const {
+bool TMemoStrings::TextIsAsSet() const {
     if (!dirty_) return true;
     if (TextSize() != base_.size()) return false;
     std::size_t at = 0;
@@ -512,34 +308,6 @@ bool TMemoStrings::TextIsBase() const {
         at += run.size();
     });
     return same;
-}
-
-namespace {
-
-class MemoText : public TextSource {
-  public:
-    explicit MemoText(const TMemoStrings& memo) : memo_(memo) {}
-    std::size_t Size() const override { return memo_.TextSize(); }
-    void ForEachRun(const std::function<void(std::string_view)>& take) const override {
-        memo_.ForEachRun(take);
-    }
-
-  private:
-    const TMemoStrings& memo_;
-};
-
-}  // namespace
-
-bool TMemoStrings::SaveToFile(LoadedFile file, SaveBatch& batch) const {
-    const bool unchanged = baseIsFileOf_ == file.Stamp() && TextIsBase();
-    SaveLoadedFile(std::move(file), MemoText(*this), unchanged, batch);
-    return !unchanged;
-}
-
-void TMemoStrings::SaveToFile(const std::string& path) const {
-    SaveBatch batch;
-    SaveToPath(path, MemoText(*this), batch);
-    batch.Flush();
 }
 
 }  // namespace skorvane

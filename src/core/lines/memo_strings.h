@@ -19,8 +19,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/lines/loaded_file.h"
-#include "core/lines/save_batch.h"
+#include "core/byte_buffer.h"
 #include "core/lines/text_search.h"
 
 namespace skorvane {
@@ -79,17 +78,18 @@ class TMemoStrings {
                                                 std::string_view with, std::size_t withLines,
                                                 const std::function<bool()>& stop);
 
-    // Loads the file, its line breaks converted to CR LF, and returns what the save needs
-    // of it. Returns nothing, leaving the text as it was, when the file holds a NUL byte (a
-    // text box cannot hold one). Throws EFOpenError, EReadError, EInvalidOperation.
-    std::optional<LoadedFile> LoadFrom(FolderEntry entry, const std::string& path);
-    std::optional<LoadedFile> LoadFromFile(const std::string& path);
-    // Writes the whole text, exactly as it stands, over the loaded file; the new content
-    // may wait in the batch until it is flushed. False where the file already holds these
-    // bytes and nothing was written. Throws EFCreateError, EWriteError.
-    bool SaveToFile(LoadedFile file, SaveBatch& batch) const;
-    // Writes the whole text over whatever the path names now.
-    void SaveToFile(const std::string& path) const;
+    // The text as a load gives it: bytes whose every CR and LF stands in one of their
+    // `breaks` CR LF pairs, taken without a copy.
+    void SetLoaded(ByteBuffer text, std::size_t breaks);
+    // Whether the text is still exactly what was loaded or set, whatever edits came between.
+    bool TextIsAsSet() const;
+
+    // Where a replacement's edits stand close together, the few unchanged lines between two
+    // of them are put back into the arena too, so that densely edited text stays few pieces:
+    // at most 4 lines of at most 512 bytes in all.
+    static bool IsShortGap(std::size_t lines, std::size_t bytes) {
+        return lines <= 4 && bytes <= 512;
+    }
 
     // The text as runs of bytes, in order, without building it.
     void ForEachRun(const std::function<void(std::string_view)>& take) const;
@@ -146,12 +146,8 @@ class TMemoStrings {
     mutable Index frontSegments_ = 0;
     mutable Index backSegments_ = 0;
 
-    bool TextIsBase() const;
-
     bool dirty_ = false;             // changed since the last load or SetText
     bool onlyPairedBreaks_ = false;  // the base holds CR and LF only as CR LF pairs
-    // The identity of the file whose bytes are the base, when no break needed converting.
-    std::optional<FileStamp> baseIsFileOf_;
 };
 
 }  // namespace skorvane

@@ -31,21 +31,14 @@ ReadAhead::ReadAhead(FolderRef folder, const std::vector<std::string>& names, st
     : folder_(std::move(folder)), names_(names), next_(first), reached_(first) {
     if (folder_ && folder_->valid() && first < names_.size()) {
         try {
-            thread_ = std::thread([this] { Run(); });
+            thread_ = std::jthread([this](std::stop_token stop) { Run(stop); });
         } catch (const std::system_error&) {
             // no thread to be had: the run reads without help
         }
     }
 }
 
-ReadAhead::~ReadAhead() {
-    {
-        std::lock_guard lock(mutex_);
-        ending_ = true;
-    }
-    changed_.notify_all();
-    if (thread_.joinable()) thread_.join();
-}
+ReadAhead::~ReadAhead() = default;  // the thread is asked to stop and joined
 
 void ReadAhead::Reached(std::size_t index) {
     {
@@ -55,11 +48,10 @@ void ReadAhead::Reached(std::size_t index) {
     changed_.notify_all();
 }
 
-void ReadAhead::Run() {
+void ReadAhead::Run(std::stop_token stop) {
     std::unique_lock lock(mutex_);
-    while (next_ < names_.size()) {
-        changed_.wait(lock, [&] { return ending_ || next_ <= reached_ + kFilesAhead; });
-        if (ending_) return;
+    while (next_ < names_.size() && !stop.stop_requested()) {
+        if (!changed_.wait(lock, stop, [&] { return next_ <= reached_ + kFilesAhead; })) return;
         lock.unlock();
         AskFor(folder_->get(), names_[next_++]);
         lock.lock();

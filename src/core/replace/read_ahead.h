@@ -5,11 +5,12 @@
 #include <condition_variable>
 #include <cstddef>
 #include <mutex>
+#include <stop_token>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "core/lines/path_walk.h"
+#include "core/disk/path_walk.h"
 
 namespace skorvane {
 
@@ -25,16 +26,16 @@ class ReadAhead {
     void Reached(std::size_t index);
 
   private:
-    void Run();
+    void Run(std::stop_token stop);
 
     FolderRef folder_;
     const std::vector<std::string>& names_;
-    std::mutex mutex_;
-    std::condition_variable changed_;
     std::size_t next_;  // the read-ahead thread's
+    // Guarded by `mutex_`: how far the run has come.
+    std::mutex mutex_;
+    std::condition_variable_any changed_;
     std::size_t reached_;
-    bool ending_ = false;
-    std::thread thread_;
+    std::jthread thread_;  // last, so that it ends first
 };
 
 }  // namespace skorvane

@@ -2,57 +2,21 @@
 // The replace run: every listed file loaded, scanned against the search block, and saved.
 
 #include <cstdint>
-#include <functional>
-#include <optional>
 #include <string>
 #include <vector>
 
 #include "core/lines/memo_strings.h"
+#include "core/replace/blocks.h"
+#include "core/replace/scan.h"
 
 namespace skorvane {
 
 // The path of a listed file: the folder, one "/", the name ("/" and "a" give "//a").
 std::string ListedFilePath(const std::string& folder, const std::string& name);
 
-// The lines of the search box and of the replacement box, read once for a run.
-struct ReplaceBlocks {
-    std::vector<std::string> search;
-    std::vector<std::string> replacement;
-    static ReplaceBlocks Of(const TMemoStrings& search, const TMemoStrings& replacement);
-};
-
-// The two blocks as each file is searched with: a file whose bytes are valid UTF-8 with the
-// UTF-8 bytes of the texts, any other file with their bytes in the legacy code page, or not
-// at all where that page cannot hold them (the file is then handled as one without a
-// match). A file's bytes are never converted.
-struct EncodedBlocks {
-    ReplaceBlocks utf8;
-    std::optional<ReplaceBlocks> legacy;
-    bool sameBytes = true;  // both the same (plain ASCII texts): no file needs telling apart
-    // The texts in UTF-8 and in the legacy page (iconv's name, empty for none).
-    static EncodedBlocks Of(const ReplaceBlocks& utf8, const std::string& legacyPage);
-    // The same bytes for every file, whatever it holds.
-    static EncodedBlocks Bytes(const ReplaceBlocks& blocks) { return {blocks, blocks, true}; }
-};
-
-// Asked now and then during a scan; true gives the scan up.
-using StopCheck = std::function<bool()>;
-
-struct ScanOutcome {
-    std::size_t replaced = 0;  // occurrences (one-line search) or blocks (several lines)
-    bool stopped = false;      // given up midway: the text is not to be saved
-};
-
-// Replaces, in the working text, what the search block finds with the replacement block.
-// A search block of 0 or 1 lines: the first occurrence of that line inside each of the
-// text's lines (with `keepUtf8Sequences`, the first whose ends cut no valid UTF-8
-// sequence). Of 2 or more: blocks of whole, equal lines.
-ScanOutcome ScanWorkingText(TMemoStrings& work, const ReplaceBlocks& blocks,
-                            const StopCheck& stop = {}, bool keepUtf8Sequences = false);
-
 // What became of one listed file.
 struct FileOutcome {
-    enum class Kind { kChanged, kUnchanged, kSkipped };  // skipped: it holds a NUL byte
+    enum class Kind { kChanged, kUnchanged, kHoldsNul };  // one holding a NUL byte is skipped
     Kind kind = Kind::kUnchanged;
     std::size_t replaced = 0;
     std::uint64_t bytesRead = 0;  // of a file loaded into the working text

@@ -166,4 +166,12 @@ std::string ChooseLegacyCodePage(const std::vector<std::string>& texts, std::str
     return {};
 }
 
+std::string PageForTexts(const std::string& chosen, const std::vector<std::string>& texts) {
+    return chosen != kAutoCodePage ? chosen : ChooseLegacyCodePage(texts, LocaleLanguage());
+}
+
+std::string PageForReading(const std::string& chosen) {
+    return chosen != kAutoCodePage ? chosen : WindowsCodePageOf(LocaleLanguage());
+}
+
 }  // namespace skorvane

@@ -45,4 +45,13 @@ std::string LocaleLanguage();
 // 1258 and 874, that can hold every text; empty where none can.
 std::string ChooseLegacyCodePage(const std::vector<std::string>& texts, std::string_view language);
 
+// The choice of a legacy page that is left to the program (the window's default, and
+// mulzo-batch --codepage auto).
+inline constexpr const char* kAutoCodePage = "auto";
+// The page chosen by hand, or for kAutoCodePage the first that can hold every text.
+std::string PageForTexts(const std::string& chosen, const std::vector<std::string>& texts);
+// The page chosen by hand, or for kAutoCodePage the locale language's Windows page: what a
+// text file that is not UTF-8 is read in.
+std::string PageForReading(const std::string& chosen);
+
 }  // namespace skorvane

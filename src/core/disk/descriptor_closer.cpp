@@ -1,16 +1,13 @@
-#include "core/lines/descriptor_closer.h"
+#include "core/disk/descriptor_closer.h"
 
 #include <system_error>
 
 namespace skorvane {
 
 DescriptorCloser::~DescriptorCloser() {
-    {
-        std::lock_guard lock(mutex_);
-        ending_ = true;
-    }
-    changed_.notify_all();
-    if (thread_.joinable()) thread_.join();
+    if (!thread_.joinable()) return;
+    thread_.request_stop();
+    thread_.join();
 }
 
 void DescriptorCloser::Close(Fd fd) {
@@ -18,9 +15,9 @@ void DescriptorCloser::Close(Fd fd) {
     std::unique_lock lock(mutex_);
     if (!thread_.joinable() && !inline_) {
         try {
-            thread_ = std::thread([this] { CloseAll(); });
+            thread_ = std::jthread([this](std::stop_token stop) { CloseAll(stop); });
         } catch (const std::system_error&) {
-            inline_ = true;  // no thread to be had: closed here and now
+            inline_ = true;
         }
     }
     if (inline_) return;  // `fd` closes as it goes
@@ -35,11 +32,12 @@ void DescriptorCloser::WaitUntilClosed() {
     changed_.wait(lock, [&] { return waiting_.empty() && !closing_; });
 }
 
-void DescriptorCloser::CloseAll() {
+// Closes what is handed in; asked to stop, closes what still waits and ends.
+void DescriptorCloser::CloseAll(std::stop_token stop) {
     std::unique_lock lock(mutex_);
     for (;;) {
-        changed_.wait(lock, [&] { return ending_ || !waiting_.empty(); });
-        if (waiting_.empty()) return;  // ending, and nothing left
+        changed_.wait(lock, stop, [&] { return !waiting_.empty(); });
+        if (waiting_.empty()) return;  // stopping, and nothing left
         Fd fd = std::move(waiting_.front());
         waiting_.pop_front();
         closing_ = true;

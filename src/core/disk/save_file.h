@@ -9,8 +9,8 @@
 #include <string>
 #include <string_view>
 
-#include "core/lines/loaded_file.h"
-#include "core/lines/save_batch.h"
+#include "core/disk/loaded_file.h"
+#include "core/disk/save_batch.h"
 
 namespace skorvane {
 

@@ -9,7 +9,7 @@
 #include <optional>
 #include <vector>
 
-#include "core/lines/loaded_file.h"
+#include "core/disk/loaded_file.h"
 
 namespace skorvane {
 
@@ -33,15 +33,15 @@ class WriteAccess {
   private:
     struct Mount {
         dev_t device;
-        bool sure;  // a writable local file system, where the mode bits decide
+        bool modeBitsDecide;  // a writable local file system
     };
     struct Folder {
         const void* id;  // the open folder the loaded files share
         bool writable;   // may take new files and renames
         struct stat status;
     };
-    bool Sure(const LoadedFile& file);
-    const Folder& FolderOf(const LoadedFile& file);
+    bool ModeBitsDecideFor(const LoadedFile& file);
+    const Folder& FolderFacts(const LoadedFile& file);
 
     uid_t user_;
     gid_t group_;

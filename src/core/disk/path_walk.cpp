@@ -1,4 +1,6 @@
-#include "core/lines/path_walk.h"
+#include "core/disk/path_walk.h"
+
+#include "core/paths.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

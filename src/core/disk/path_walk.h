@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "core/lines/posix_file.h"
+#include "core/disk/fd.h"
 
 namespace skorvane {
 

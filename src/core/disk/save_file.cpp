@@ -1,4 +1,4 @@
-#include "core/lines/text_file.h"
+#include "core/disk/save_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -14,8 +14,8 @@
 #include <climits>
 #include <vector>
 
+#include "core/disk/file_lease.h"
 #include "core/errors.h"
-#include "core/lines/file_lease.h"
 
 namespace skorvane {
 namespace {

@@ -1,4 +1,4 @@
-#include "core/files/dir_listing.h"
+#include "core/disk/dir_listing.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -9,8 +9,8 @@
 #include <functional>
 #include <memory>
 
+#include "core/disk/path_walk.h"
 #include "core/files/wildcard.h"
-#include "core/lines/path_walk.h"
 
 namespace skorvane {
 namespace {

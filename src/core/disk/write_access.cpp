@@ -1,4 +1,4 @@
-#include "core/lines/write_access.h"
+#include "core/disk/write_access.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -58,15 +58,15 @@ std::optional<mode_t> WriteAccess::NewFileMode(mode_t mode) const {
     return mode & ~*umask_;
 }
 
-bool WriteAccess::Sure(const LoadedFile& file) {
+bool WriteAccess::ModeBitsDecideFor(const LoadedFile& file) {
     if (file.Immutable() != false) return false;  // immutable, or unknown
     const dev_t device = file.Status().st_dev;
     const auto known = std::find_if(mounts_.begin(), mounts_.end(),
                                     [&](const Mount& m) { return m.device == device; });
-    if (known != mounts_.end()) return known->sure;
-    const bool sure = ModeBitsDecide(file.ReadFd());
-    mounts_.push_back({device, sure});
-    return sure;
+    if (known != mounts_.end()) return known->modeBitsDecide;
+    const bool decide = ModeBitsDecide(file.ReadFd());
+    mounts_.push_back({device, decide});
+    return decide;
 }
 
 bool WriteAccess::MayWrite(const LoadedFile& file) {
@@ -74,11 +74,11 @@ bool WriteAccess::MayWrite(const LoadedFile& file) {
     if ((st.st_mode & 0222) == 0) return false;
     const uid_t me = user_;
     const bool bitsAllow = me == 0 || (me == st.st_uid && (st.st_mode & S_IWUSR) != 0);
-    if (bitsAllow && Sure(file)) return true;
+    if (bitsAllow && ModeBitsDecideFor(file)) return true;
     return ::faccessat(file.FolderFd(), file.Name(), W_OK, AT_EACCESS) == 0;
 }
 
-const WriteAccess::Folder& WriteAccess::FolderOf(const LoadedFile& file) {
+const WriteAccess::Folder& WriteAccess::FolderFacts(const LoadedFile& file) {
     const void* id = file.Entry().folder.get();
     for (const Folder& f : folders_) {
         if (f.id == id) return f;
@@ -91,14 +91,14 @@ const WriteAccess::Folder& WriteAccess::FolderOf(const LoadedFile& file) {
 
 bool WriteAccess::RenameKeepsFile(const LoadedFile& file) {
     if (file.Status().st_nlink > 1) return false;
-    const Folder& folder = FolderOf(file);
+    const Folder& folder = FolderFacts(file);
     if (!folder.writable) return false;
     return !(folder.status.st_mode & S_ISVTX) || user_ == 0 || file.Status().st_uid == user_ ||
            folder.status.st_uid == user_;
 }
 
 gid_t WriteAccess::NewFileGroup(const LoadedFile& file) {
-    const Folder& folder = FolderOf(file);
+    const Folder& folder = FolderFacts(file);
     return (folder.status.st_mode & S_ISGID) ? folder.status.st_gid : group_;
 }
 

@@ -10,9 +10,9 @@
 #include <string>
 #include <utility>
 
-#include "core/lines/byte_buffer.h"
-#include "core/lines/file_stamp.h"
-#include "core/lines/path_walk.h"
+#include "core/byte_buffer.h"
+#include "core/disk/file_stamp.h"
+#include "core/disk/path_walk.h"
 
 namespace skorvane {
 

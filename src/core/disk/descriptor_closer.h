@@ -5,9 +5,10 @@
 #include <cstddef>
 #include <deque>
 #include <mutex>
+#include <stop_token>
 #include <thread>
 
-#include "core/lines/posix_file.h"
+#include "core/disk/fd.h"
 
 namespace skorvane {
 
@@ -22,21 +23,23 @@ class DescriptorCloser {
     DescriptorCloser& operator=(const DescriptorCloser&) = delete;
     ~DescriptorCloser();  // closes what waits, then ends
 
+    // From any thread.
     void Close(Fd fd);
     // Returns once every descriptor handed in is closed (so that their space is free).
     void WaitUntilClosed();
 
   private:
-    void CloseAll();
+    void CloseAll(std::stop_token stop);
 
-    std::size_t most_;
+    const std::size_t most_;
+    // Guarded by `mutex_`: what waits, whether one taken from it is being closed, and
+    // whether no thread could be had (descriptors are then closed where they are handed in).
     std::mutex mutex_;
-    std::condition_variable changed_;
+    std::condition_variable_any changed_;
     std::deque<Fd> waiting_;
-    bool closing_ = false;  // one taken from `waiting_` is being closed
-    bool ending_ = false;
-    bool inline_ = false;  // no thread could be started
-    std::thread thread_;   // started with the first descriptor
+    bool closing_ = false;
+    bool inline_ = false;
+    std::jthread thread_;  // started with the first descriptor; last, so it ends first
 };
 
 }  // namespace skorvane

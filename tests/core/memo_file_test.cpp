@@ -1,4 +1,5 @@
-#include "core/lines/text_file.h"
+#include "core/lines/memo_file.h"
+#include "core/disk/save_file.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -15,9 +16,9 @@
 #include <csignal>
 #include <functional>
 
+#include "core/disk/save_batch.h"
 #include "core/errors.h"
 #include "core/lines/memo_strings.h"
-#include "core/lines/save_batch.h"
 #include "support/raises.h"
 #include "support/temp_folder.h"
 
@@ -50,8 +51,8 @@ TEST(TextFile, LoadConvertsBreaksAndSaveWritesTheTextExactly) {
         const std::string path = folder / "f.txt";
         WriteFile(path, c.file);
         TMemoStrings box;
-        ASSERT_TRUE(box.LoadFromFile(path));
-        box.SaveToFile(path);
+        ASSERT_TRUE(LoadLinesFromFile(box, path));
+        SaveLinesToPath(box, path);
         EXPECT_EQ(ReadFile(path), c.saved) << ::testing::PrintToString(std::string(c.file));
     }
     EXPECT_EQ(ListFolder(folder.Path()), "f.txt") << "no temporary file left behind";
@@ -64,11 +65,11 @@ TEST(TextFile, AnUnchangedCrLfFileIsNotRewritten) {
         WriteFile(path, bytes);
         const struct stat before = StatOf(path);
         TMemoStrings box;
-        auto loaded = box.LoadFromFile(path);
+        auto loaded = LoadLinesFromFile(box, path);
         ASSERT_TRUE(loaded);
         box.Put(0, "a");  // an edit that changes nothing
         SaveBatch batch;
-        box.SaveToFile(std::move(*loaded), batch);
+        SaveLines(box, std::move(*loaded), batch);
         batch.Flush();
         const struct stat after = StatOf(path);
         EXPECT_EQ(ReadFile(path), bytes);
@@ -82,7 +83,8 @@ TEST(TextFile, LoadOfAMissingFileFailsAndKeepsTheText) {
     TMemoStrings box;
     box.SetText("kept");
     const std::string path = folder / "missing.txt";
-    EXPECT_TRUE(Raises<EFOpenError>([&] { box.LoadFromFile(path); }, "Cannot open file " + path));
+    EXPECT_TRUE(
+        Raises<EFOpenError>([&] { LoadLinesFromFile(box, path); }, "Cannot open file " + path));
     EXPECT_EQ(box.Text(), "kept");
 }
 
@@ -91,7 +93,7 @@ TEST(TextFile, AFileWithANulByteIsNotLoaded) {
     WriteFile(folder / "bin.txt", std::string("a\0b\n", 4));
     TMemoStrings box;
     box.SetText("kept");
-    EXPECT_FALSE(box.LoadFromFile(folder / "bin.txt"));
+    EXPECT_FALSE(LoadLinesFromFile(box, folder / "bin.txt"));
     EXPECT_EQ(box.Text(), "kept");
 }
 
@@ -100,14 +102,15 @@ TEST(TextFile, AReadOnlyFileIsRefusedAndKeptEvenForRootAndInAWritableFolder) {
     const std::string path = folder / "ro.txt";
     WriteFile(path, "old\n", 0444);
     TMemoStrings box;
-    ASSERT_TRUE(box.LoadFromFile(path));
+    ASSERT_TRUE(LoadLinesFromFile(box, path));
     box.Put(0, "new");
-    EXPECT_TRUE(Raises<EFCreateError>([&] { box.SaveToFile(path); }, "Cannot create file " + path));
+    EXPECT_TRUE(
+        Raises<EFCreateError>([&] { SaveLinesToPath(box, path); }, "Cannot create file " + path));
     EXPECT_EQ(ReadFile(path), "old\n");
     // Unchanged content is refused too: a read-only file stops the run either way.
     WriteFile(path, "same\r\n", 0444);
-    ASSERT_TRUE(box.LoadFromFile(path));
-    EXPECT_THROW(box.SaveToFile(path), EFCreateError);
+    ASSERT_TRUE(LoadLinesFromFile(box, path));
+    EXPECT_THROW(SaveLinesToPath(box, path), EFCreateError);
 }
 
 // A writer that will not wait: refused while a read lease stands on the file.
@@ -189,9 +192,9 @@ TEST(TextFile, ASymbolicLinkStaysALinkAndItsTargetGetsTheText) {
     WriteFile(folder / "target.txt", "old\n");
     ASSERT_EQ(::symlink("target.txt", (folder / "link.txt").c_str()), 0);
     TMemoStrings box;
-    ASSERT_TRUE(box.LoadFromFile(folder / "link.txt"));
+    ASSERT_TRUE(LoadLinesFromFile(box, folder / "link.txt"));
     box.Put(0, "new");
-    box.SaveToFile(folder / "link.txt");
+    SaveLinesToPath(box, folder / "link.txt");
     struct stat st {};
     ASSERT_EQ(::lstat((folder / "link.txt").c_str(), &st), 0);
     EXPECT_TRUE(S_ISLNK(st.st_mode));
@@ -203,9 +206,9 @@ TEST(TextFile, HardLinksAllSeeTheNewText) {
     WriteFile(folder / "one.txt", "old\n");
     ASSERT_EQ(::link((folder / "one.txt").c_str(), (folder / "two.txt").c_str()), 0);
     TMemoStrings box;
-    ASSERT_TRUE(box.LoadFromFile(folder / "one.txt"));
+    ASSERT_TRUE(LoadLinesFromFile(box, folder / "one.txt"));
     box.Put(0, "newer and longer");
-    box.SaveToFile(folder / "one.txt");
+    SaveLinesToPath(box, folder / "one.txt");
     EXPECT_EQ(ReadFile(folder / "two.txt"), "newer and longer\r\n");
     EXPECT_EQ(StatOf(folder / "one.txt").st_ino, StatOf(folder / "two.txt").st_ino);
 }
@@ -231,11 +234,11 @@ TEST(TextFile, InodeFlagsSetWithChattrAreKept) {
     }
     const ino_t before = StatOf(path).st_ino;
     TMemoStrings box;
-    auto loaded = box.LoadFromFile(path);
+    auto loaded = LoadLinesFromFile(box, path);
     ASSERT_TRUE(loaded);
     box.Put(0, "new");
     SaveBatch batch;
-    box.SaveToFile(std::move(*loaded), batch);
+    SaveLines(box, std::move(*loaded), batch);
     batch.Flush();
     EXPECT_EQ(ReadFile(path), "new\r\n");
     EXPECT_NE(StatOf(path).st_ino, before) << "replaced by a new file";
@@ -273,9 +276,9 @@ TEST(TextFile, ModeBitsOwnerAndGroupAreKept) {
         const struct stat before = StatOf(path);
         const mode_t oldMask = ::umask(c.umask);
         TMemoStrings box;
-        ASSERT_TRUE(box.LoadFromFile(path));
+        ASSERT_TRUE(LoadLinesFromFile(box, path));
         box.Put(0, "new");
-        box.SaveToFile(path);
+        SaveLinesToPath(box, path);
         ::umask(oldMask);
         const struct stat after = StatOf(path);
         EXPECT_EQ(ReadFile(path), "new\r\n");
@@ -303,9 +306,9 @@ bool AsOrdinaryUser(const std::function<bool()>& save) {
 bool LoadChangeSave(const std::string& path, const std::string& line) {
     try {
         TMemoStrings box;
-        if (!box.LoadFromFile(path)) return false;
+        if (!LoadLinesFromFile(box, path)) return false;
         box.Put(0, line);
-        box.SaveToFile(path);
+        SaveLinesToPath(box, path);
         return true;
     } catch (const Exception&) {
         return false;
@@ -368,10 +371,10 @@ TEST(TextFile, AFullDiskLeavesTheOldContentWholeAndNoHiddenFile) {
     testing::FileSizeLimit full(4096);
     for (const char* name : {"big.txt", "linked.txt"}) {
         TMemoStrings box;
-        ASSERT_TRUE(box.LoadFromFile(folder / name));
+        ASSERT_TRUE(LoadLinesFromFile(box, folder / name));
         box.Put(0, std::string(100000, 'x'));
         EXPECT_TRUE(
-            Raises<EWriteError>([&] { box.SaveToFile(folder / name); }, "Stream write error"))
+            Raises<EWriteError>([&] { SaveLinesToPath(box, folder / name); }, "Stream write error"))
             << name;
         EXPECT_EQ(ReadFile(folder / name), "small\n") << name;
     }
@@ -393,7 +396,7 @@ TEST(TextFile, AFileTooLargeForMemoryFailsAndIsLeftUntouched) {
         ::setrlimit(RLIMIT_AS, &limit);
         TMemoStrings box;
         try {
-            box.LoadFromFile(path);
+            LoadLinesFromFile(box, path);
         } catch (const EInvalidOperation& e) {
             ::_exit(e.Message() == "Text exceeds memo capacity" ? 0 : 2);
         } catch (...) {
@@ -420,7 +423,7 @@ TEST(TextFile, SavingWhereNoFileIsCreatesIt) {
     TempFolder folder;
     TMemoStrings box;
     box.SetText("fresh\r\n");
-    box.SaveToFile(folder / "new.txt");
+    SaveLinesToPath(box, folder / "new.txt");
     EXPECT_EQ(ReadFile(folder / "new.txt"), "fresh\r\n");
 }
 

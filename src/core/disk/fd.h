@@ -1,13 +1,7 @@
 #pragma once
-// Small helpers over POSIX file calls, shared by load, save and the save batch.
+// An open file descriptor that closes itself.
 
-#include <sys/types.h>
 #include <unistd.h>
-
-#include <string>
-#include <string_view>
-
-#include "core/paths.h"
 
 namespace skorvane {
 
@@ -45,8 +39,5 @@ class Fd {
   private:
     int fd_;
 };
-
-// Writes every byte at the offset, looping on short writes; false on a failure (errno set).
-bool WriteAll(int fd, std::string_view bytes, off_t at);
 
 }  // namespace skorvane

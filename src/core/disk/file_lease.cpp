@@ -1,4 +1,4 @@
-#include "core/lines/file_lease.h"
+#include "core/disk/file_lease.h"
 
 #include <fcntl.h>
 #include <signal.h>

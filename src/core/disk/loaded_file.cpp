@@ -1,4 +1,4 @@
-#include "core/lines/loaded_file.h"
+#include "core/disk/loaded_file.h"
 
 #include <fcntl.h>
 #include <sys/sysmacros.h>
@@ -12,11 +12,9 @@
 #include <cerrno>
 #include <cstring>
 #include <mutex>
-#include <new>
-#include <stdexcept>
 
+#include "core/disk/file_lease.h"
 #include "core/errors.h"
-#include "core/lines/file_lease.h"
 
 namespace skorvane {
 namespace {
@@ -96,13 +94,7 @@ void ReadToEnd(int fd, ByteBuffer& bytes, std::size_t size, bool& cold) {
 
 ByteBuffer ReadAll(int fd, const struct stat& st, bool& cold) {
     ByteBuffer bytes;
-    try {
-        ReadToEnd(fd, bytes, static_cast<std::size_t>(st.st_size), cold);
-    } catch (const std::bad_alloc&) {
-        throw EInvalidOperation(kTooLarge);
-    } catch (const std::length_error&) {
-        throw EInvalidOperation(kTooLarge);
-    }
+    WithinMemory([&] { ReadToEnd(fd, bytes, static_cast<std::size_t>(st.st_size), cold); });
     return bytes;
 }
 

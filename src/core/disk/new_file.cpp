@@ -1,0 +1,124 @@
+#include "core/disk/new_file.h"
+
+#include <fcntl.h>
+#include <stdio.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <random>
+
+namespace skorvane {
+namespace {
+
+// Naming an unnamed file goes through /proc/self/fd; without it, new files get a hidden
+// name from the start.
+bool CanNameUnnamedFiles() {
+#ifdef O_TMPFILE
+    static const bool can = ::access("/proc/self/fd", X_OK) == 0;
+    return can;
+#else
+    return false;
+#endif
+}
+
+// ".NAME.skorvane-XXXXXX": the start tells whose file it is, cut so that a long name fits.
+std::string HiddenNameFor(const std::string& name) {
+    static thread_local std::mt19937_64 random{std::random_device{}() ^
+                                               static_cast<std::uint64_t>(::getpid())};
+    constexpr std::size_t kNameStart = 96;
+    static constexpr char kLetters[] =
+        "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    std::string hidden(1, '.');
+    hidden.append(name, 0, kNameStart).append(".skorvane-");
+    for (int i = 0; i < 6; ++i) hidden += kLetters[random() % (sizeof kLetters - 1)];
+    return hidden;
+}
+
+bool NoUnnamedFilesHere(int error) {
+    return error == EOPNOTSUPP || error == EISDIR || error == EINVAL;
+}
+
+}  // namespace
+
+NewFile NewFile::Create(const FolderRef& folder, const std::string& forName, mode_t mode) {
+    NewFile file;
+    file.folder_ = folder;
+#ifdef O_TMPFILE
+    if (CanNameUnnamedFiles()) {
+        file.fd_ = Fd(::openat(folder->get(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode));
+        if (file.valid() || !NoUnnamedFilesHere(errno)) return file;
+    }
+#endif
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        file.hidden_ = HiddenNameFor(forName);
+        file.fd_ = Fd(::openat(folder->get(), file.hidden_.c_str(),
+                               O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
+        if (file.valid() || errno != EEXIST) break;
+    }
+    if (!file.valid()) file.hidden_.clear();
+    return file;
+}
+
+NewFile& NewFile::operator=(NewFile&& other) noexcept {
+    if (this != &other) {
+        Discard();
+        folder_ = std::move(other.folder_);
+        fd_ = std::move(other.fd_);
+        hidden_ = std::move(other.hidden_);
+        other.hidden_.clear();
+    }
+    return *this;
+}
+
+bool NewFile::GiveHiddenName(const std::string& forName) {
+    if (!hidden_.empty()) return true;
+    const std::string self = "/proc/self/fd/" + std::to_string(fd_.get());
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string hidden = HiddenNameFor(forName);
+        if (::linkat(AT_FDCWD, self.c_str(), folder_->get(), hidden.c_str(), AT_SYMLINK_FOLLOW) ==
+            0) {
+            hidden_ = std::move(hidden);
+            return true;
+        }
+        if (errno != EEXIST) return false;
+    }
+    return false;
+}
+
+// Checked, then the new file and the old one change names in one step, then what came out
+// of the place is checked again: a program that saved its own file there just before the
+// exchange gets it back by a second exchange. Where the file system cannot exchange, the
+// first check is the last, just before a plain rename.
+bool NewFile::TakePlaceOf(const LoadedFile& file) {
+    const int folder = folder_->get();
+    if (!file.StillAsLoaded() || !GiveHiddenName(file.Entry().name)) return false;
+#ifdef RENAME_EXCHANGE
+    if (::renameat2(folder, hidden_.c_str(), folder, file.Name(), RENAME_EXCHANGE) == 0) {
+        if (!file.StillAsLoadedAt(folder, hidden_.c_str())) {
+            if (::renameat2(folder, hidden_.c_str(), folder, file.Name(), RENAME_EXCHANGE) != 0) {
+                hidden_.clear();  // the hidden name holds the other file now: it stays
+            }
+            Discard();
+            return false;
+        }
+        ::unlinkat(folder, hidden_.c_str(), 0);  // the old file; its descriptor still reads it
+        hidden_.clear();
+        fd_ = Fd();
+        return true;
+    }
+    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return false;
+#endif
+    if (::renameat(folder, hidden_.c_str(), folder, file.Name()) != 0) return false;
+    hidden_.clear();
+    fd_ = Fd();
+    return true;
+}
+
+void NewFile::Discard() noexcept {
+    if (!hidden_.empty() && folder_) ::unlinkat(folder_->get(), hidden_.c_str(), 0);
+    hidden_.clear();
+    fd_ = Fd();
+}
+
+}  // namespace skorvane

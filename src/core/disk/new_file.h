@@ -1,0 +1,42 @@
+#pragma once
+// A file's new text, written beside the file it is to replace and put in its place in one
+// step, only while that place still holds the file as it was loaded.
+
+#include <sys/types.h>
+
+#include <string>
+
+#include "core/disk/fd.h"
+#include "core/disk/loaded_file.h"
+#include "core/disk/path_walk.h"
+
+namespace skorvane {
+
+// A file's new content, written but not yet in its place: an unnamed file in the target's
+// folder (where the file system has none, a hidden one), removed when dropped, so that a
+// run that is killed leaves nothing behind.
+class NewFile {
+  public:
+    // An invalid NewFile (errno set) when the folder can take no new file. It is made with
+    // `mode` (the umask applied) and this process as its owner.
+    static NewFile Create(const FolderRef& folder, const std::string& forName, mode_t mode);
+    NewFile() = default;
+    NewFile(NewFile&&) noexcept = default;
+    NewFile& operator=(NewFile&&) noexcept;
+    ~NewFile() { Discard(); }
+
+    bool valid() const { return fd_.valid(); }
+    int fd() const { return fd_.get(); }
+    // Puts the new file in the place of `file`, where that still holds the file as loaded;
+    // false, with the place as it was (the new file dropped), where it does not.
+    bool TakePlaceOf(const LoadedFile& file);
+    void Discard() noexcept;
+
+  private:
+    bool GiveHiddenName(const std::string& forName);
+    FolderRef folder_;
+    Fd fd_;
+    std::string hidden_;  // the name it has now; empty while it has none
+};
+
+}  // namespace skorvane

@@ -1,0 +1,81 @@
+#include "core/replace/blocks.h"
+
+#include "core/text/code_page.h"
+
+namespace skorvane {
+namespace {
+
+std::vector<std::string> LinesOf(const TMemoStrings& box) {
+    std::vector<std::string> lines;
+    for (TMemoStrings::Index i = 0, n = box.Count(); i < n; ++i) lines.push_back(box.Get(i));
+    return lines;
+}
+
+bool AllAscii(const std::vector<std::string>& lines) {
+    for (const std::string& line : lines) {
+        for (const char c : line) {
+            if (static_cast<unsigned char>(c) >= 0x80) return false;
+        }
+    }
+    return true;
+}
+
+std::optional<std::vector<std::string>> LinesIn(const std::vector<std::string>& lines,
+                                                const std::string& page) {
+    std::vector<std::string> converted;
+    for (const std::string& line : lines) {
+        std::optional<std::string> bytes = FromUtf8(line, page);
+        if (!bytes) return std::nullopt;
+        converted.push_back(std::move(*bytes));
+    }
+    return converted;
+}
+
+// What the working text, just loaded, holds of UTF-8. Its runs are cut only at CR LF, so
+// no character spans two of them.
+Utf8Census CensusOf(const TMemoStrings& work) {
+    Utf8Census census;
+    work.ForEachRun([&](std::string_view run) { census.Add(run); });
+    return census;
+}
+
+bool Occurs(const TMemoStrings& work, const ReplaceBlocks& blocks) {
+    return !blocks.search.empty() && work.IndexOfLineContaining(blocks.search[0], 0) >= 0;
+}
+
+}  // namespace
+
+ReplaceBlocks ReplaceBlocks::Of(const TMemoStrings& search, const TMemoStrings& replacement) {
+    return {LinesOf(search), LinesOf(replacement)};
+}
+
+EncodedBlocks EncodedBlocks::Of(const ReplaceBlocks& utf8, const std::string& legacyPage) {
+    if (AllAscii(utf8.search) && AllAscii(utf8.replacement)) return Bytes(utf8);
+    EncodedBlocks blocks{utf8, std::nullopt, false};
+    if (legacyPage.empty()) return blocks;
+    auto search = LinesIn(utf8.search, legacyPage);
+    auto replacement = LinesIn(utf8.replacement, legacyPage);
+    if (search && replacement) blocks.legacy = ReplaceBlocks{*search, *replacement};
+    return blocks;
+}
+
+EncodedBlocks EncodedBlocks::For(const ReplaceBlocks& utf8, const std::string& chosenPage) {
+    std::vector<std::string> texts = utf8.search;
+    texts.insert(texts.end(), utf8.replacement.begin(), utf8.replacement.end());
+    return Of(utf8, PageForTexts(chosenPage, texts));
+}
+
+// A file in which neither encoding's first search line occurs has no match either way, so
+// it is not read twice to tell its encoding.
+FileBlocks BlocksFor(const TMemoStrings& work, const EncodedBlocks& encoded) {
+    if (encoded.sameBytes) return {&encoded.utf8};
+    const bool inUtf8 = Occurs(work, encoded.utf8);
+    const bool inLegacy = encoded.legacy && Occurs(work, *encoded.legacy);
+    if (!inUtf8 && !inLegacy) return {};
+    const Utf8Census census = CensusOf(work);
+    if (census.LooksLikeUtf8()) return {&encoded.utf8};
+    if (!encoded.legacy) return {};
+    return {&*encoded.legacy, census.sequences > 0};
+}
+
+}  // namespace skorvane

@@ -1,0 +1,48 @@
+#pragma once
+// What a run searches for and puts in its place, in each encoding a file may be in.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/lines/memo_strings.h"
+
+namespace skorvane {
+
+// The lines of the search box and of the replacement box, read once for a run.
+struct ReplaceBlocks {
+    std::vector<std::string> search;
+    std::vector<std::string> replacement;
+    static ReplaceBlocks Of(const TMemoStrings& search, const TMemoStrings& replacement);
+};
+
+// The two blocks as each file is searched with: a file whose bytes are valid UTF-8 with the
+// UTF-8 bytes of the texts, any other file with their bytes in the legacy code page, or not
+// at all where that page cannot hold them (the file is then handled as one without a
+// match). A file's bytes are never converted.
+struct EncodedBlocks {
+    ReplaceBlocks utf8;
+    std::optional<ReplaceBlocks> legacy;
+    bool sameBytes = true;  // both the same (plain ASCII texts): no file needs telling apart
+    // The texts in UTF-8 and in the legacy page (iconv's name, empty for none).
+    static EncodedBlocks Of(const ReplaceBlocks& utf8, const std::string& legacyPage);
+    // The same with the page chosen by hand, or for kAutoCodePage the first that can hold
+    // both texts.
+    static EncodedBlocks For(const ReplaceBlocks& utf8, const std::string& chosenPage);
+    // The same bytes for every file, whatever it holds.
+    static EncodedBlocks Bytes(const ReplaceBlocks& blocks) { return {blocks, blocks, true}; }
+};
+
+// The blocks that one file is searched with: none, where no text of it can match.
+struct FileBlocks {
+    const ReplaceBlocks* blocks = nullptr;
+    // A legacy file that holds valid UTF-8 sequences all the same: no change may cut one.
+    bool keepUtf8 = false;
+};
+
+// Chooses for the text just loaded into `work`. A file is UTF-8 where its valid sequences
+// far outnumber its stray bytes, so that a UTF-8 text with a stray byte is not taken for a
+// legacy one.
+FileBlocks BlocksFor(const TMemoStrings& work, const EncodedBlocks& encoded);
+
+}  // namespace skorvane

@@ -1,0 +1,28 @@
+#pragma once
+// The scan of one working text: what the search block finds, replaced by the replacement
+// block.
+
+#include <cstddef>
+#include <functional>
+
+#include "core/lines/memo_strings.h"
+#include "core/replace/blocks.h"
+
+namespace skorvane {
+
+// Asked now and then during a scan; true gives the scan up.
+using StopCheck = std::function<bool()>;
+
+struct ScanOutcome {
+    std::size_t replaced = 0;  // occurrences (one-line search) or blocks (several lines)
+    bool stopped = false;      // given up midway: the text is not to be saved
+};
+
+// Replaces, in the working text, what the search block finds with the replacement block.
+// A search block of 0 or 1 lines: the first occurrence of that line inside each of the
+// text's lines (with `keepUtf8Sequences`, the first whose ends cut no valid UTF-8
+// sequence). Of 2 or more: blocks of whole, equal lines.
+ScanOutcome ScanWorkingText(TMemoStrings& work, const ReplaceBlocks& blocks,
+                            const StopCheck& stop = {}, bool keepUtf8Sequences = false);
+
+}  // namespace skorvane
