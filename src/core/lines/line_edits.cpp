@@ -13,11 +13,7 @@ namespace skorvane {
 
 namespace {
 
-// Offsets in a text whose every LF stands in a CR LF pair: the start of the line that holds
-// `at` (no earlier than `from`, itself a line start) and the end of that line.
-std::size_t LineStartOf(std::string_view text, std::size_t from, std::size_t at) {
-    return LineStartBefore(text, at, from);
-}
+// The end of the line that holds `at`, in a text whose every LF stands in a CR LF pair.
 std::size_t LineEndOf(std::string_view text, std::size_t at) {
     const void* lf = std::memchr(text.data() + at, '\n', text.size() - at);
     return lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - text.data()) - 1
@@ -50,7 +46,7 @@ std::optional<TMemoStrings::LineEdits> TMemoStrings::ReplaceFirstInEachLine(
             break;
         }
         ++edits.replaced;
-        const std::size_t start = LineStartOf(text, kept, hit);
+        const std::size_t start = LineStartBefore(text, hit, kept);
         const std::size_t end = LineEndOf(text, hit + needle.size());
         keptBreaks += KeepBaseLines(text, kept, start, edits.replaced > 1) + 1;
         const Piece changed =
@@ -141,7 +137,7 @@ std::optional<TMemoStrings::BlockEdits> TMemoStrings::ReplaceLineBlocks(
         if (matcher.Matched() == 0) {  // only a line equal to the first can start a block
             const std::size_t hit = first.FindIn(text, from);
             if (hit == std::string_view::npos) break;
-            from = LineStartOf(text, from, hit);
+            from = LineStartBefore(text, hit, from);
         }
         const std::size_t end = LineEndOf(text, from);
         starts[taken++ % n] = from;
