@@ -85,7 +85,7 @@ class SharedProgress : public RunObserver {
 
   private:
     std::mutex mutex_;
-    RunProgress progress_;
+    RunProgress progress_;  // guarded by `mutex_`: written by the run, read by the window
     std::atomic<bool> stop_{false};
 };
 

@@ -7,6 +7,7 @@ namespace skorvane {
 BlockMatcher::BlockMatcher(const std::vector<std::string>& block)
     : shortest_(block.empty() ? 0 : block[0].size()), longest_(shortest_) {
     for (std::size_t k = 0; k < block.size(); ++k) {
+        block_.push_back(block[k]);
         ids_.push_back(idOfLine_.try_emplace(block[k], static_cast<int>(k)).first->second);
         shortest_ = std::min(shortest_, block[k].size());
         longest_ = std::max(longest_, block[k].size());
@@ -19,20 +20,9 @@ BlockMatcher::BlockMatcher(const std::vector<std::string>& block)
     }
 }
 
-// The index of the first block line equal to `line`, or -1.
-int BlockMatcher::IdOf(std::string_view line) const {
-    if (line.size() < shortest_ || line.size() > longest_) return -1;
+int BlockMatcher::OtherIdOf(std::string_view line) const {
     const auto found = idOfLine_.find(line);
     return found == idOfLine_.end() ? -1 : found->second;
-}
-
-bool BlockMatcher::Feed(std::string_view line) {
-    const int id = IdOf(line);
-    while (matched_ > 0 && ids_[matched_] != id) matched_ = fall_[matched_ - 1];
-    if (ids_[matched_] == id) ++matched_;
-    if (matched_ < ids_.size()) return false;
-    matched_ = fall_[matched_ - 1];
-    return true;
 }
 
 }  // namespace skorvane

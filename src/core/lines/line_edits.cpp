@@ -2,6 +2,7 @@
 // it goes, for the replace run's common cases.
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "core/lines/block_matcher.h"
@@ -119,8 +120,10 @@ std::optional<TMemoStrings::BlockEdits> TMemoStrings::ReplaceLineBlocks(
     BlockMatcher matcher(search);
     StopPoller poller(stop);
     const std::size_t n = search.size();
-    std::vector<std::size_t> starts(n);  // where the last n lines taken start, in a ring
-    std::size_t taken = 0;               // lines taken since the matcher last started afresh
+    // Where the last n lines taken start, in a ring of a power of two (no division a line).
+    const std::size_t ringMask = std::bit_ceil(n) - 1;
+    std::vector<std::size_t> starts(ringMask + 1);
+    std::size_t taken = 0;  // lines taken since the matcher last started afresh
     const Piece whole = TakeWhole();
     const std::string_view text = whole.View();
     const std::size_t textBreaks = whole.breaks;
@@ -134,22 +137,33 @@ std::optional<TMemoStrings::BlockEdits> TMemoStrings::ReplaceLineBlocks(
             edits.stopped = true;
             break;
         }
+        bool found = false;
+        std::size_t end;
         if (matcher.Matched() == 0) {  // only a line equal to the first can start a block
             const std::size_t hit = first.FindIn(text, from);
             if (hit == std::string_view::npos) break;
             from = LineStartBefore(text, hit, from);
+            end = LineEndOf(text, hit + search[0].size());
+            if (from != hit || end != hit + search[0].size()) {  // it only holds the first
+                if (end == text.size()) break;
+                from = end + 2;
+                continue;
+            }
+            matcher.TakeFirstLine();
+            starts[taken++ & ringMask] = from;
+        } else {
+            end = LineEndOf(text, from);
+            starts[taken++ & ringMask] = from;
+            found = matcher.Feed(std::string_view(text.data() + from, end - from));
         }
-        const std::size_t end = LineEndOf(text, from);
-        starts[taken++ % n] = from;
-        const bool found = matcher.Feed(text.substr(from, end - from));
         if (end == text.size()) {  // a block that may reach the text's end: its own rules
             const std::size_t open = found ? n : matcher.Matched();
-            if (open > 0) resumeFrom = starts[(taken - open) % n];
+            if (open > 0) resumeFrom = starts[(taken - open) & ringMask];
             break;
         }
         from = end + 2;
         if (!found) continue;
-        const std::size_t start = starts[taken % n];
+        const std::size_t start = starts[(taken - n) & ringMask];
         ++edits.replaced;
         keptBreaks += KeepBaseLines(text, kept, start, edits.replaced > 1) + n;
         if (withLines > 0) {
