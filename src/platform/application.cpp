@@ -1,5 +1,7 @@
 #include "platform/application.h"
 
+#include <QLibraryInfo>
+
 #include <QMetaObject>
 #include <exception>
 #include <stdexcept>
@@ -12,6 +14,12 @@ namespace skorvane::vcl {
 TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
     // The main form ends the application itself; hidden or closed other windows do not.
     setQuitOnLastWindowClosed(false);
+    // The standard texts Qt shows (a text box's menu, the buttons of its dialogs) in Russian
+    // like the program's own captions, whatever the locale.
+    if (qtTexts_.load(QStringLiteral("qtbase_ru"),
+                      QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        installTranslator(&qtTexts_);
+    }
 }
 
 TApplication::~TApplication() = default;

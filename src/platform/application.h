@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QString>
+#include <QTranslator>
 
 namespace skorvane::vcl {
 
@@ -31,6 +32,7 @@ class TApplication : public QApplication {
     bool notify(QObject* receiver, QEvent* event) override;
 
   private:
+    QTranslator qtTexts_;  // Qt's own texts in the program's Russian
     QString title_;
     TForm* mainForm_ = nullptr;
 };

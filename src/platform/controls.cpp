@@ -159,6 +159,16 @@ void TMemo::contextMenuEvent(QContextMenuEvent* event) {
     TheServices().runMenu(*menu, event->globalPos());
 }
 
+void TMemo::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier) {
+        const QPoint at = cursorRect().center();
+        QContextMenuEvent menu(QContextMenuEvent::Keyboard, at, viewport()->mapToGlobal(at));
+        contextMenuEvent(&menu);
+        return;
+    }
+    QPlainTextEdit::keyPressEvent(event);
+}
+
 TMemoStrings& TMemo::Lines() {
     if (storage_ == Storage::kWidget && linesStale_) {
         // Raw text, so that no-break spaces stay; paragraph and line separators are breaks.

@@ -92,6 +92,8 @@ class TMemo : public QPlainTextEdit {
 
   protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
+    // Shift+F10 opens the context menu, as the Menu key does, on keyboards without one.
+    void keyPressEvent(QKeyEvent* event) override;
 
   private:
     Storage storage_;

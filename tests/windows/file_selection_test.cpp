@@ -440,6 +440,31 @@ TEST_F(FileSelectionTest, AnErrorDuringALongRunClosesTheProgressWindowThenShowsT
     EXPECT_EQ(ReadFile(w + "/1.txt").substr(0, 10), "aab\r\naab\r\n") << "replaced once";
 }
 
+// Shift+F10 opens a text box's menu as the Menu key does, and Qt's own entries in it are in
+// Russian like the program's, whatever the locale.
+TEST_F(FileSelectionTest, ShiftF10OpensATextBoxsMenuWithItsStandardEntriesInRussian) {
+    ShowMain();
+    std::vector<QString> entries;
+    vcl::TheServices().runMenu = [&](QMenu& menu, const QPoint&) {
+        for (QAction* entry : menu.actions()) entries.push_back(entry->text());
+    };
+    for (vcl::TMemo* box : {frmMain->memSrc, frmMain->memRepl}) {
+        entries.clear();
+        box->setFocus();
+        QTest::keyClick(box, Qt::Key_F10, Qt::ShiftModifier);
+        ASSERT_FALSE(entries.empty()) << "no menu";
+        EXPECT_TRUE(std::any_of(
+            entries.begin(), entries.end(),
+            [](const QString& entry) { return entry.startsWith(QStringLiteral("&Копировать\t")); }))
+            << [&] {
+                   QString all;
+                   for (const QString& e : entries) all += e + QLatin1Char('|');
+                   return all.toStdString();
+               }();
+        EXPECT_EQ(entries.back(), QStringLiteral("Кодировка файлов не в UTF-8"));
+    }
+}
+
 // Picks an entry of the code page submenu of a text box's context menu; tells which entry
 // was checked when the menu opened.
 QString UseCodePageMenu(vcl::TMemo* box, const QString& pick) {
