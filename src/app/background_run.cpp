@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <atomic>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -23,18 +24,31 @@ namespace {
 constexpr int kProgressAfterMs = 500;
 constexpr int kRefreshMs = 100;
 
-// Drops what the user gives a window while it must take no input: clicks, keys, the wheel,
-// a close request. Painting and everything else go on.
+// Drops what the user gives a window while it must take no input: clicks, keys, the wheel.
+// Painting and everything else go on. A request to close the window is taken as a request
+// to stop the run, after which the window closes.
 class InputBlocker : public QObject {
   public:
-    explicit InputBlocker(QWidget* window) : window_(window) { qApp->installEventFilter(this); }
+    InputBlocker(QWidget* window, std::function<void()> onCloseRequest)
+        : window_(window), onCloseRequest_(std::move(onCloseRequest)) {
+        qApp->installEventFilter(this);
+    }
     ~InputBlocker() override { qApp->removeEventFilter(this); }
+    bool CloseRequested() const { return closeRequested_; }
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (!IsInput(event->type())) return false;
         auto* widget = qobject_cast<QWidget*>(watched);
-        return widget && widget->window() == window_;
+        if (!widget || widget->window() != window_) return false;
+        if (event->type() == QEvent::Close) {
+            event->ignore();  // the window stays until the run has stopped
+            if (watched == window_ && !closeRequested_) {
+                closeRequested_ = true;
+                onCloseRequest_();
+            }
+        }
+        return true;
     }
 
   private:
@@ -55,6 +69,8 @@ class InputBlocker : public QObject {
         }
     }
     QWidget* window_;
+    std::function<void()> onCloseRequest_;
+    bool closeRequested_ = false;
 };
 
 // What the run's thread tells the window's thread.
@@ -106,10 +122,10 @@ std::uint64_t TotalSize(const std::string& folder, const std::vector<std::string
 
 RunResult RunInBackground(QWidget* window, std::string folder, std::vector<std::string> names,
                           EncodedBlocks blocks, TMemoStrings& work) {
-    InputBlocker blocker(window);
+    SharedProgress shared(names.size());
+    InputBlocker blocker(window, [&shared] { shared.RequestStop(); });
     BusyScope busy(&vcl::Hourglass());
     busy.Show();
-    SharedProgress shared(names.size());
     QEventLoop loop;
     RunResult result;
     std::exception_ptr error;
@@ -136,7 +152,8 @@ RunResult RunInBackground(QWidget* window, std::string folder, std::vector<std::
         progress = std::make_unique<TfrmProgress>(window);
         progress->onStop = [&shared] { shared.RequestStop(); };
         progress->Show(shared.Snapshot());
-        progress->setWindowModality(Qt::ApplicationModal);
+        // Not modal: the main window takes no input anyway (the blocker drops it), and a
+        // modal window would keep the main window's close request from ever reaching it.
         progress->show();
         refresh.start(kRefreshMs);
     });
@@ -145,7 +162,10 @@ RunResult RunInBackground(QWidget* window, std::string folder, std::vector<std::
     refresh.stop();
     if (progress) progress->CloseForGood();
     progress.reset();
-    if (error) std::rethrow_exception(error);
+    if (error) std::rethrow_exception(error);  // shown, and the window stays
+    if (blocker.CloseRequested()) {
+        QTimer::singleShot(0, window, [window] { window->close(); });  // once the handler ends
+    }
     return result;
 }
 

@@ -351,6 +351,15 @@ TEST_F(FileSelectionTest, OpenInTheFolderMenuReportsAFolderTheDesktopCannotOpen)
 }
 
 // What a replace run shows while it works, seen every 20 ms from inside its event loop.
+// The progress window of a long run, while it is shown.
+app::TfrmProgress* ShownProgress() {
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        auto* progress = dynamic_cast<app::TfrmProgress*>(window);
+        if (progress && progress->isVisible()) return progress;
+    }
+    return nullptr;
+}
+
 struct ProgressWatch {
     QElapsedTimer clock;
     qint64 shownAfterMs = -1;
@@ -359,7 +368,7 @@ struct ProgressWatch {
     ProgressWatch() {
         clock.start();
         QObject::connect(&timer, &QTimer::timeout, [this] {
-            auto* progress = dynamic_cast<app::TfrmProgress*>(QApplication::activeModalWidget());
+            app::TfrmProgress* progress = ShownProgress();
             if (!progress || shownAfterMs >= 0) return;
             shownAfterMs = clock.elapsed();
             if (stopOnSight) QTest::mouseClick(progress->cmdStop, Qt::LeftButton);
@@ -411,6 +420,34 @@ TEST_F(FileSelectionTest, ALongRunShowsItsProgressAfterHalfASecondAndStopsOnRequ
         << "the focus returns to the Replace button";
 }
 
+// Closing the main window during a run stops the run after the file at hand, as Прервать
+// does, and then closes the window, which ends the program.
+TEST_F(FileSelectionTest, ClosingTheMainWindowDuringALongRunStopsItAndThenCloses) {
+    const std::string big = ManyMatchingLines(30'000'000);  // seconds of scanning
+    WriteFile(home / "Desktop/work/big.txt", big);
+    ShowMain();
+    ClickNode(Node("work"));
+    Type(frmMain->memSrc, QStringLiteral("ab"));
+    Type(frmMain->memRepl, QStringLiteral("x"));
+    ProgressWatch watch;  // closes the main window once the progress shows
+    QObject::connect(&watch.timer, &QTimer::timeout, [&] {
+        if (watch.shownAfterMs >= 0 && frmMain->isVisible()) frmMain->close();
+    });
+    int exitCode = -1;
+    QTimer::singleShot(0, [] { QTest::mouseClick(frmMain->cmdRepl, Qt::LeftButton); });
+    QTimer hang;  // ends the loop should the window never close; gone with the test
+    hang.setSingleShot(true);
+    QObject::connect(&hang, &QTimer::timeout, [] { vcl::Application()->Terminate(); });
+    hang.start(20000);
+    exitCode = vcl::Application()->Run();
+    EXPECT_TRUE(hang.isActive()) << "the window did not close";
+    EXPECT_EQ(exitCode, 0);
+    EXPECT_GE(watch.shownAfterMs, 0) << "the run was long enough to be closed during";
+    EXPECT_FALSE(frmMain->isVisible()) << "closed once the run stopped";
+    EXPECT_TRUE(ReadFile(home / "Desktop/work/big.txt") == big) << "given up before its save";
+    EXPECT_TRUE(shown.empty());
+}
+
 TEST_F(FileSelectionTest, AnErrorDuringALongRunClosesTheProgressWindowThenShowsTheBox) {
     const std::string w = home / "Desktop/work";
     WriteFile(w + "/1.txt", ManyMatchingLines(20'000'000));  // seconds of work
@@ -421,7 +458,7 @@ TEST_F(FileSelectionTest, AnErrorDuringALongRunClosesTheProgressWindowThenShowsT
     Type(frmMain->memRepl, QStringLiteral("aa"));
     bool progressOpenAtTheBox = true;
     vcl::TheServices().showErrorBox = [&](const vcl::ErrorBoxContent& box) {
-        progressOpenAtTheBox = dynamic_cast<app::TfrmProgress*>(QApplication::activeModalWidget());
+        progressOpenAtTheBox = ShownProgress();
         shown.push_back(box);
     };
     ProgressWatch watch;
