@@ -49,7 +49,7 @@ FolderTree::FolderTree(const Place& desktop, const std::vector<Place>& extra)
 std::vector<std::string> FolderTree::SubfolderNames(const Node& node) const {
     if (node.read) return {};
     std::vector<std::string> names = ListSubfolders(node.path);
-    std::sort(names.begin(), names.end(), NaturalLess);
+    SortForFolderTree(names);
     return names;
 }
 

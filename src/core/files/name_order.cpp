@@ -1,54 +1,77 @@
 #include "core/files/name_order.h"
 
-#include "core/paths.h"
+#include <unicode/ucol.h>
+#include <unicode/uloc.h>
+#include <unicode/ustring.h>
 
 #include <algorithm>
-#include <cwchar>
-#include <cwctype>
+#include <memory>
 #include <numeric>
+#include <string>
 
 namespace skorvane {
 namespace {
 
-// The name as wide characters, lower-cased. Bytes that are no valid character in the
-// locale's encoding are kept apart from every real character (as lone surrogates).
-std::wstring FoldedWide(const std::string& name) {
-    std::wstring wide;
-    std::mbstate_t state{};
-    const char* p = name.data();
-    const char* const end = p + name.size();
-    while (p < end) {
-        wchar_t wc = 0;
-        const std::size_t used = std::mbrtowc(&wc, p, static_cast<std::size_t>(end - p), &state);
-        if (used == 0 || used > static_cast<std::size_t>(end - p)) {
-            wide += static_cast<wchar_t>(0xDC00 + static_cast<unsigned char>(*p));
-            state = {};
-            ++p;
-        } else {
-            wide += static_cast<wchar_t>(std::towlower(static_cast<std::wint_t>(wc)));
-            p += used;
+struct CloseCollator {
+    void operator()(UCollator* collator) const { ucol_close(collator); }
+};
+using Collator = std::unique_ptr<UCollator, CloseCollator>;
+
+std::string localeName;  // empty: the environment's
+
+// The locale's name for ICU. The C and POSIX locales (ICU's "en_US_POSIX", which puts every
+// capital before every small letter) get the common order of all languages instead.
+std::string CollationLocale() {
+    const std::string name = localeName.empty() ? uloc_getDefault() : localeName;
+    return name.starts_with("en_US_POSIX") ? std::string() : name;
+}
+
+// Case ignored (secondary strength: letters and their accents count, case does not).
+Collator OpenCollator(bool numeric) {
+    UErrorCode status = U_ZERO_ERROR;
+    Collator collator(ucol_open(CollationLocale().c_str(), &status));
+    if (U_FAILURE(status)) return nullptr;
+    ucol_setStrength(collator.get(), UCOL_SECONDARY);
+    ucol_setAttribute(collator.get(), UCOL_NUMERIC_COLLATION, numeric ? UCOL_ON : UCOL_OFF,
+                      &status);
+    return collator;
+}
+
+std::u16string Utf16Of(const std::string& name) {
+    std::u16string text(name.size(), u'\0');  // UTF-16 never needs more units than UTF-8 bytes
+    int32_t length = 0;
+    UErrorCode status = U_ZERO_ERROR;
+    u_strFromUTF8WithSub(reinterpret_cast<UChar*>(text.data()), static_cast<int32_t>(text.size()),
+                         &length, name.data(), static_cast<int32_t>(name.size()), 0xFFFD, nullptr,
+                         &status);
+    text.resize(U_SUCCESS(status) ? static_cast<std::size_t>(length) : 0);
+    return text;
+}
+
+// The name's sort key: keys compare as bytes in the collation's order.
+std::string KeyOf(const UCollator* collator, const std::string& name) {
+    if (!collator) return name;
+    const std::u16string text = Utf16Of(name);
+    const auto* units = reinterpret_cast<const UChar*>(text.data());
+    const auto length = static_cast<int32_t>(text.size());
+    std::string key(64, '\0');
+    for (;;) {
+        const int32_t needed =
+            ucol_getSortKey(collator, units, length, reinterpret_cast<uint8_t*>(key.data()),
+                            static_cast<int32_t>(key.size()));
+        if (needed <= static_cast<int32_t>(key.size())) {
+            key.resize(needed > 0 ? static_cast<std::size_t>(needed - 1) : 0);  // no final NUL
+            return key;
         }
+        key.resize(static_cast<std::size_t>(needed));
     }
-    return wide;
 }
 
-std::wstring CollationKey(const std::string& name) {
-    const std::wstring folded = FoldedWide(name);
-    std::wstring key(std::wcsxfrm(nullptr, folded.c_str(), 0) + 1, L'\0');
-    key.resize(std::wcsxfrm(key.data(), folded.c_str(), key.size()));
-    return key;
-}
-
-bool IsDigit(char c) {
-    return c >= '0' && c <= '9';
-}
-
-}  // namespace
-
-void SortForFileList(std::vector<std::string>& names) {
-    std::vector<std::wstring> keys;
+void SortByCollation(std::vector<std::string>& names, bool numeric) {
+    const Collator collator = OpenCollator(numeric);
+    std::vector<std::string> keys;
     keys.reserve(names.size());
-    for (const auto& name : names) keys.push_back(CollationKey(name));
+    for (const auto& name : names) keys.push_back(KeyOf(collator.get(), name));
     std::vector<std::size_t> order(names.size());
     std::iota(order.begin(), order.end(), 0);
     std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
@@ -61,29 +84,18 @@ void SortForFileList(std::vector<std::string>& names) {
     names = std::move(sorted);
 }
 
-bool NaturalLess(std::string_view a, std::string_view b) {
-    std::size_t i = 0, j = 0;
-    while (i < a.size() && j < b.size()) {
-        if (IsDigit(a[i]) && IsDigit(b[j])) {
-            std::size_t ei = i, ej = j;
-            while (ei < a.size() && IsDigit(a[ei])) ++ei;
-            while (ej < b.size() && IsDigit(b[ej])) ++ej;
-            std::string_view na = a.substr(i, ei - i), nb = b.substr(j, ej - j);
-            while (na.size() > 1 && na[0] == '0') na.remove_prefix(1);
-            while (nb.size() > 1 && nb[0] == '0') nb.remove_prefix(1);
-            if (na.size() != nb.size()) return na.size() < nb.size();
-            if (na != nb) return na < nb;
-            i = ei;
-            j = ej;
-        } else {
-            const char ca = FoldAsciiCase(a[i]), cb = FoldAsciiCase(b[j]);
-            if (ca != cb) return static_cast<unsigned char>(ca) < static_cast<unsigned char>(cb);
-            ++i;
-            ++j;
-        }
-    }
-    if ((a.size() - i) != (b.size() - j)) return (a.size() - i) < (b.size() - j);
-    return a < b;
+}  // namespace
+
+void SortForFileList(std::vector<std::string>& names) {
+    SortByCollation(names, false);
+}
+
+void SortForFolderTree(std::vector<std::string>& names) {
+    SortByCollation(names, true);
+}
+
+void SetCollationLocale(const std::string& locale) {
+    localeName = locale;
 }
 
 }  // namespace skorvane

@@ -1,17 +1,22 @@
 #pragma once
-// The orders in which names are shown.
+// The orders in which names are shown: the user's collation (ICU's, for the language of the
+// locale), so that, in Russian, "ё" stands next to "е" and not after "я". Names are bytes;
+// those that are no valid UTF-8 are ordered with their invalid bytes as U+FFFD, and names
+// that still tie are ordered by their bytes, so the order is total.
 
 #include <string>
-#include <string_view>
 #include <vector>
 
 namespace skorvane {
 
-// The file list's order: the locale's collation, without regard to case; names that still
-// tie are ordered by their bytes, so the order is total.
+// The file list's order: case ignored.
 void SortForFileList(std::vector<std::string>& names);
 
-// A file manager's order for folders: runs of digits by their value, case ignored.
-bool NaturalLess(std::string_view a, std::string_view b);
+// The folder tree's order, as a file manager's: case ignored, runs of digits by their value.
+void SortForFolderTree(std::vector<std::string>& names);
+
+// The collation's locale ("ru_RU"); empty for the locale of the environment (LC_ALL,
+// LC_COLLATE, LANG), which is the one used until this is called.
+void SetCollationLocale(const std::string& locale);
 
 }  // namespace skorvane
