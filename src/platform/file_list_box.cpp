@@ -1,5 +1,9 @@
 #include "platform/file_list_box.h"
 
+#include <QHelpEvent>
+
+#include "platform/item_tool_tip.h"
+
 #include <QApplication>
 #include <QPainter>
 #include <QStyle>
@@ -104,6 +108,12 @@ void TFileListBox::ViewSelectionChanged() {
     const QModelIndexList selected = selectionModel()->selectedIndexes();
     list_.SetItemIndex(selected.isEmpty() ? -1 : selected.front().row());
     syncing_ = false;
+}
+
+bool TFileListBox::viewportEvent(QEvent* event) {
+    if (event->type() != QEvent::ToolTip) return QListView::viewportEvent(event);
+    ShowTextIfCut(this, static_cast<QHelpEvent*>(event));
+    return true;
 }
 
 }  // namespace skorvane::vcl

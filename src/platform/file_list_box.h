@@ -31,6 +31,8 @@ class TFileListBox : public QListView {
     const FileList& List() const { return list_; }
 
   protected:
+    // A name cut at the edge shows whole in a tooltip.
+    bool viewportEvent(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
   private:

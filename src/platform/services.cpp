@@ -10,7 +10,8 @@ namespace {
 Services DesktopServices() {
     return {
         [](const ErrorBoxContent& content) {
-            QMessageBox box(content.icon, content.caption, content.text, content.buttons);
+            QMessageBox box(content.icon, content.caption, BreakableAfterSlashes(content.text),
+                            content.buttons);
             box.setWindowModality(Qt::ApplicationModal);
             box.exec();
         },
@@ -20,6 +21,12 @@ Services DesktopServices() {
 }
 
 }  // namespace
+
+QString BreakableAfterSlashes(const QString& text) {
+    QString breakable = text;
+    breakable.replace(QLatin1Char('/'), QStringLiteral("/\u200B"));  // a zero-width space
+    return breakable;
+}
 
 Services& TheServices() {
     static Services services = DesktopServices();

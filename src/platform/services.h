@@ -28,6 +28,10 @@ struct Services {
     std::function<void(QMenu& menu, const QPoint& at)> runMenu;
 };
 
+// The text as the error box shows it: a long path may break after each "/", so that a box
+// within the screen's width still shows the path's end.
+QString BreakableAfterSlashes(const QString& text);
+
 // The services in use. Each starts as the desktop's own; tests replace members and call
 // RestoreDesktopServices() afterwards.
 Services& TheServices();

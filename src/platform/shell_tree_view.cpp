@@ -5,6 +5,7 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QGuiApplication>
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QStandardPaths>
@@ -15,6 +16,7 @@
 
 #include "core/errors.h"
 #include "platform/error_box.h"
+#include "platform/item_tool_tip.h"
 #include "platform/local_bytes.h"
 
 namespace skorvane::vcl {
@@ -219,6 +221,12 @@ void TShellTreeView::RunPendingKeyUp(unsigned serial) {
     const PendingKeyUp keyUp = *pendingKeyUp_;
     pendingKeyUp_.reset();
     if (onKeyUp) onKeyUp(keyUp.key, keyUp.modifiers);
+}
+
+bool TShellTreeView::viewportEvent(QEvent* event) {
+    if (event->type() != QEvent::ToolTip) return QTreeView::viewportEvent(event);
+    ShowTextIfCut(this, static_cast<QHelpEvent*>(event));
+    return true;
 }
 
 bool TShellTreeView::eventFilter(QObject* watched, QEvent* event) {

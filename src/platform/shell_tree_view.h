@@ -54,6 +54,8 @@ class TShellTreeView : public QTreeView {
     void ShowFolderMenu(const QModelIndex& index, const QPoint& globalPos);
 
   protected:
+    // A name cut at the edge shows whole in a tooltip.
+    bool viewportEvent(QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;

@@ -73,5 +73,22 @@ TEST_F(ErrorBoxTest, AnErrorBeforeTheLoopGivesTheLastResortBox) {
     EXPECT_TRUE(form.match(shown[0].text).hasMatch()) << shown[0].text.toStdString();
 }
 
+TEST(ErrorBoxText, ALongPathMayBreakAfterEachSlashAndKeepsItsCharacters) {
+    const struct {
+        QString shown;
+        QString breakable;
+    } cases[] = {
+        {QStringLiteral("Cannot open file /a/b.txt."),
+         QStringLiteral("Cannot open file /\u200Ba/\u200Bb.txt.")},
+        {QStringLiteral("Text exceeds memo capacity."),
+         QStringLiteral("Text exceeds memo capacity.")},
+        {QStringLiteral("//x"), QStringLiteral("/\u200B/\u200Bx")},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(vcl::BreakableAfterSlashes(c.shown), c.breakable) << c.shown.toStdString();
+        EXPECT_EQ(vcl::BreakableAfterSlashes(c.shown).remove(QChar(0x200B)), c.shown);
+    }
+}
+
 }  // namespace
 }  // namespace skorvane::testing

@@ -10,6 +10,7 @@
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QTimer>
+#include <QToolTip>
 
 #include "app/code_page_menu.h"
 #include "app/progress.h"
@@ -118,6 +119,32 @@ TEST_F(FileSelectionTest, AFolderThatCannotBeEnteredLeavesListAndHighlightWhereT
     EXPECT_EQ(Names(), "w.txt");
     EXPECT_EQ(frmMain->trvPath->currentIndex(), Node("work"));
     EXPECT_EQ(frmMain->trvPath->Path(), home / "Desktop/work");
+}
+
+// The tooltip a view shows over an item, or nothing.
+QString ToolTipOver(QAbstractItemView* view, const QModelIndex& index) {
+    QToolTip::hideText();
+    QTest::qWaitFor([] { return !QToolTip::isVisible(); });  // it fades out
+    const QRect item = view->visualRect(index);
+    const QPoint at(item.left() + 30, item.center().y());  // on its text, within the view
+    QHelpEvent event(QEvent::ToolTip, at, view->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(view->viewport(), &event);
+    return QToolTip::isVisible() ? QToolTip::text() : QString();
+}
+
+TEST_F(FileSelectionTest, NamesCutAtTheEdgeShowWholeInATooltip) {
+    const std::string longName(60, 'n');
+    ::mkdir((home / ("Desktop/" + longName)).c_str(), 0755);
+    WriteFile(home / ("Desktop/" + longName + ".txt"), "");
+    ShowMain();
+    auto* tree = frmMain->trvPath;
+    EXPECT_EQ(ToolTipOver(tree, Node(longName)), QString::fromStdString(longName));
+    EXPECT_EQ(ToolTipOver(tree, Node("work")), QString()) << "a name shown whole";
+    auto* list = frmMain->flbFiles;
+    const QModelIndex first = list->model()->index(0, 0);  // the long name sorts first
+    ASSERT_EQ(first.data().toString(), QString::fromStdString(longName + ".txt"));
+    EXPECT_EQ(ToolTipOver(list, first), QString::fromStdString(longName + ".txt"));
+    EXPECT_EQ(ToolTipOver(list, list->model()->index(1, 0)), QString()) << "start.txt";
 }
 
 TEST_F(FileSelectionTest, ARightClickListsThatFolderWhileTheHighlightStays) {
