@@ -35,6 +35,9 @@ int TForm::ShowModal() {
 
 void TForm::setVisible(bool visible) {
     const bool first = visible && !shownBefore_;
+    if (!visible && isVisible() && windowHandle()) {
+        lastFrame_ = windowHandle()->framePosition();  // where the user left it
+    }
     if (first) {
         shownBefore_ = true;
         frameInAdvance_ = FrameExtentsInAdvance(this);
@@ -42,6 +45,11 @@ void TForm::setVisible(bool visible) {
     }
     QDialog::setVisible(visible);
     if (first) CentreOnScreen();  // again, now that the platform knows the frame's size
+    // A later showing puts the frame back exactly where it was: shown anew, the window
+    // would be placed by its inner position, off by the frame's height.
+    if (visible && !first && lastFrame_ && windowHandle()) {
+        windowHandle()->setFramePosition(*lastFrame_);
+    }
 }
 
 void TForm::CentreOnScreen() {

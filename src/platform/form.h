@@ -5,6 +5,7 @@
 
 #include <QDialog>
 #include <QMargins>
+#include <QPoint>
 #include <functional>
 #include <optional>
 
@@ -38,6 +39,7 @@ class TForm : public QDialog {
     void CentreOnScreen();
     bool shownBefore_ = false;
     std::optional<QMargins> frameInAdvance_;
+    std::optional<QPoint> lastFrame_;  // the frame's place when last hidden
     const QWidget* centreOver_ = nullptr;
 };
 
