@@ -56,7 +56,7 @@ void TForm::CentreOnScreen() {
     const QScreen* screen = QGuiApplication::primaryScreen();
     if (!screen) return;
     const QRect area = centreOver_ ? centreOver_->frameGeometry() : screen->geometry();
-    const QSize outer = frameInAdvance_ ? size().grownBy(*frameInAdvance_) : frameGeometry().size();
+    const QSize outer = frameInAdvance_ ? size().grownBy(LogicalFrame()) : frameGeometry().size();
     const QPoint frame(std::max(0, area.x() + (area.width() - outer.width()) / 2),
                        std::max(0, area.y() + (area.height() - outer.height()) / 2));
     if (frameInAdvance_ && windowHandle()) {
@@ -64,6 +64,15 @@ void TForm::CentreOnScreen() {
     } else {
         move(frame);
     }
+}
+
+// The window manager tells the frame in the screen's pixels; the window's size is in
+// pixels of the scaled interface (QT_SCALE_FACTOR).
+QMargins TForm::LogicalFrame() const {
+    const qreal ratio = devicePixelRatioF();
+    const QMargins& m = *frameInAdvance_;
+    const auto scaled = [ratio](int pixels) { return qRound(pixels / ratio); };
+    return {scaled(m.left()), scaled(m.top()), scaled(m.right()), scaled(m.bottom())};
 }
 
 void TForm::showEvent(QShowEvent* event) {

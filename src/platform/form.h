@@ -37,6 +37,7 @@ class TForm : public QDialog {
     // Centres by the outer size: the frame's size as the window manager told it in
     // advance, or as the toolkit knows it.
     void CentreOnScreen();
+    QMargins LogicalFrame() const;
     bool shownBefore_ = false;
     std::optional<QMargins> frameInAdvance_;
     std::optional<QPoint> lastFrame_;  // the frame's place when last hidden
