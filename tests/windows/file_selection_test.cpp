@@ -44,6 +44,13 @@ class HomeFolderTest : public WindowsTest {
     std::string previousDirectory_;
 };
 
+std::string ManyMatchingLines(std::size_t lines) {
+    std::string text;
+    text.reserve(lines * 4);
+    for (std::size_t i = 0; i < lines; ++i) text += "ab\r\n";
+    return text;
+}
+
 class FileSelectionTest : public HomeFolderTest {
   protected:
     void SetUp() override {
@@ -75,6 +82,16 @@ class FileSelectionTest : public HomeFolderTest {
                 QTest::keyClicks(box, QString(c));
             }
         }
+    }
+    // A file that takes seconds to scan, listed, and "ab" for "x" typed: returns its text.
+    std::string ReadyForALongRun() {
+        std::string big = ManyMatchingLines(30'000'000);
+        WriteFile(home / "Desktop/work/big.txt", big);
+        ShowMain();
+        ClickNode(Node("work"));
+        Type(frmMain->memSrc, QStringLiteral("ab"));
+        Type(frmMain->memRepl, QStringLiteral("x"));
+        return big;
     }
     std::string Names() {
         std::string joined;
@@ -404,13 +421,6 @@ struct ProgressWatch {
     }
 };
 
-std::string ManyMatchingLines(std::size_t lines) {
-    std::string text;
-    text.reserve(lines * 4);
-    for (std::size_t i = 0; i < lines; ++i) text += "ab\r\n";
-    return text;
-}
-
 TEST_F(FileSelectionTest, AShortRunShowsNoProgressWindow) {
     WriteFile(home / "Desktop/work/a.txt", "ab\n");
     ShowMain();
@@ -425,12 +435,7 @@ TEST_F(FileSelectionTest, AShortRunShowsNoProgressWindow) {
 }
 
 TEST_F(FileSelectionTest, ALongRunShowsItsProgressAfterHalfASecondAndStopsOnRequest) {
-    const std::string big = ManyMatchingLines(30'000'000);  // seconds of scanning
-    WriteFile(home / "Desktop/work/big.txt", big);
-    ShowMain();
-    ClickNode(Node("work"));
-    Type(frmMain->memSrc, QStringLiteral("ab"));
-    Type(frmMain->memRepl, QStringLiteral("x"));
+    const std::string big = ReadyForALongRun();
     ProgressWatch watch;
     watch.stopOnSight = true;
     QElapsedTimer run;
@@ -450,12 +455,7 @@ TEST_F(FileSelectionTest, ALongRunShowsItsProgressAfterHalfASecondAndStopsOnRequ
 // Closing the main window during a run stops the run after the file at hand, as Прервать
 // does, and then closes the window, which ends the program.
 TEST_F(FileSelectionTest, ClosingTheMainWindowDuringALongRunStopsItAndThenCloses) {
-    const std::string big = ManyMatchingLines(30'000'000);  // seconds of scanning
-    WriteFile(home / "Desktop/work/big.txt", big);
-    ShowMain();
-    ClickNode(Node("work"));
-    Type(frmMain->memSrc, QStringLiteral("ab"));
-    Type(frmMain->memRepl, QStringLiteral("x"));
+    const std::string big = ReadyForALongRun();
     ProgressWatch watch;  // closes the main window once the progress shows
     QObject::connect(&watch.timer, &QTimer::timeout, [&] {
         if (watch.shownAfterMs >= 0 && frmMain->isVisible()) frmMain->close();
