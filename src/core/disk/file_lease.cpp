@@ -15,7 +15,7 @@ namespace {
 constexpr int kSlots = 1024;
 std::atomic<int> leasedFds[kSlots];
 std::atomic<int> slotsInUse{0};  // no slot at or above this was ever taken
-std::atomic<int> nextSlot{0};
+std::atomic<unsigned> nextSlot{0};
 std::once_flag slotsCleared;
 
 // A lease break is announced with SIGIO (which would end the process by default). Every
@@ -54,7 +54,7 @@ int WatchLease(int fd) {
         for (auto& slot : leasedFds) slot.store(-1, std::memory_order_relaxed);
     });
     for (int tries = 0; tries < kSlots; ++tries) {
-        const int i = nextSlot.fetch_add(1, std::memory_order_relaxed) % kSlots;
+        const int i = static_cast<int>(nextSlot.fetch_add(1, std::memory_order_relaxed) % kSlots);
         int expected = -1;
         if (!leasedFds[i].compare_exchange_strong(expected, fd, std::memory_order_acq_rel)) {
             continue;
