@@ -38,20 +38,25 @@ using skorvane::RunCounts;
 
 constexpr int kUsageError = 2;
 constexpr const char* kUsage =
-    "usage: mulzo-batch [--stats] [--codepage NAME] FOLDER MASKS SEARCH_FILE REPLACE_FILE\n"
+    "usage: mulzo-batch [--stats] [--must-match] [--codepage NAME] FOLDER MASKS SEARCH_FILE "
+    "REPLACE_FILE\n"
     "Replaces, in the files of FOLDER whose names match MASKS (\"*.txt;*.htm\"), the text of\n"
     "SEARCH_FILE with the text of REPLACE_FILE, as the window's Replace button does. Files in\n"
     "UTF-8 are searched in UTF-8, other files in their legacy code page.\n"
     "  --stats          print one line of counts on stdout at the end\n"
+    "  --must-match     a run that changes no file ends with exit code 1\n"
     "  --codepage NAME  the code page of files not in UTF-8 (any name iconv knows, such\n"
     "                   as CP1251 or KOI8-R), and of the two texts where they are not\n"
     "                   UTF-8; \"auto\" (the default) takes the locale's Windows page, or\n"
     "                   else the first common one that can hold both texts\n"
     "  --help     print this help\n"
     "  --version  print the version\n"
+    "Files left as they were (a NUL byte, a code page that cannot hold the texts) are\n"
+    "counted in one line on stderr.\n"
     "Exit codes: 0 done; 1 an error (printed on stderr): a file that cannot be read or\n"
     "written, a FOLDER that cannot be listed, a text file that holds a NUL byte or is in\n"
-    "neither UTF-8 nor the code page; 2 wrong usage (options, the number of operands);\n"
+    "neither UTF-8 nor the code page; with --must-match, no file changed; 2 wrong usage\n"
+    "(options, the number of operands);\n"
     "130/143 stopped by SIGINT/SIGTERM: the files before the one at hand have their new\n"
     "text, and that one is finished, or keeps its old text where its scan was under way.\n";
 
@@ -198,8 +203,18 @@ int StoppedBy(int signal) {
     return 128 + signal;
 }
 
+// What the run left alone, and why, in one line on stderr; nothing where it left nothing.
+void TellWhatWasLeftAlone(const RunCounts& c) {
+    const std::size_t left = c.skipped + c.pageCannotHold;
+    if (left == 0) return;
+    std::cerr << left << (left == 1 ? " file" : " files") << " left as they were: " << c.skipped
+              << " with a NUL byte, " << c.pageCannotHold
+              << " whose code page cannot hold the texts\n";
+}
+
 struct Options {
     bool stats = false;
+    bool mustMatch = false;
     std::string codePage = skorvane::kAutoCodePage;
     std::vector<const char*> operands;
 };
@@ -218,6 +233,8 @@ int Run(int argc, char** argv) {
         }
         if (arg == "--stats") {
             options.stats = true;
+        } else if (arg == "--must-match") {
+            options.mustMatch = true;
         } else if (arg == "--codepage" || arg.starts_with("--codepage=")) {
             if (arg == "--codepage" && i + 1 == argc) return Usage("--codepage needs a name");
             options.codePage = arg == "--codepage" ? argv[++i] : std::string(arg.substr(11));
@@ -254,8 +271,13 @@ int Run(int argc, char** argv) {
         end = result.end;
         counts = result.counts;
     }
+    TellWhatWasLeftAlone(counts);
     if (end == skorvane::RunEnd::kStopped || stopSignal != 0) return StoppedBy(stopSignal);
     if (options.stats) PrintStats(counts);
+    if (options.mustMatch && counts.changed == 0) {
+        std::cerr << "mulzo-batch: no file changed\n";
+        return 1;
+    }
     return 0;
 }
 

@@ -177,7 +177,8 @@ TEST_F(BatchTest, OptionsForHelpVersionAndCounts) {
     } cases[] = {
         {{"--help"},
          0,
-         "usage: mulzo-batch [--stats] [--codepage NAME] FOLDER MASKS SEARCH_FILE REPLACE_FILE\n",
+         "usage: mulzo-batch [--stats] [--must-match] [--codepage NAME] FOLDER MASKS SEARCH_FILE "
+         "REPLACE_FILE\n",
          false},
         {{"--version"}, 0, "mulzo-batch " + std::string(kVersion) + "\n", true},
         {{"--frobnicate", folder.Path(), "*.txt", texts / "search", texts / "replace"},
@@ -247,6 +248,39 @@ TEST_F(BatchTest, ATextNoLegacyPageHoldsChangesOnlyTheUtf8Files) {
     EXPECT_EQ(r.exitCode, 0) << r.stderrText;
     EXPECT_EQ(ReadFile(folder / "utf8.txt"), "你好\r\n");
     EXPECT_EQ(ReadFile(folder / "cp1251.txt"), "\xCF\xF0\xE8\xE2\xE5\xF2\r\n");
+}
+
+// A run says what it left alone and why; --must-match fails a run that changed nothing.
+TEST_F(BatchTest, WhatARunLeftAloneIsToldAndMustMatchFailsARunThatChangedNothing) {
+    WriteFile(texts / "search", "Привет\n");
+    WriteFile(texts / "replace", "你好\n");  // no legacy page holds both
+    WriteFile(folder / "utf8.txt", "Привет\n");
+    WriteFile(folder / "cp1251.txt", "\xCF\xF0\xE8\xE2\xE5\xF2\n");
+    WriteFile(folder / "binary.txt", std::string("a\0b\n", 4));
+    const Result r = RunBatch({folder.Path(), "*.txt", texts / "search", texts / "replace"});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.stderrText,
+              "2 files left as they were: 1 with a NUL byte, 1 whose code page cannot hold the "
+              "texts\n");
+    EXPECT_EQ(ReadFile(folder / "utf8.txt"), "你好\r\n");
+    EXPECT_EQ(ReadFile(folder / "cp1251.txt"), "\xCF\xF0\xE8\xE2\xE5\xF2\n")
+        << "not even its breaks";
+
+    ::unlink((folder / "binary.txt").c_str());
+    ::unlink((folder / "cp1251.txt").c_str());
+    const struct {
+        const char* search;
+        int exitCode;
+        const char* output;
+    } cases[] = {{"你好\n", 0, ""}, {"absent\n", 1, "mulzo-batch: no file changed\n"}};
+    WriteFile(texts / "replace", "x\n");
+    for (const auto& c : cases) {
+        WriteFile(texts / "search", c.search);
+        const Result m =
+            RunBatch({"--must-match", folder.Path(), "*.txt", texts / "search", texts / "replace"});
+        EXPECT_EQ(m.exitCode, c.exitCode) << c.search;
+        EXPECT_EQ(m.stderrText, c.output) << c.search;
+    }
 }
 
 TEST_F(BatchTest, WrongUsageExitsWithTwo) {

@@ -69,12 +69,17 @@ EncodedBlocks EncodedBlocks::For(const ReplaceBlocks& utf8, const std::string& c
 // it is not read twice to tell its encoding.
 FileBlocks BlocksFor(const TMemoStrings& work, const EncodedBlocks& encoded) {
     if (encoded.sameBytes) return {&encoded.utf8};
+    if (!encoded.legacy) {  // a file in a legacy page cannot be searched at all
+        if (CensusOf(work).LooksLikeUtf8()) return {&encoded.utf8};
+        FileBlocks none;
+        none.pageCannotHold = true;
+        return none;
+    }
     const bool inUtf8 = Occurs(work, encoded.utf8);
     const bool inLegacy = encoded.legacy && Occurs(work, *encoded.legacy);
     if (!inUtf8 && !inLegacy) return {};
     const Utf8Census census = CensusOf(work);
     if (census.LooksLikeUtf8()) return {&encoded.utf8};
-    if (!encoded.legacy) return {};
     return {&*encoded.legacy, census.sequences > 0};
 }
 

@@ -38,6 +38,8 @@ struct FileBlocks {
     const ReplaceBlocks* blocks = nullptr;
     // A legacy file that holds valid UTF-8 sequences all the same: no change may cut one.
     bool keepUtf8 = false;
+    // A legacy file where no legacy page could hold the texts: it is left as it is.
+    bool pageCannotHold = false;
 };
 
 // Chooses for the text just loaded into `work`. A file is UTF-8 where its valid sequences

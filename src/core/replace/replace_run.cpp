@@ -21,9 +21,11 @@ std::string ListedFilePath(const std::string& folder, const std::string& name) {
 }
 
 void RunCounts::Add(const FileOutcome& file) {
-    ++(file.kind == FileOutcome::Kind::kChanged     ? changed
-       : file.kind == FileOutcome::Kind::kUnchanged ? unchanged
-                                                    : skipped);
+    using Kind = FileOutcome::Kind;
+    ++(file.kind == Kind::kChanged     ? changed
+       : file.kind == Kind::kUnchanged ? unchanged
+       : file.kind == Kind::kHoldsNul  ? skipped
+                                       : pageCannotHold);
     replaced += file.replaced;
     bytesRead += file.bytesRead;
     bytesWritten += file.bytesWritten;
@@ -92,6 +94,10 @@ std::optional<FileOutcome> Run::Process(const FolderEntry& entry, const std::str
     if (observer_) observer_->FileLoaded(path);
     const StopCheck stop = [this] { return observer_->StopRequested(); };
     const FileBlocks blocks = BlocksFor(work_, blocks_);
+    if (blocks.pageCannotHold) {
+        outcome.kind = FileOutcome::Kind::kPageCannotHold;
+        return outcome;  // not saved: its breaks stay as they are too
+    }
     const ScanOutcome scan = blocks.blocks
                                  ? ScanWorkingText(work_, *blocks.blocks,
                                                    observer_ ? stop : StopCheck(), blocks.keepUtf8)

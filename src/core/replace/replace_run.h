@@ -16,7 +16,9 @@ std::string ListedFilePath(const std::string& folder, const std::string& name);
 
 // What became of one listed file.
 struct FileOutcome {
-    enum class Kind { kChanged, kUnchanged, kHoldsNul };  // one holding a NUL byte is skipped
+    // Left alone, not saved: a file holding a NUL byte, and a legacy file whose code page
+    // cannot hold the texts (it cannot be searched).
+    enum class Kind { kChanged, kUnchanged, kHoldsNul, kPageCannotHold };
     Kind kind = Kind::kUnchanged;
     std::size_t replaced = 0;
     std::uint64_t bytesRead = 0;  // of a file loaded into the working text
@@ -24,8 +26,11 @@ struct FileOutcome {
 };
 
 struct RunCounts {
-    std::size_t listed = 0, changed = 0, unchanged = 0, skipped = 0, replaced = 0;
+    std::size_t listed = 0, changed = 0, unchanged = 0;
+    std::size_t skipped = 0;  // holding a NUL byte
+    std::size_t replaced = 0;
     std::uint64_t bytesRead = 0, bytesWritten = 0;
+    std::size_t pageCannotHold = 0;  // in a code page that cannot hold the texts
     void Add(const FileOutcome& file);
 };
 
