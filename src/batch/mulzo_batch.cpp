@@ -18,6 +18,7 @@
 #include <iostream>
 #include <optional>
 #include <string_view>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -26,6 +27,7 @@
 #include "core/disk/loaded_file.h"
 #include "core/errors.h"
 #include "core/files/file_list.h"
+#include "core/files/wildcard.h"
 #include "core/lines/break_conversion.h"
 #include "core/lines/memo_strings.h"
 #include "core/replace/replace_run.h"
@@ -40,11 +42,17 @@ constexpr int kUsageError = 2;
 constexpr const char* kUsage =
     "usage: mulzo-batch [--stats] [--must-match] [--codepage NAME] FOLDER MASKS SEARCH_FILE "
     "REPLACE_FILE\n"
+    "       mulzo-batch --files-from LIST [-0] [options] FOLDER MASKS SEARCH_FILE REPLACE_FILE\n"
     "Replaces, in the files of FOLDER whose names match MASKS (\"*.txt;*.htm\"), the text of\n"
     "SEARCH_FILE with the text of REPLACE_FILE, as the window's Replace button does. Files in\n"
     "UTF-8 are searched in UTF-8, other files in their legacy code page.\n"
     "  --stats          print one line of counts on stdout at the end\n"
     "  --must-match     a run that changes no file ends with exit code 1\n"
+    "  --files-from LIST  the files of LIST (\"-\": standard input), one a line, in its order,\n"
+    "                   each once, relative to FOLDER unless absolute, those whose names\n"
+    "                   match MASKS (\"*\" for all), instead of FOLDER's own files\n"
+    "  -0, --null       LIST's names are separated by NUL bytes (git ls-files -z, find\n"
+    "                   -print0)\n"
     "  --codepage NAME  the code page of files not in UTF-8 (any name iconv knows, such\n"
     "                   as CP1251 or KOI8-R), and of the two texts where they are not\n"
     "                   UTF-8; \"auto\" (the default) takes the locale's Windows page, or\n"
@@ -212,9 +220,29 @@ void TellWhatWasLeftAlone(const RunCounts& c) {
               << " whose code page cannot hold the texts\n";
 }
 
+// The names of a list of files in their order, each once; empty entries are no names.
+std::vector<std::string> NamesOfList(const skorvane::ByteBuffer& list, bool nulSeparated,
+                                     const std::string& mask) {
+    std::vector<std::string> names;
+    std::unordered_set<std::string> seen;
+    const std::string_view text = list.view();
+    const char separator = nulSeparated ? '\0' : '\n';
+    for (std::size_t start = 0; start < text.size();) {
+        std::size_t end = text.find(separator, start);
+        if (end == std::string_view::npos) end = text.size();
+        std::string name(text.substr(start, end - start));
+        start = end + 1;
+        if (name.empty() || !skorvane::NameMatchesMask(name, mask)) continue;
+        if (seen.insert(name).second) names.push_back(std::move(name));
+    }
+    return names;
+}
+
 struct Options {
     bool stats = false;
     bool mustMatch = false;
+    const char* filesFrom = nullptr;
+    bool nulSeparated = false;
     std::string codePage = skorvane::kAutoCodePage;
     std::vector<const char*> operands;
 };
@@ -235,6 +263,11 @@ int Run(int argc, char** argv) {
             options.stats = true;
         } else if (arg == "--must-match") {
             options.mustMatch = true;
+        } else if (arg == "-0" || arg == "--null") {
+            options.nulSeparated = true;
+        } else if (arg == "--files-from") {
+            if (i + 1 == argc) return Usage("--files-from needs a list");
+            options.filesFrom = argv[++i];
         } else if (arg == "--codepage" || arg.starts_with("--codepage=")) {
             if (arg == "--codepage" && i + 1 == argc) return Usage("--codepage needs a name");
             options.codePage = arg == "--codepage" ? argv[++i] : std::string(arg.substr(11));
@@ -259,15 +292,21 @@ int Run(int argc, char** argv) {
     }
     const skorvane::EncodedBlocks blocks = skorvane::EncodedBlocks::For(
         skorvane::ReplaceBlocks::Of(search, replacement), options.codePage);
+    std::optional<std::vector<std::string>> listed;  // from --files-from
+    if (options.filesFrom) {
+        const std::string from =
+            std::string_view(options.filesFrom) == "-" ? "/dev/stdin" : options.filesFrom;
+        listed = NamesOfList(skorvane::ReadWholeFile(from), options.nulSeparated, operand[1]);
+    }
     EnterFolder(operand[0]);
     skorvane::FileList list(operand[1]);  // its folder: the one just made current
-    list.Created();
+    if (!listed) list.Created();
+    const std::vector<std::string>& names = listed ? *listed : list.Items();
     RunCounts counts;
     skorvane::RunEnd end;
     {
-        BatchObserver observer(list.Items().size());
-        const auto result =
-            skorvane::RunReplace(list.Directory(), list.Items(), blocks, work, &observer);
+        BatchObserver observer(names.size());
+        const auto result = skorvane::RunReplace(list.Directory(), names, blocks, work, &observer);
         end = result.end;
         counts = result.counts;
     }

@@ -283,6 +283,79 @@ TEST_F(BatchTest, WhatARunLeftAloneIsToldAndMustMatchFailsARunThatChangedNothing
     }
 }
 
+// Lists of files from other tools, given on standard input.
+Result RunBatchWithInput(const std::string& input, const std::vector<std::string>& args) {
+    TempFolder here;
+    WriteFile(here / "input", input);
+    std::string command = MULZO_BATCH;
+    for (const auto& a : args) command += " " + Quote(a);
+    return RunCommand("sh", {"-c", command + " < " + Quote(here / "input")});
+}
+
+TEST_F(BatchTest, AListOfFilesIsTakenInItsOrderEachOnceFilteredByTheMasks) {
+    using namespace std::string_literals;
+    ::mkdir((folder / "sub").c_str(), 0755);
+    const std::string old = "begin\nend\n", changed = "BEGIN-END\r\n";
+    for (const char* name : {"a.txt", "sub/b c.txt", "n\nl.txt", "skip.log", "z.txt"}) {
+        WriteFile(folder / name, old);
+    }
+    WriteFile(folder / "ro.txt", old, 0444);
+    const struct {
+        const char* what;
+        std::string list;
+        bool nul;
+        int exitCode;
+        std::vector<std::string> changedFiles;
+        std::string output;
+    } cases[] = {
+        {"NUL-separated, with spaces, a newline and a duplicate",
+         "a.txt\0sub/b c.txt\0n\nl.txt\0a.txt\0skip.log\0"s,
+         true,
+         0,
+         {"a.txt", "sub/b c.txt", "n\nl.txt"},
+         "listed 3, changed 3, unchanged 0, skipped 0, replaced 3, read 30 bytes, written 33 "
+         "bytes\n"},
+        {"one a line, an absolute name",
+         "z.txt\n" + folder / "a.txt" + "\n\n",
+         false,
+         0,
+         {"z.txt", "a.txt"},
+         "listed 2, changed 2, unchanged 0, skipped 0, replaced 2, read 20 bytes, written 22 "
+         "bytes\n"},
+        {"in the list's order: the files after a failing one stay as they were",
+         "z.txt\nro.txt\na.txt\n",
+         false,
+         1,
+         {"z.txt"},
+         "Cannot create file " + folder / "ro.txt" + ".\n"},
+        {"a name that is no file",
+         "missing.txt\n",
+         false,
+         1,
+         {},
+         "Cannot open file " + folder / "missing.txt" + ".\n"},
+    };
+    for (const auto& c : cases) {
+        for (const char* name : {"a.txt", "sub/b c.txt", "n\nl.txt", "skip.log", "z.txt"}) {
+            WriteFile(folder / name, old);
+        }
+        std::vector<std::string> args = {"--stats", "--files-from", "-"};
+        if (c.nul) args.push_back("-0");
+        for (const std::string& a :
+             {folder.Path(), std::string("*.txt"), texts / "search", texts / "replace"}) {
+            args.push_back(a);
+        }
+        const Result r = RunBatchWithInput(c.list, args);
+        EXPECT_EQ(r.exitCode, c.exitCode) << c.what;
+        EXPECT_EQ(r.stderrText, c.output) << c.what;
+        for (const char* name : {"a.txt", "sub/b c.txt", "n\nl.txt", "skip.log", "z.txt"}) {
+            const bool wanted = std::find(c.changedFiles.begin(), c.changedFiles.end(),
+                                          std::string(name)) != c.changedFiles.end();
+            EXPECT_EQ(ReadFile(folder / name), wanted ? changed : old) << c.what << ": " << name;
+        }
+    }
+}
+
 TEST_F(BatchTest, WrongUsageExitsWithTwo) {
     for (const std::vector<std::string>& args :
          {std::vector<std::string>{folder.Path(), "*.txt"},

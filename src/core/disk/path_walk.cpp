@@ -84,6 +84,13 @@ FolderRef OpenFolderRef(const std::string& path) {
     return std::make_shared<const Fd>(std::move(folder));
 }
 
+FolderRef OpenFolderRefAt(const FolderRef& at, const std::string& path) {
+    if (!at && !path.starts_with('/')) return nullptr;
+    Fd walked = Walk(at ? at->get() : AT_FDCWD, path);
+    if (!walked.valid()) return nullptr;
+    return std::make_shared<const Fd>(Readable(std::move(walked)));
+}
+
 FolderEntry EntryOfPath(const std::string& path) {
     return {OpenFolderRef(FolderOf(path)), NameOf(path)};
 }

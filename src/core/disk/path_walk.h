@@ -17,6 +17,9 @@ using FolderRef = std::shared_ptr<const Fd>;
 // it, else only for lookups. An invalid Fd (errno set) when it cannot be opened.
 Fd OpenFolderPath(const std::string& path);
 FolderRef OpenFolderRef(const std::string& path);
+// The folder at `path`, relative to the folder `at` unless it is absolute; null where it
+// cannot be opened.
+FolderRef OpenFolderRefAt(const FolderRef& at, const std::string& path);
 
 // A name in an open folder.
 struct FolderEntry {

@@ -13,17 +13,6 @@
 namespace skorvane {
 namespace {
 
-std::vector<std::string> SplitMask(const std::string& mask) {
-    std::vector<std::string> parts;
-    std::size_t start = 0;
-    for (;;) {
-        const std::size_t end = mask.find(';', start);
-        parts.push_back(mask.substr(start, end - start));
-        if (end == std::string::npos) return parts;
-        start = end + 1;
-    }
-}
-
 // What a path names, split as the list takes it: the folder to show, and a file name or a
 // pattern in it (empty for a plain folder).
 struct SplitPath {

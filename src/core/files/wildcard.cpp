@@ -55,4 +55,23 @@ bool HoldsWildcard(std::string_view text) {
     return text.find_first_of("*?") != text.npos;
 }
 
+std::vector<std::string> SplitMask(const std::string& mask) {
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t end = mask.find(';', start);
+        parts.push_back(mask.substr(start, end - start));
+        if (end == std::string::npos) return parts;
+        start = end + 1;
+    }
+}
+
+bool NameMatchesMask(std::string_view path, const std::string& mask) {
+    const std::string_view name = path.substr(path.rfind('/') + 1);
+    for (const std::string& part : SplitMask(mask)) {
+        if (!part.empty() && MatchesWildcard(name, part)) return true;
+    }
+    return false;
+}
+
 }  // namespace skorvane

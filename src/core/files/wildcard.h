@@ -1,7 +1,9 @@
 #pragma once
 // Wildcard patterns of file masks, matched as the Windows file search matches them.
 
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace skorvane {
 
@@ -11,5 +13,11 @@ namespace skorvane {
 bool MatchesWildcard(std::string_view name, std::string_view pattern);
 
 bool HoldsWildcard(std::string_view text);
+
+// The parts of a mask ("*.txt;*.htm"), empty ones kept, as they were typed.
+std::vector<std::string> SplitMask(const std::string& mask);
+
+// Whether the file name (the last part of `path`) matches a part of the mask.
+bool NameMatchesMask(std::string_view path, const std::string& mask);
 
 }  // namespace skorvane

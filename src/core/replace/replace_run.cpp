@@ -3,6 +3,7 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -17,6 +18,7 @@
 namespace skorvane {
 
 std::string ListedFilePath(const std::string& folder, const std::string& name) {
+    if (name.starts_with('/')) return name;
     return JoinPath(folder, name, Separator::kAlways);
 }
 
@@ -65,7 +67,19 @@ class Run {
     TMemoStrings& work_;
     RunObserver* observer_;
     std::set<Identity> handedToBatch_;  // since the batch was last finished on our asking
+    // The folders of names that hold a "/" (from a list of files), each opened once.
+    FolderEntry EntryFor(const FolderRef& folder, const std::string& name);
+    std::map<std::string, FolderRef> subfolders_;
 };
+
+FolderEntry Run::EntryFor(const FolderRef& folder, const std::string& name) {
+    const std::size_t slash = name.rfind('/');
+    if (slash == std::string::npos) return {folder, name};
+    const std::string part = slash == 0 ? std::string("/") : name.substr(0, slash);
+    auto [at, added] = subfolders_.try_emplace(part);
+    if (added) at->second = OpenFolderRefAt(folder, part);
+    return {at->second, name.substr(slash + 1)};
+}
 
 std::optional<LoadedLines> Run::LoadCurrent(const FolderEntry& entry, const std::string& path,
                                             SaveBatch& batch) {
@@ -126,7 +140,7 @@ RunEnd Run::ProcessAll(SaveBatch& batch, RunCounts& counts) {
         const std::string path = ListedFilePath(folderPath_, names_[i]);
         if (observer_) observer_->FileStarted(i, path);
         bool cold = false;
-        const auto outcome = Process({folder, names_[i]}, path, batch, cold);
+        const auto outcome = Process(EntryFor(folder, names_[i]), path, batch, cold);
         // Files that come from disk: the next ones are asked for while this one is handled.
         if (cold && !readAhead) readAhead.emplace(folder, names_, i + 1);
         if (!outcome) return RunEnd::kStopped;

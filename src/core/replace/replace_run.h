@@ -11,7 +11,8 @@
 
 namespace skorvane {
 
-// The path of a listed file: the folder, one "/", the name ("/" and "a" give "//a").
+// The path of a listed file: the folder, one "/", the name ("/" and "a" give "//a"); a name
+// that is a path of its own (from a list of files) is relative to the folder, or absolute.
 std::string ListedFilePath(const std::string& folder, const std::string& name);
 
 // What became of one listed file.
