@@ -14,6 +14,7 @@
 
 #include <chrono>
 #include <clocale>
+#include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <optional>
@@ -22,11 +23,13 @@
 #include <utility>
 #include <vector>
 
+#include "batch/git_ignores.h"
 #include "core/disk/dir_listing.h"
 #include "core/disk/fd.h"
 #include "core/disk/loaded_file.h"
 #include "core/errors.h"
 #include "core/files/file_list.h"
+#include "core/files/tree_listing.h"
 #include "core/files/wildcard.h"
 #include "core/lines/break_conversion.h"
 #include "core/lines/memo_strings.h"
@@ -43,6 +46,7 @@ constexpr const char* kUsage =
     "usage: mulzo-batch [--stats] [--must-match] [--codepage NAME] FOLDER MASKS SEARCH_FILE "
     "REPLACE_FILE\n"
     "       mulzo-batch --files-from LIST [-0] [options] FOLDER MASKS SEARCH_FILE REPLACE_FILE\n"
+    "       mulzo-batch --recursive [--hidden] [--max-depth N] [options] FOLDER MASKS ...\n"
     "Replaces, in the files of FOLDER whose names match MASKS (\"*.txt;*.htm\"), the text of\n"
     "SEARCH_FILE with the text of REPLACE_FILE, as the window's Replace button does. Files in\n"
     "UTF-8 are searched in UTF-8, other files in their legacy code page.\n"
@@ -53,6 +57,11 @@ constexpr const char* kUsage =
     "                   match MASKS (\"*\" for all), instead of FOLDER's own files\n"
     "  -0, --null       LIST's names are separated by NUL bytes (git ls-files -z, find\n"
     "                   -print0)\n"
+    "  --recursive      the matching files of FOLDER and of every folder below it, folder by\n"
+    "                   folder; hidden ones, .git, what git ignores there, and links to\n"
+    "                   folders left out\n"
+    "  --hidden         with --recursive: hidden folders and files too\n"
+    "  --max-depth N    with --recursive: at most N levels of folders below FOLDER\n"
     "  --codepage NAME  the code page of files not in UTF-8 (any name iconv knows, such\n"
     "                   as CP1251 or KOI8-R), and of the two texts where they are not\n"
     "                   UTF-8; \"auto\" (the default) takes the locale's Windows page, or\n"
@@ -243,6 +252,8 @@ struct Options {
     bool mustMatch = false;
     const char* filesFrom = nullptr;
     bool nulSeparated = false;
+    bool recursive = false;
+    skorvane::TreeRules tree;
     std::string codePage = skorvane::kAutoCodePage;
     std::vector<const char*> operands;
 };
@@ -265,6 +276,18 @@ int Run(int argc, char** argv) {
             options.mustMatch = true;
         } else if (arg == "-0" || arg == "--null") {
             options.nulSeparated = true;
+        } else if (arg == "--recursive") {
+            options.recursive = true;
+        } else if (arg == "--hidden") {
+            options.tree.hidden = true;
+        } else if (arg == "--max-depth") {
+            if (i + 1 == argc) return Usage("--max-depth needs a number");
+            char* end = nullptr;
+            const long depth = std::strtol(argv[++i], &end, 10);
+            if (*argv[i] == '\0' || *end != '\0' || depth < 0 || depth > 1000000) {
+                return Usage("--max-depth needs a number");
+            }
+            options.tree.maxDepth = static_cast<int>(depth);
         } else if (arg == "--files-from") {
             if (i + 1 == argc) return Usage("--files-from needs a list");
             options.filesFrom = argv[++i];
@@ -300,6 +323,14 @@ int Run(int argc, char** argv) {
     }
     EnterFolder(operand[0]);
     skorvane::FileList list(operand[1]);  // its folder: the one just made current
+    if (options.recursive && !listed) {
+        const skorvane::batch::GitIgnores git(list.Directory());
+        skorvane::TreeRules rules = options.tree;
+        if (git.InWorkTree()) {
+            rules.ignored = [&git](const std::string& relative) { return git.Ignored(relative); };
+        }
+        listed = skorvane::ListTree(list.Directory(), operand[1], rules);
+    }
     if (!listed) list.Created();
     const std::vector<std::string>& names = listed ? *listed : list.Items();
     RunCounts counts;

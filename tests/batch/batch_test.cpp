@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 
@@ -353,6 +354,50 @@ TEST_F(BatchTest, AListOfFilesIsTakenInItsOrderEachOnceFilteredByTheMasks) {
                                           std::string(name)) != c.changedFiles.end();
             EXPECT_EQ(ReadFile(folder / name), wanted ? changed : old) << c.what << ": " << name;
         }
+    }
+}
+
+// A whole tree: hidden entries, what git ignores and .git left out, links to folders not
+// followed, a limit on the depth.
+TEST_F(BatchTest, RecursiveTakesTheTreeAsAUserOfSuchToolsExpects) {
+    const bool git = std::system("git --version >/dev/null 2>&1") == 0;
+    if (!git) GTEST_SKIP() << "no git command to make a work tree with";
+    const std::string top = folder.Path();
+    ASSERT_EQ(std::system(("git init -q " + Quote(top)).c_str()), 0);
+    const std::vector<std::string> files = {"a.txt",      "sub/b.txt",   "sub/deep/c.txt",
+                                            ".hid/d.txt", "build/e.txt", "f.log",
+                                            ".h.txt",     "sub/x.txt"};
+    for (const char* dir : {"sub", "sub/deep", ".hid", "build"})
+        ::mkdir((folder / dir).c_str(), 0755);
+    WriteFile(folder / ".gitignore", "build/\n*.log\nsub/x.txt\n");
+    ASSERT_EQ(::symlink("..", (folder / "sub/loop").c_str()), 0);
+    const struct {
+        std::vector<std::string> options;
+        std::vector<std::string> changedFiles;
+    } cases[] = {
+        {{"--recursive"}, {"a.txt", "sub/b.txt", "sub/deep/c.txt"}},
+        {{"--recursive", "--max-depth", "1"}, {"a.txt", "sub/b.txt"}},
+        {{"--recursive", "--hidden"},
+         {".h.txt", "a.txt", ".hid/d.txt", "sub/b.txt", "sub/deep/c.txt"}},
+        {{}, {"a.txt", "f.log"}},  // the folder alone, as before: no ignore rules
+    };
+    const std::string old = "begin\nend\n", changed = "BEGIN-END\r\n";
+    for (const auto& c : cases) {
+        for (const std::string& name : files) WriteFile(folder / name, old);
+        std::vector<std::string> args = c.options;
+        for (const std::string& a :
+             {top, std::string("*.txt;*.log"), texts / "search", texts / "replace"}) {
+            args.push_back(a);
+        }
+        const Result r = RunBatch(args);
+        EXPECT_EQ(r.exitCode, 0) << r.stderrText;
+        for (const std::string& name : files) {
+            const bool wanted = std::find(c.changedFiles.begin(), c.changedFiles.end(), name) !=
+                                c.changedFiles.end();
+            EXPECT_EQ(ReadFile(folder / name), wanted ? changed : old)
+                << ::testing::PrintToString(c.options) << ": " << name;
+        }
+        EXPECT_EQ(ReadFile(folder / ".gitignore"), "build/\n*.log\nsub/x.txt\n");
     }
 }
 

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <functional>
 #include <memory>
+#include <string_view>
 
 #include "core/disk/path_walk.h"
 #include "core/files/wildcard.h"
@@ -36,9 +37,10 @@ Kind KindAt(int folderFd, const dirent& entry) {
     return Kind::kOther;
 }
 
-// Calls `take` with each visible entry of the wanted kind until it returns false.
-void ForEachEntry(const std::string& folder, Kind wanted,
-                  const std::function<bool(const char*)>& take) {
+// Calls `take` with each entry (visible, or all with `hidden`) and its kind until it returns
+// false.
+void ForEachEntryOfAnyKind(const std::string& folder, bool hidden,
+                           const std::function<bool(const char*, Kind, bool isLink)>& take) {
     struct Closer {
         void operator()(DIR* d) const { ::closedir(d); }
     };
@@ -49,9 +51,24 @@ void ForEachEntry(const std::string& folder, Kind wanted,
     folderFd.Release();  // the DIR owns it now
     const int fd = ::dirfd(dir.get());
     while (const dirent* entry = ::readdir(dir.get())) {
-        if (entry->d_name[0] == '.') continue;
-        if (KindAt(fd, *entry) == wanted && !take(entry->d_name)) return;
+        const std::string_view name = entry->d_name;
+        if (name == "." || name == ".." || (!hidden && name.starts_with('.'))) continue;
+        bool isLink = entry->d_type == DT_LNK;
+        if (entry->d_type == DT_UNKNOWN) {
+            struct stat st {};
+            isLink =
+                ::fstatat(fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode);
+        }
+        if (!take(entry->d_name, KindAt(fd, *entry), isLink)) return;
     }
+}
+
+// Calls `take` with each visible entry of the wanted kind until it returns false.
+void ForEachEntry(const std::string& folder, Kind wanted,
+                  const std::function<bool(const char*)>& take) {
+    ForEachEntryOfAnyKind(folder, false, [&](const char* name, Kind kind, bool) {
+        return kind != wanted || take(name);
+    });
 }
 
 }  // namespace
@@ -64,6 +81,16 @@ std::vector<std::string> ListMatchingFiles(const std::string& folder, std::strin
         return true;
     });
     return names;
+}
+
+FolderEntries ListFolderEntries(const std::string& folder, bool hidden) {
+    FolderEntries entries;
+    ForEachEntryOfAnyKind(folder, hidden, [&](const char* name, Kind kind, bool isLink) {
+        if (kind == Kind::kRegular) entries.files.emplace_back(name);
+        if (kind == Kind::kFolder && !isLink) entries.folders.emplace_back(name);
+        return true;
+    });
+    return entries;
 }
 
 std::vector<std::string> ListSubfolders(const std::string& folder) {

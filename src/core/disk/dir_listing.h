@@ -13,6 +13,15 @@ namespace skorvane {
 // special files (pipes, sockets, devices).
 std::vector<std::string> ListMatchingFiles(const std::string& folder, std::string_view pattern);
 
+// What a walk through a tree takes from one folder, in the file system's order: regular
+// files and links to them, and the subfolders that are no links (so that no walk loops).
+// Hidden entries (names starting with ".") only with `hidden`.
+struct FolderEntries {
+    std::vector<std::string> files;
+    std::vector<std::string> folders;
+};
+FolderEntries ListFolderEntries(const std::string& folder, bool hidden);
+
 // Folders, and links to folders, in `folder`; hidden ones left out. Unsorted.
 std::vector<std::string> ListSubfolders(const std::string& folder);
 bool HasSubfolder(const std::string& folder);
