@@ -335,7 +335,15 @@ TEST_F(BatchTest, AListOfFilesIsTakenInItsOrderEachOnceFilteredByTheMasks) {
          1,
          {},
          "Cannot open file " + folder / "missing.txt" + ".\n"},
+        {"a folder on the way that is a link",
+         "linked/outside.txt\n",
+         false,
+         1,
+         {},
+         "Cannot open file " + folder / "linked/outside.txt" + ".\n"},
     };
+    WriteFile(texts / "outside.txt", old);
+    ASSERT_EQ(::symlink(texts.Path().c_str(), (folder / "linked").c_str()), 0);
     for (const auto& c : cases) {
         for (const char* name : {"a.txt", "sub/b c.txt", "n\nl.txt", "skip.log", "z.txt"}) {
             WriteFile(folder / name, old);
@@ -354,6 +362,7 @@ TEST_F(BatchTest, AListOfFilesIsTakenInItsOrderEachOnceFilteredByTheMasks) {
                                           std::string(name)) != c.changedFiles.end();
             EXPECT_EQ(ReadFile(folder / name), wanted ? changed : old) << c.what << ": " << name;
         }
+        EXPECT_EQ(ReadFile(texts / "outside.txt"), old) << c.what;
     }
 }
 

@@ -15,8 +15,9 @@ namespace {
 
 constexpr int kMaxLinks = 40;  // as the kernel allows in one lookup
 
-Fd OpenLookup(int at, const char* path) {
-    return Fd(::openat(at, path, O_PATH | O_DIRECTORY | O_CLOEXEC));
+Fd OpenLookup(int at, const char* path, bool followLinks = true) {
+    return Fd(
+        ::openat(at, path, O_PATH | O_DIRECTORY | O_CLOEXEC | (followLinks ? 0 : O_NOFOLLOW)));
 }
 
 // The same folder opened for reading, where the user may read it.
@@ -27,7 +28,7 @@ Fd Readable(Fd folder) {
 
 // Walks `path` from the folder `at` (or from "/" for an absolute path), one component at
 // a time; the kernel follows a link met on the way from that component's folder.
-Fd Walk(int at, std::string_view path) {
+Fd Walk(int at, std::string_view path, bool followLinks = true) {
     Fd current =
         OpenLookup(path.starts_with('/') ? AT_FDCWD : at, path.starts_with('/') ? "/" : ".");
     std::size_t start = 0;
@@ -36,7 +37,7 @@ Fd Walk(int at, std::string_view path) {
         if (end == std::string_view::npos) end = path.size();
         if (end > start) {
             const std::string part(path.substr(start, end - start));
-            current = OpenLookup(current.get(), part.c_str());
+            current = OpenLookup(current.get(), part.c_str(), followLinks);
         }
         start = end + 1;
     }
@@ -86,7 +87,9 @@ FolderRef OpenFolderRef(const std::string& path) {
 
 FolderRef OpenFolderRefAt(const FolderRef& at, const std::string& path) {
     if (!at && !path.starts_with('/')) return nullptr;
-    Fd walked = Walk(at ? at->get() : AT_FDCWD, path);
+    // Below the folder no link is followed: a folder swapped for one during the run cannot
+    // lead a save elsewhere. An absolute path is the caller's own and taken as it reads.
+    Fd walked = Walk(at ? at->get() : AT_FDCWD, path, path.starts_with('/'));
     if (!walked.valid()) return nullptr;
     return std::make_shared<const Fd>(Readable(std::move(walked)));
 }

@@ -18,7 +18,7 @@ using FolderRef = std::shared_ptr<const Fd>;
 Fd OpenFolderPath(const std::string& path);
 FolderRef OpenFolderRef(const std::string& path);
 // The folder at `path`, relative to the folder `at` unless it is absolute; null where it
-// cannot be opened.
+// cannot be opened. A relative path is walked without following any link on its way.
 FolderRef OpenFolderRefAt(const FolderRef& at, const std::string& path);
 
 // A name in an open folder.
