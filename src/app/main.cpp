@@ -3,6 +3,7 @@
 #include "app/about.h"
 #include "app/background_run.h"
 #include "app/code_page_menu.h"
+#include "app/subfolders_menu.h"
 #include "core/replace/replace_run.h"
 #include "platform/application.h"
 #include "platform/error_box.h"
@@ -36,6 +37,7 @@ void TfrmMain::CreateFileSelection() {
     trvPath = new vcl::TShellTreeView(GroupBox1, {6, 16, 249, 169});
     flbFiles = new vcl::TFileListBox(GroupBox1, {259, 16, 199, 97}, kInitialMask);
     txtMask = new vcl::TEdit(GroupBox1, {259, 120, 121, 21}, QString::fromLatin1(kInitialMask));
+    flbFiles->List().SetSubfolders(ChosenSubfolders());
     cmdAppl = new vcl::TButton(GroupBox1, {384, 117, 75, 25}, QStringLiteral("Применить"));
 }
 
@@ -67,6 +69,9 @@ void TfrmMain::ConnectEvents() {
     connect(cmdClose, &QPushButton::clicked, this, Handler([this] { cmdCloseClick(cmdClose); }));
     connect(cmdAbout, &QPushButton::clicked, this, Handler([this] { cmdAboutClick(cmdAbout); }));
     onShow = Handler([this] { FormShow(this); });
+    txtMask->extendContextMenu = [this](QMenu& menu) {
+        AddSubfoldersEntry(menu, flbFiles->List());
+    };
     memSrc->extendContextMenu = AddCodePageMenu;
     memRepl->extendContextMenu = AddCodePageMenu;
     trvPath->onClick = Handler([this] { trvPathClick(trvPath); });

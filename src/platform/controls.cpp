@@ -95,6 +95,22 @@ TEdit::TEdit(QWidget* parent, const Bounds& bounds, const QString& text) : QLine
     Place(this, bounds);
 }
 
+void TEdit::contextMenuEvent(QContextMenuEvent* event) {
+    std::unique_ptr<QMenu> menu(createStandardContextMenu());
+    if (extendContextMenu) extendContextMenu(*menu);
+    TheServices().runMenu(*menu, event->globalPos());
+}
+
+void TEdit::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier) {
+        const QPoint at = cursorRect().center();
+        QContextMenuEvent menu(QContextMenuEvent::Keyboard, at, mapToGlobal(at));
+        contextMenuEvent(&menu);
+        return;
+    }
+    QLineEdit::keyPressEvent(event);
+}
+
 TLabel::TLabel(QWidget* parent, int left, int top, const QString& caption, int width)
     : QLabel(caption, parent) {
     constexpr int kHeight = 13;

@@ -54,6 +54,14 @@ class TEdit : public QLineEdit {
     TEdit(QWidget* parent, const Bounds& bounds, const QString& text);
     // The text as bytes in the system's 8-bit encoding.
     std::string TextBytes() const;
+
+    // Adds the window's own entries to the box's standard context menu.
+    std::function<void(QMenu&)> extendContextMenu;
+
+  protected:
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    // Shift+F10 opens the context menu, as the Menu key does.
+    void keyPressEvent(QKeyEvent* event) override;
 };
 
 // A label that sizes itself to its text, 13 pixels high, unless a width is given.

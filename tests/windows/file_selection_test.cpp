@@ -14,6 +14,7 @@
 
 #include "app/code_page_menu.h"
 #include "app/progress.h"
+#include "app/subfolders_menu.h"
 #include "core/disk/dir_listing.h"
 #include "support/temp_folder.h"
 #include "window_fixture.h"
@@ -527,6 +528,42 @@ TEST_F(FileSelectionTest, ShiftF10OpensATextBoxsMenuWithItsStandardEntriesInRuss
                }();
         EXPECT_EQ(entries.back(), QStringLiteral("Кодировка файлов не в UTF-8"));
     }
+}
+
+// "Включая вложенные папки" in the mask box's menu (Shift+F10): the list shows the tree's
+// files as relative paths, a replace takes them all, and the choice is kept.
+TEST_F(FileSelectionTest, TheMaskBoxsMenuTakesInSubfolders) {
+    const std::string w = home / "Desktop/work";
+    ::mkdir((w + "/sub").c_str(), 0755);
+    ::mkdir((w + "/.hidden").c_str(), 0755);
+    WriteFile(w + "/a.txt", "cat\n");
+    WriteFile(w + "/sub/b.txt", "cat\n");
+    WriteFile(w + "/.hidden/c.txt", "cat\n");
+    ShowMain();
+    ClickNode(Node("work"));
+    EXPECT_EQ(Names(), "a.txt");
+    const auto toggle = [] {
+        vcl::TheServices().runMenu = [](QMenu& menu, const QPoint&) {
+            for (QAction* entry : menu.actions()) {
+                if (entry->text() == QStringLiteral("Включая вложенные папки")) entry->trigger();
+            }
+        };
+        frmMain->txtMask->setFocus();
+        QTest::keyClick(frmMain->txtMask, Qt::Key_F10, Qt::ShiftModifier);
+    };
+    toggle();
+    EXPECT_EQ(Names(), "a.txt sub/b.txt");
+    EXPECT_TRUE(app::ChosenSubfolders());
+    Type(frmMain->memSrc, QStringLiteral("cat"));
+    Type(frmMain->memRepl, QStringLiteral("dog"));
+    QTest::mouseClick(frmMain->cmdRepl, Qt::LeftButton);
+    EXPECT_TRUE(shown.empty());
+    EXPECT_EQ(ReadFile(w + "/a.txt"), "dog\r\n");
+    EXPECT_EQ(ReadFile(w + "/sub/b.txt"), "dog\r\n");
+    EXPECT_EQ(ReadFile(w + "/.hidden/c.txt"), "cat\n");
+    toggle();  // and off again, for the tests after this one
+    EXPECT_EQ(Names(), "a.txt");
+    EXPECT_FALSE(app::ChosenSubfolders());
 }
 
 // Picks an entry of the code page submenu of a text box's context menu; tells which entry

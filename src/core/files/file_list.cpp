@@ -7,6 +7,7 @@
 #include "core/disk/dir_listing.h"
 #include "core/errors.h"
 #include "core/files/name_order.h"
+#include "core/files/tree_listing.h"
 #include "core/files/wildcard.h"
 #include "core/paths.h"
 
@@ -100,8 +101,18 @@ void FileList::Update() {
     Changed(true);
 }
 
+void FileList::SetSubfolders(bool on) {
+    if (on == subfolders_) return;
+    subfolders_ = on;
+    Update();
+}
+
 std::vector<std::string> FileList::CollectNames() {
     BusyScope busy(cursor_);
+    if (subfolders_) {
+        busy.Show();
+        return ListTree(directory_, mask_, TreeRules{});
+    }
     std::vector<std::string> names;
     std::unordered_set<std::string> seen;  // a file that two parts match is listed once
     for (const std::string& part : SplitMask(mask_)) {

@@ -38,6 +38,11 @@ class FileList {
     void ApplyFilePath(const std::string& path);
     // Lists the folder anew.
     void Update();
+    // With subfolders on, the list holds the matching files of the folder and of every
+    // folder below it, folder by folder, as paths relative to the folder (hidden ones and
+    // links to folders left out); a refill only when it changes.
+    void SetSubfolders(bool on);
+    bool Subfolders() const { return subfolders_; }
 
     void SetBusyCursor(BusyCursor* cursor) { cursor_ = cursor; }
     // Called after the names (true) or only the selection (false) changed.
@@ -61,6 +66,7 @@ class FileList {
     int itemIndex_ = -1;
     bool created_ = false;
     bool folderRefused_ = false;
+    bool subfolders_ = false;
     BusyCursor* cursor_ = nullptr;
     std::function<void(bool)> onChange_;
 };
