@@ -3,6 +3,8 @@
 #include <QActionGroup>
 #include <QSettings>
 
+#include "app/settings.h"
+
 #include "core/text/code_page.h"
 
 namespace skorvane::app {
@@ -22,14 +24,10 @@ constexpr Choice kChoices[] = {
     {"CP866", "CP866"},
 };
 
-QSettings Settings() {
-    return QSettings(QStringLiteral("Skorvane"), QStringLiteral("mulzo"));
-}
-
 }  // namespace
 
 std::string ChosenCodePage() {
-    const std::string page = Settings().value(kKey, kAutoCodePage).toString().toStdString();
+    const std::string page = ProgramSettings().value(kKey, kAutoCodePage).toString().toStdString();
     for (const Choice& c : kChoices) {
         if (page == c.page) return page;
     }
@@ -37,7 +35,7 @@ std::string ChosenCodePage() {
 }
 
 void SetChosenCodePage(const std::string& page) {
-    QSettings settings = Settings();
+    QSettings settings = ProgramSettings();
     settings.setValue(kKey, QString::fromStdString(page));
     settings.sync();
 }

@@ -2,23 +2,21 @@
 
 #include <QSettings>
 
+#include "app/settings.h"
+
 namespace skorvane::app {
 namespace {
 
 constexpr const char* kKey = "files/subfolders";
 
-QSettings Settings() {
-    return QSettings(QStringLiteral("Skorvane"), QStringLiteral("mulzo"));
-}
-
 }  // namespace
 
 bool ChosenSubfolders() {
-    return Settings().value(kKey, false).toBool();
+    return ProgramSettings().value(kKey, false).toBool();
 }
 
 void SetChosenSubfolders(bool on) {
-    QSettings settings = Settings();
+    QSettings settings = ProgramSettings();
     settings.setValue(kKey, on);
     settings.sync();
 }
