@@ -121,7 +121,7 @@ std::uint64_t TotalSize(const std::string& folder, const std::vector<std::string
 }  // namespace
 
 RunResult RunInBackground(QWidget* window, std::string folder, std::vector<std::string> names,
-                          EncodedBlocks blocks, TMemoStrings& work) {
+                          EncodedBlocks blocks, TMemoStrings& work, RunOptions options) {
     SharedProgress shared(names.size());
     InputBlocker blocker(window, [&shared] { shared.RequestStop(); });
     BusyScope busy(&vcl::Hourglass());
@@ -133,7 +133,7 @@ RunResult RunInBackground(QWidget* window, std::string folder, std::vector<std::
     std::thread run([&] {
         try {
             shared.SetBytesTotal(TotalSize(folder, names));
-            result = RunReplace(folder, names, blocks, work, &shared);
+            result = RunReplace(folder, names, blocks, work, &shared, options);
         } catch (...) {
             error = std::current_exception();
         }

@@ -17,6 +17,6 @@ namespace skorvane::app {
 // The folder, the names and the blocks are the run's own copies, so that nothing the window
 // does meanwhile can change them.
 RunResult RunInBackground(QWidget* window, std::string folder, std::vector<std::string> names,
-                          EncodedBlocks blocks, TMemoStrings& work);
+                          EncodedBlocks blocks, TMemoStrings& work, RunOptions options = {});
 
 }  // namespace skorvane::app

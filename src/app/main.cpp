@@ -3,6 +3,7 @@
 #include "app/about.h"
 #include "app/background_run.h"
 #include "app/code_page_menu.h"
+#include "app/line_breaks_menu.h"
 #include "app/subfolders_menu.h"
 #include "core/replace/replace_run.h"
 #include "platform/application.h"
@@ -72,8 +73,12 @@ void TfrmMain::ConnectEvents() {
     txtMask->extendContextMenu = [this](QMenu& menu) {
         AddSubfoldersEntry(menu, flbFiles->List());
     };
-    memSrc->extendContextMenu = AddCodePageMenu;
-    memRepl->extendContextMenu = AddCodePageMenu;
+    const auto textBoxMenu = [](QMenu& menu) {
+        AddCodePageMenu(menu);
+        AddLineBreaksMenu(menu);
+    };
+    memSrc->extendContextMenu = textBoxMenu;
+    memRepl->extendContextMenu = textBoxMenu;
     trvPath->onClick = Handler([this] { trvPathClick(trvPath); });
     trvPath->onKeyUp = Handler(
         [this](int key, Qt::KeyboardModifiers shift) { trvPathKeyUp(trvPath, key, shift); });
@@ -124,7 +129,8 @@ void TfrmMain::cmdReplClick(QObject*) {
             button->setFocus();
         }
     } focusBack{cmdRepl};
-    RunInBackground(this, list.Directory(), list.Items(), blocks, memFind->Lines());
+    RunInBackground(this, list.Directory(), list.Items(), blocks, memFind->Lines(),
+                    {ChosenBreakMode()});
 }
 
 void TfrmMain::cmdCloseClick(QObject*) {

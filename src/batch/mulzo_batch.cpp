@@ -1,4 +1,4 @@
-// mulzo-batch [--stats] [--codepage NAME] FOLDER MASKS SEARCH_FILE REPLACE_FILE
+// mulzo-batch [options] FOLDER MASKS SEARCH_FILE REPLACE_FILE
 //
 // Does what the window does when its file list shows FOLDER with the masks MASKS, and the
 // search and replacement boxes hold the texts of the two files: every listed file is
@@ -43,8 +43,8 @@ using skorvane::RunCounts;
 
 constexpr int kUsageError = 2;
 constexpr const char* kUsage =
-    "usage: mulzo-batch [--stats] [--must-match] [--codepage NAME] FOLDER MASKS SEARCH_FILE "
-    "REPLACE_FILE\n"
+    "usage: mulzo-batch [--stats] [--must-match] [--line-breaks crlf|keep] [--codepage NAME]\n"
+    "                   FOLDER MASKS SEARCH_FILE REPLACE_FILE\n"
     "       mulzo-batch --files-from LIST [-0] [options] FOLDER MASKS SEARCH_FILE REPLACE_FILE\n"
     "       mulzo-batch --recursive [--hidden] [--max-depth N] [options] FOLDER MASKS ...\n"
     "Replaces, in the files of FOLDER whose names match MASKS (\"*.txt;*.htm\"), the text of\n"
@@ -62,6 +62,11 @@ constexpr const char* kUsage =
     "                   folders left out\n"
     "  --hidden         with --recursive: hidden folders and files too\n"
     "  --max-depth N    with --recursive: at most N levels of folders below FOLDER\n"
+    "  --line-breaks crlf|keep  crlf (the default): every line break of a file written\n"
+    "                   back is CR LF; keep: each line keeps its own (CR LF, LF, CR), a line\n"
+    "                   a replacement brings in takes the break of the line it replaces, the\n"
+    "                   last line ends as it did, and a file whose lines stay the same is\n"
+    "                   not written; a search matches lines whatever their breaks\n"
     "  --codepage NAME  the code page of files not in UTF-8 (any name iconv knows, such\n"
     "                   as CP1251 or KOI8-R), and of the two texts where they are not\n"
     "                   UTF-8; \"auto\" (the default) takes the locale's Windows page, or\n"
@@ -255,6 +260,7 @@ struct Options {
     bool recursive = false;
     skorvane::TreeRules tree;
     std::string codePage = skorvane::kAutoCodePage;
+    skorvane::RunOptions run;
     std::vector<const char*> operands;
 };
 
@@ -288,6 +294,13 @@ int Run(int argc, char** argv) {
                 return Usage("--max-depth needs a number");
             }
             options.tree.maxDepth = static_cast<int>(depth);
+        } else if (arg == "--line-breaks" || arg.starts_with("--line-breaks=")) {
+            if (arg == "--line-breaks" && i + 1 == argc)
+                return Usage("--line-breaks needs crlf or keep");
+            const std::string_view mode = arg == "--line-breaks" ? argv[++i] : arg.substr(14);
+            if (mode != "crlf" && mode != "keep") return Usage("--line-breaks needs crlf or keep");
+            options.run.breaks =
+                mode == "keep" ? skorvane::BreakMode::kKeep : skorvane::BreakMode::kCrLf;
         } else if (arg == "--files-from") {
             if (i + 1 == argc) return Usage("--files-from needs a list");
             options.filesFrom = argv[++i];
@@ -337,7 +350,8 @@ int Run(int argc, char** argv) {
     skorvane::RunEnd end;
     {
         BatchObserver observer(names.size());
-        const auto result = skorvane::RunReplace(list.Directory(), names, blocks, work, &observer);
+        const auto result =
+            skorvane::RunReplace(list.Directory(), names, blocks, work, &observer, options.run);
         end = result.end;
         counts = result.counts;
     }

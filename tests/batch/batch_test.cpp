@@ -178,8 +178,8 @@ TEST_F(BatchTest, OptionsForHelpVersionAndCounts) {
     } cases[] = {
         {{"--help"},
          0,
-         "usage: mulzo-batch [--stats] [--must-match] [--codepage NAME] FOLDER MASKS SEARCH_FILE "
-         "REPLACE_FILE\n",
+         "usage: mulzo-batch [--stats] [--must-match] [--line-breaks crlf|keep] [--codepage NAME]\n"
+         "                   FOLDER MASKS SEARCH_FILE REPLACE_FILE\n",
          false},
         {{"--version"}, 0, "mulzo-batch " + std::string(kVersion) + "\n", true},
         {{"--frobnicate", folder.Path(), "*.txt", texts / "search", texts / "replace"},
@@ -410,9 +410,29 @@ TEST_F(BatchTest, RecursiveTakesTheTreeAsAUserOfSuchToolsExpects) {
     }
 }
 
+// Keeping each file's breaks, git sees only the lines a run replaced.
+TEST_F(BatchTest, KeptLineBreaksChangeOnlyTheReplacedLinesAsGitSeesThem) {
+    if (std::system("git --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "no git command";
+    const std::string top = folder.Path();
+    const std::string git = "git -C " + Quote(top) + " -c user.name=t -c user.email=t@t ";
+    ASSERT_EQ(std::system(("git init -q " + Quote(top)).c_str()), 0);
+    WriteFile(folder / "lf.txt", "one\nbegin\nend\ntwo\n");
+    WriteFile(folder / "crlf.txt", "one\r\nbegin\r\nend\r\n");
+    WriteFile(folder / "other.txt", "nothing here\nat all");
+    ASSERT_EQ(std::system((git + "add -A && " + git + "commit -qm start").c_str()), 0);
+    const Result r = RunBatch(
+        {"--line-breaks", "keep", "--stats", top, "*.txt", texts / "search", texts / "replace"});
+    EXPECT_EQ(r.exitCode, 0) << r.stderrText;
+    EXPECT_EQ(ReadFile(folder / "lf.txt"), "one\nBEGIN-END\ntwo\n");
+    EXPECT_EQ(ReadFile(folder / "crlf.txt"), "one\r\nBEGIN-END\r\n");
+    const Result diff = RunCommand("git", {"-C", top, "diff", "--numstat"});
+    EXPECT_EQ(diff.stderrText, "1\t2\tcrlf.txt\n1\t2\tlf.txt\n");
+}
+
 TEST_F(BatchTest, WrongUsageExitsWithTwo) {
     for (const std::vector<std::string>& args :
          {std::vector<std::string>{folder.Path(), "*.txt"},
+          {"--line-breaks", "lf", folder.Path(), "*.txt", texts / "search", "x"},
           {"--codepage", "NO-SUCH-PAGE", folder.Path(), "*.txt", texts / "search", "x"}}) {
         const Result r = RunBatch(args);
         EXPECT_EQ(r.exitCode, 2) << args[0];

@@ -13,6 +13,7 @@
 #include <QToolTip>
 
 #include "app/code_page_menu.h"
+#include "app/line_breaks_menu.h"
 #include "app/progress.h"
 #include "app/subfolders_menu.h"
 #include "core/disk/dir_listing.h"
@@ -526,7 +527,9 @@ TEST_F(FileSelectionTest, ShiftF10OpensATextBoxsMenuWithItsStandardEntriesInRuss
                    for (const QString& e : entries) all += e + QLatin1Char('|');
                    return all.toStdString();
                }();
-        EXPECT_EQ(entries.back(), QStringLiteral("Кодировка файлов не в UTF-8"));
+        ASSERT_GE(entries.size(), 2u);
+        EXPECT_EQ(entries[entries.size() - 2], QStringLiteral("Кодировка файлов не в UTF-8"));
+        EXPECT_EQ(entries.back(), QStringLiteral("Переводы строк"));
     }
 }
 
@@ -566,15 +569,13 @@ TEST_F(FileSelectionTest, TheMaskBoxsMenuTakesInSubfolders) {
     EXPECT_FALSE(app::ChosenSubfolders());
 }
 
-// Picks an entry of the code page submenu of a text box's context menu; tells which entry
-// was checked when the menu opened.
-QString UseCodePageMenu(vcl::TMemo* box, const QString& pick) {
+// Picks an entry of a submenu of a text box's context menu; tells which entry was checked
+// when the menu opened.
+QString UseTextBoxSubmenu(vcl::TMemo* box, const QString& submenu, const QString& pick) {
     QString checked;
     vcl::TheServices().runMenu = [&](QMenu& menu, const QPoint&) {
         for (QAction* entry : menu.actions()) {
-            if (!entry->menu() || entry->text() != QStringLiteral("Кодировка файлов не в UTF-8")) {
-                continue;
-            }
+            if (!entry->menu() || entry->text() != submenu) continue;
             for (QAction* page : entry->menu()->actions()) {
                 if (page->isChecked()) checked = page->text();
                 if (page->text() == pick) page->trigger();
@@ -584,6 +585,10 @@ QString UseCodePageMenu(vcl::TMemo* box, const QString& pick) {
     QContextMenuEvent event(QContextMenuEvent::Mouse, {5, 5}, box->mapToGlobal(QPoint(5, 5)));
     QApplication::sendEvent(box->viewport(), &event);
     return checked;
+}
+
+QString UseCodePageMenu(vcl::TMemo* box, const QString& pick) {
+    return UseTextBoxSubmenu(box, QStringLiteral("Кодировка файлов не в UTF-8"), pick);
 }
 
 TEST_F(FileSelectionTest, TheCodePageChosenInATextBoxsMenuIsKeptAndUsed) {
@@ -606,6 +611,31 @@ TEST_F(FileSelectionTest, TheCodePageChosenInATextBoxsMenuIsKeptAndUsed) {
     EXPECT_EQ(ReadFile(w + "/koi8.txt"), "\xFA\xC4\xD2\xC1\xD7\xD3\xD4\xD7\xD5\xCA\r\n");
     EXPECT_EQ(ReadFile(w + "/utf8.txt"), "Здравствуй\r\n");
     app::SetChosenCodePage("auto");
+}
+
+TEST_F(FileSelectionTest, TheLineBreaksChosenInATextBoxsMenuAreKeptAndUsed) {
+    const std::string w = home / "Desktop/work";
+    WriteFile(w + "/lf.txt", "one\ncat\ntwo");
+    WriteFile(w + "/mixed.txt", "cat\r\nx\ry\n");
+    const QString menu = QStringLiteral("Переводы строк");
+    ShowMain();
+    EXPECT_EQ(UseTextBoxSubmenu(frmMain->memSrc, menu, QStringLiteral("Как в файле")),
+              QStringLiteral("CR LF, как в Windows"));
+    WindowsTest::TearDown();  // as after a restart
+    WindowsTest::SetUp();
+    ShowMain();
+    EXPECT_EQ(UseTextBoxSubmenu(frmMain->memRepl, menu, QString()), QStringLiteral("Как в файле"));
+    ClickNode(Node("work"));
+    Type(frmMain->memSrc, QStringLiteral("cat"));
+    Type(frmMain->memRepl, QStringLiteral("dog"));
+    QTest::mouseClick(frmMain->cmdRepl, Qt::LeftButton);
+    EXPECT_TRUE(shown.empty());
+    EXPECT_EQ(ReadFile(w + "/lf.txt"), "one\ndog\ntwo");
+    EXPECT_EQ(ReadFile(w + "/mixed.txt"), "dog\r\nx\ry\n");
+    UseTextBoxSubmenu(frmMain->memSrc, menu, QStringLiteral("CR LF, как в Windows"));
+    EXPECT_EQ(app::ChosenBreakMode(), BreakMode::kCrLf);
+    QTest::mouseClick(frmMain->cmdRepl, Qt::LeftButton);
+    EXPECT_EQ(ReadFile(w + "/lf.txt"), "one\r\ndog\r\ntwo");
 }
 
 class NoHomeFolderTest : public HomeFolderTest {

@@ -110,7 +110,7 @@ std::optional<TMemoStrings::BlockEdits> TMemoStrings::ReplaceLineBlocks(
     const std::vector<std::string>& search, std::string_view with, std::size_t withLines,
     const std::function<bool()>& stop) {
     const auto plain = [](const std::string& line) { return !HasCrOrLf(line); };
-    if (!AsLoaded() || search.size() < 2 || search[0].empty() ||
+    if (!AsLoaded() || (kept_ && !kept_->Uniform()) || search.size() < 2 || search[0].empty() ||
         !std::all_of(search.begin(), search.end(), plain) ||
         CountCrLf(with) + 1 != std::max<std::size_t>(withLines, 1) ||
         with.find(search[0]) != std::string_view::npos) {

@@ -1,5 +1,7 @@
 #include "core/lines/memo_file.h"
 
+#include <cstring>
+
 #include "core/disk/save_file.h"
 #include "core/errors.h"
 #include "core/lines/break_conversion.h"
@@ -20,23 +22,75 @@ class LinesText : public TextSource {
     const TMemoStrings& lines_;
 };
 
+// The text with each CR LF written as the break kept for it; the last break left out, or
+// one added, so that the text ends as the file did.
+ByteBuffer WithKeptBreaks(const TMemoStrings& lines, const KeptBreaks& kept) {
+    const std::size_t breaks = lines.BreakCount();
+    const bool dropLast = lines.EndsWithBreak() && !kept.EndedWithBreak();
+    const bool addLast = !lines.EndsWithBreak() && kept.EndedWithBreak() && lines.TextSize() > 0;
+    const std::size_t written = breaks - (dropLast ? 1 : 0);
+    const std::string_view last = KeptBreaks::Bytes(kept.At(breaks > 0 ? breaks - 1 : 0));
+    ByteBuffer out(lines.TextSize() - 2 * breaks + kept.BytesOfFirst(written) +
+                   (addLast ? last.size() : 0));
+    char* to = out.data();
+    const auto put = [&](std::string_view bytes) {
+        if (!bytes.empty()) std::memcpy(to, bytes.data(), bytes.size());
+        to += bytes.size();
+    };
+    std::size_t next = 0;    // the next break
+    bool pendingCr = false;  // a run ended with a CR that the next run's LF may pair
+    const auto putBreak = [&] {
+        if (next < written) put(KeptBreaks::Bytes(kept.At(next)));
+        ++next;
+    };
+    lines.ForEachRun([&](std::string_view run) {
+        std::size_t from = 0;
+        if (pendingCr) {
+            pendingCr = false;
+            if (run.starts_with('\n')) {
+                putBreak();
+                from = 1;
+            } else {
+                put("\r");
+            }
+        }
+        for (std::size_t at; (at = FindCrLf(run, from)) != std::string_view::npos; from = at + 2) {
+            put(run.substr(from, at - from));
+            putBreak();
+        }
+        std::string_view tail = run.substr(from);
+        if (tail.ends_with('\r')) {
+            pendingCr = true;
+            tail.remove_suffix(1);
+        }
+        put(tail);
+    });
+    if (pendingCr) put("\r");
+    if (addLast) put(last);
+    out.Truncate(static_cast<std::size_t>(to - out.data()));
+    return out;
+}
+
 }  // namespace
 
 std::optional<LoadedLines> LoadLines(TMemoStrings& lines, FolderEntry entry,
-                                     const std::string& path) {
+                                     const std::string& path, BreakMode breaks) {
     LoadedText loaded = LoadFile(std::move(entry), path);
     const TextFacts facts = ScanText(loaded.bytes);
     if (facts.hasNul) return std::nullopt;
     try {
         WithinMemory([&] {
+            std::optional<KeptBreaks> kept;
+            if (breaks == BreakMode::kKeep)
+                kept = KeptBreaks::Of(loaded.bytes, facts.onlyCrLfBreaks);
             if (facts.onlyCrLfBreaks) {
-                lines.SetLoaded(std::move(loaded.bytes), facts.lineFeeds);
+                lines.SetLoaded(std::move(loaded.bytes), facts.lineFeeds, std::move(kept));
                 return;
             }
             ByteBuffer converted = ToCrLfBuffer(loaded.bytes);
             loaded.bytes = ByteBuffer();
-            const std::size_t breaks = CountCrLf(converted);
-            lines.SetLoaded(std::move(converted), breaks);
+            const std::size_t pairs = CountCrLf(converted);
+            lines.SetLoaded(std::move(converted), pairs, std::move(kept));
         });
     } catch (const EInvalidOperation&) {
         lines.SetText({});
@@ -49,10 +103,20 @@ std::optional<LoadedLines> LoadLinesFromFile(TMemoStrings& lines, const std::str
     return LoadLines(lines, EntryOfPath(path), path);
 }
 
-bool SaveLines(const TMemoStrings& lines, LoadedLines loaded, SaveBatch& batch) {
-    const bool unchanged = loaded.bytesAsRead && lines.TextIsAsSet();
-    SaveLoadedFile(std::move(loaded.file), LinesText(lines), unchanged, batch);
-    return !unchanged;
+std::optional<std::size_t> SaveLines(const TMemoStrings& lines, LoadedLines loaded,
+                                     SaveBatch& batch) {
+    const KeptBreaks* kept = lines.Breaks();
+    const bool unchanged = (loaded.bytesAsRead || kept) && lines.TextIsAsSet();
+    const bool asItStands =
+        !kept || (kept->Uniform() && kept->UniformKind() == KeptBreaks::Kind::kCrLf &&
+                  lines.EndsWithBreak() == kept->EndedWithBreak());
+    if (unchanged || asItStands) {
+        SaveLoadedFile(std::move(loaded.file), LinesText(lines), unchanged, batch);
+        return unchanged ? std::nullopt : std::optional(lines.TextSize());
+    }
+    const ByteBuffer text = WithinMemory([&] { return WithKeptBreaks(lines, *kept); });
+    SaveLoadedFile(std::move(loaded.file), BytesSource(text), false, batch);
+    return text.size();
 }
 
 void SaveLinesToPath(const TMemoStrings& lines, const std::string& path) {

@@ -19,17 +19,21 @@ struct LoadedLines {
     bool bytesAsRead = false;
 };
 
-// Loads the file into the line list, its line breaks converted to CR LF. Nothing, leaving
-// the list as it was, when the file holds a NUL byte (a text box cannot hold one). Throws
-// EFOpenError, EReadError, EInvalidOperation.
+// Loads the file into the line list, its line breaks converted to CR LF; in BreakMode::kKeep
+// the list keeps the file's own breaks too. Nothing, leaving the list as it was, when the
+// file holds a NUL byte (a text box cannot hold one). Throws EFOpenError, EReadError,
+// EInvalidOperation.
 std::optional<LoadedLines> LoadLines(TMemoStrings& lines, FolderEntry entry,
-                                     const std::string& path);
+                                     const std::string& path, BreakMode breaks = BreakMode::kCrLf);
 std::optional<LoadedLines> LoadLinesFromFile(TMemoStrings& lines, const std::string& path);
 
-// Writes the list's whole text, exactly as it stands, over the loaded file; the new content
-// may wait in the batch until it is flushed. False where the file already holds these bytes
-// and nothing was written. Throws EFCreateError, EWriteError.
-bool SaveLines(const TMemoStrings& lines, LoadedLines loaded, SaveBatch& batch);
+// Writes the list's whole text over the loaded file: exactly as it stands, or where the list
+// keeps the file's breaks, with each CR LF as the break it stands for and the last line
+// ending as the file's did. The new content may wait in the batch until it is flushed. The
+// number of bytes written; nothing where the file already holds these bytes (or, keeping
+// its breaks, the same lines) and nothing was written. Throws EFCreateError, EWriteError.
+std::optional<std::size_t> SaveLines(const TMemoStrings& lines, LoadedLines loaded,
+                                     SaveBatch& batch);
 // Writes the list's whole text over whatever the path names now.
 void SaveLinesToPath(const TMemoStrings& lines, const std::string& path);
 

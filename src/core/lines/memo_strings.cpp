@@ -50,10 +50,12 @@ void TMemoStrings::ResetTo(std::string_view text, std::size_t breaks) {
 }
 
 void TMemoStrings::SetText(std::string text) {
+    kept_.reset();
     SetBase(ByteBuffer::CopyOf(text), CountCrLf(text), ScanText(text).onlyCrLfBreaks);
 }
 
-void TMemoStrings::SetLoaded(ByteBuffer text, std::size_t breaks) {
+void TMemoStrings::SetLoaded(ByteBuffer text, std::size_t breaks, std::optional<KeptBreaks> kept) {
+    kept_ = std::move(kept);
     SetBase(std::move(text), breaks, true);
 }
 
@@ -190,10 +192,16 @@ std::string_view TMemoStrings::Line(Index i) const {
     return back_.back().View();
 }
 
+KeptBreaks::Kind TMemoStrings::KeptBreakAfter(Index i) const {
+    const Index last = LastSegment();
+    return kept_->At(static_cast<std::size_t>(i < last ? i : std::max<Index>(last - 1, 0)));
+}
+
 void TMemoStrings::Put(Index i, std::string_view s) {
     if (i < 0 || i > LastSegment()) return;
     Isolate(i);
     const Piece piece = MakePiece(s);
+    if (kept_) kept_->Insert(static_cast<std::size_t>(i), piece.breaks, KeptBreakAfter(i));
     back_.back() = piece;
     backSegments_ += static_cast<Index>(piece.breaks);
     dirty_ = true;
@@ -201,14 +209,20 @@ void TMemoStrings::Put(Index i, std::string_view s) {
 
 void TMemoStrings::Insert(Index i, std::string_view s) {
     if (i < 0) return;
-    if (i <= LastSegment()) {
+    const Index last = LastSegment();
+    if (i <= last) {
         SplitBefore(i);  // s and a break go in just before segment i
-    } else if (i == LastSegment() + 1 && !LastSegmentEmpty()) {
+    } else if (i == last + 1 && !LastSegmentEmpty()) {
         MoveGapToEnd();  // a break and s go at the very end
     } else {
         return;
     }
     const Piece piece = MakePiece(s);
+    if (kept_) {
+        const Index near = i > 0 ? i - 1 : i;
+        kept_->Insert(static_cast<std::size_t>(std::min(i, last)), piece.breaks + 1,
+                      insertedBreak_.value_or(KeptBreakAfter(near)));
+    }
     PushFront(piece);
     frontSegments_ += piece.Segments();
     dirty_ = true;
@@ -221,12 +235,21 @@ void TMemoStrings::Delete(Index i) {
     if (i < last) {  // the segment and the break after it
         back_.pop_back();
         backSegments_ -= 1;
+        if (kept_) kept_->Erase(static_cast<std::size_t>(i));
     } else if (back_.back().size != 0) {  // the last segment's bytes; the break before stays
         back_.back().size = 0;
     } else {
         return;
     }
     dirty_ = true;
+}
+
+void TMemoStrings::ReplaceLines(Index i, Index count, const std::vector<std::string>& lines) {
+    if (i < 0 || i > LastSegment()) return;
+    if (kept_) insertedBreak_ = KeptBreakAfter(std::clamp(i + count - 1, i, LastSegment()));
+    for (Index k = 0; k < count; ++k) Delete(i);
+    for (std::size_t c = 0; c < lines.size(); ++c) Insert(i + static_cast<Index>(c), lines[c]);
+    insertedBreak_.reset();
 }
 
 TMemoStrings::Index TMemoStrings::IndexOfLineContaining(std::string_view needle, Index from) const {

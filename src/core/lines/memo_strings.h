@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "core/byte_buffer.h"
+#include "core/lines/kept_breaks.h"
 #include "core/lines/text_search.h"
 
 namespace skorvane {
@@ -39,6 +40,10 @@ class TMemoStrings {
     void Put(Index i, std::string_view s);
     void Insert(Index i, std::string_view s);
     void Delete(Index i);
+    // Lines [i, i + count) taken out and `lines` put in their place, as that many Delete(i)
+    // and an Insert for each line would; with kept breaks, every line put in takes the
+    // break of the last line taken out.
+    void ReplaceLines(Index i, Index count, const std::vector<std::string>& lines);
 
     // The index of the first line at or after `from` whose text contains `needle`, or -1.
     // An empty needle is found nowhere.
@@ -79,8 +84,15 @@ class TMemoStrings {
                                                 const std::function<bool()>& stop);
 
     // The text as a load gives it: bytes whose every CR and LF stands in one of their
-    // `breaks` CR LF pairs, taken without a copy.
-    void SetLoaded(ByteBuffer text, std::size_t breaks);
+    // `breaks` CR LF pairs, taken without a copy; with the file's own breaks where they are to
+    // be kept, which then follow every edit (a line that an edit brings in takes the break
+    // of the line it replaces).
+    void SetLoaded(ByteBuffer text, std::size_t breaks,
+                   std::optional<KeptBreaks> kept = std::nullopt);
+    const KeptBreaks* Breaks() const { return kept_ ? &*kept_ : nullptr; }
+    // The number of CR LF pairs in the text, and whether it ends with one.
+    std::size_t BreakCount() const { return static_cast<std::size_t>(LastSegment()); }
+    bool EndsWithBreak() const { return LastSegment() > 0 && LastSegmentEmpty(); }
     // Whether the text is still exactly what was loaded or set, whatever edits came between.
     bool TextIsAsSet() const;
 
@@ -107,6 +119,8 @@ class TMemoStrings {
     };
 
     Index LastSegment() const { return frontSegments_ + backSegments_ - 1; }
+    // The kept break that follows line i, or the one before it where i is the last line.
+    KeptBreaks::Kind KeptBreakAfter(Index i) const;
     bool LastSegmentEmpty() const;
     bool FollowedByCrLf(const Piece& piece) const;
     void PushFront(const Piece& piece) const;
@@ -148,6 +162,8 @@ class TMemoStrings {
 
     bool dirty_ = false;             // changed since the last load or SetText
     bool onlyPairedBreaks_ = false;  // the base holds CR and LF only as CR LF pairs
+    std::optional<KeptBreaks> kept_;
+    std::optional<KeptBreaks::Kind> insertedBreak_;  // what ReplaceLines gives its lines
 };
 
 }  // namespace skorvane

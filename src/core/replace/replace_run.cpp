@@ -42,12 +42,14 @@ namespace {
 class Run {
   public:
     Run(const std::string& folderPath, const std::vector<std::string>& names,
-        const EncodedBlocks& blocks, TMemoStrings& work, RunObserver* observer)
+        const EncodedBlocks& blocks, TMemoStrings& work, RunObserver* observer,
+        const RunOptions& options)
         : folderPath_(folderPath),
           names_(names),
           blocks_(blocks),
           work_(work),
-          observer_(observer) {}
+          observer_(observer),
+          options_(options) {}
 
     RunEnd ProcessAll(SaveBatch& batch, RunCounts& counts);
 
@@ -66,6 +68,7 @@ class Run {
     const EncodedBlocks& blocks_;
     TMemoStrings& work_;
     RunObserver* observer_;
+    const RunOptions& options_;
     std::set<Identity> handedToBatch_;  // since the batch was last finished on our asking
     // The folders of names that hold a "/" (from a list of files), each opened once.
     FolderEntry EntryFor(const FolderRef& folder, const std::string& name);
@@ -83,12 +86,12 @@ FolderEntry Run::EntryFor(const FolderRef& folder, const std::string& name) {
 
 std::optional<LoadedLines> Run::LoadCurrent(const FolderEntry& entry, const std::string& path,
                                             SaveBatch& batch) {
-    std::optional<LoadedLines> loaded = LoadLines(work_, entry, path);
+    std::optional<LoadedLines> loaded = LoadLines(work_, entry, path, options_.breaks);
     if (loaded && handedToBatch_.contains(IdentityOf(loaded->file))) {
         loaded.reset();
         batch.Flush();
         handedToBatch_.clear();
-        loaded = LoadLines(work_, entry, path);
+        loaded = LoadLines(work_, entry, path, options_.breaks);
     }
     return loaded;
 }
@@ -119,10 +122,10 @@ std::optional<FileOutcome> Run::Process(const FolderEntry& entry, const std::str
     if (scan.stopped) return std::nullopt;
     outcome.replaced = scan.replaced;
     const Identity identity = IdentityOf(file);
-    if (SaveLines(work_, std::move(*loaded), batch)) {
+    if (const auto written = SaveLines(work_, std::move(*loaded), batch)) {
         handedToBatch_.insert(identity);
         outcome.kind = FileOutcome::Kind::kChanged;
-        outcome.bytesWritten = work_.TextSize();
+        outcome.bytesWritten = *written;
     }
     return outcome;
 }
@@ -174,14 +177,15 @@ void LetFileSizeLimitFailWrites() {
 }  // namespace
 
 RunResult RunReplace(const std::string& folder, const std::vector<std::string>& names,
-                     const EncodedBlocks& blocks, TMemoStrings& work, RunObserver* observer) {
+                     const EncodedBlocks& blocks, TMemoStrings& work, RunObserver* observer,
+                     const RunOptions& options) {
     LetFileSizeLimitFailWrites();
     SaveBatch batch;
     RunResult result;
     try {
         WithinMemory([&] {
-            result.end =
-                Run(folder, names, blocks, work, observer).ProcessAll(batch, result.counts);
+            result.end = Run(folder, names, blocks, work, observer, options)
+                             .ProcessAll(batch, result.counts);
         });
     } catch (...) {
         batch.Flush();  // the files before the error get their new text; then the error

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/lines/kept_breaks.h"
 #include "core/lines/memo_strings.h"
 #include "core/replace/blocks.h"
 #include "core/replace/scan.h"
@@ -53,6 +54,11 @@ class RunObserver {
     virtual bool StopRequested() { return false; }
 };
 
+// How a run treats what it does not search: the files' line breaks.
+struct RunOptions {
+    BreakMode breaks = BreakMode::kCrLf;
+};
+
 enum class RunEnd { kDone, kStopped };
 struct RunResult {
     RunEnd end = RunEnd::kDone;
@@ -65,7 +71,7 @@ struct RunResult {
 // gives EInvalidOperation ("Text exceeds memo capacity").
 RunResult RunReplace(const std::string& folder, const std::vector<std::string>& names,
                      const EncodedBlocks& blocks, TMemoStrings& work,
-                     RunObserver* observer = nullptr);
+                     RunObserver* observer = nullptr, const RunOptions& options = {});
 RunResult RunReplace(const std::string& folder, const std::vector<std::string>& names,
                      const ReplaceBlocks& blocks, TMemoStrings& work,
                      RunObserver* observer = nullptr);

@@ -159,8 +159,7 @@ ScanOutcome ScanBlocks(TMemoStrings& work, const std::vector<std::string>& searc
             ++next;  // the block lies wholly in lines this scan inserted
             continue;
         }
-        for (Index k = 0; k < n; ++k) work.Delete(j);
-        for (Index c = 0; c < m; ++c) work.Insert(j + c, replacement[static_cast<std::size_t>(c)]);
+        work.ReplaceLines(j, n, replacement);
         firstFileLine = j + m;
         ++outcome.replaced;
         matcher.Reset();
