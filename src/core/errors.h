@@ -58,6 +58,7 @@ inline constexpr const char* kCannotOpenFolder = "Cannot open folder %s";
 inline constexpr const char* kCannotInsertLine = "Unable to insert a line";
 inline constexpr const char* kTextHoldsNul = "File %s holds a NUL byte";
 inline constexpr const char* kNotInCodePage = "File %s is neither UTF-8 nor in the code page";
+inline constexpr const char* kCannotWriteJournal = "Cannot write the undo journal %s";
 
 // "Cannot open file %s" and its siblings: the message templates with the path put in.
 std::string FormatMessage(const char* pattern, const std::string& argument);

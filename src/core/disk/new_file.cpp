@@ -41,7 +41,8 @@ bool NoUnnamedFilesHere(int error) {
 
 }  // namespace
 
-NewFile NewFile::Create(const FolderRef& folder, const std::string& forName, mode_t mode) {
+NewFile NewFile::Create(const FolderRef& folder, const std::string& forName, mode_t mode,
+                        const Announce& announce) {
     NewFile file;
     file.folder_ = folder;
 #ifdef O_TMPFILE
@@ -52,6 +53,7 @@ NewFile NewFile::Create(const FolderRef& folder, const std::string& forName, mod
 #endif
     for (int attempt = 0; attempt < 100; ++attempt) {
         file.hidden_ = HiddenNameFor(forName);
+        if (announce) announce(file.hidden_);
         file.fd_ = Fd(::openat(folder->get(), file.hidden_.c_str(),
                                O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
         if (file.valid() || errno != EEXIST) break;
@@ -67,15 +69,22 @@ NewFile& NewFile::operator=(NewFile&& other) noexcept {
         fd_ = std::move(other.fd_);
         hidden_ = std::move(other.hidden_);
         other.hidden_.clear();
+        planned_ = std::move(other.planned_);
     }
     return *this;
+}
+
+const std::string& NewFile::PlanHiddenName(const std::string& forName) {
+    if (!hidden_.empty()) return hidden_;
+    if (planned_.empty()) planned_ = HiddenNameFor(forName);
+    return planned_;
 }
 
 bool NewFile::GiveHiddenName(const std::string& forName) {
     if (!hidden_.empty()) return true;
     const std::string self = "/proc/self/fd/" + std::to_string(fd_.get());
     for (int attempt = 0; attempt < 100; ++attempt) {
-        std::string hidden = HiddenNameFor(forName);
+        std::string hidden = attempt == 0 && !planned_.empty() ? planned_ : HiddenNameFor(forName);
         if (::linkat(AT_FDCWD, self.c_str(), folder_->get(), hidden.c_str(), AT_SYMLINK_FOLLOW) ==
             0) {
             hidden_ = std::move(hidden);
@@ -90,7 +99,7 @@ bool NewFile::GiveHiddenName(const std::string& forName) {
 // of the place is checked again: a program that saved its own file there just before the
 // exchange gets it back by a second exchange. Where the file system cannot exchange, the
 // first check is the last, just before a plain rename.
-bool NewFile::TakePlaceOf(const LoadedFile& file) {
+bool NewFile::TakePlaceOf(const LoadedFile& file, SaveLog* log) {
     const int folder = folder_->get();
     if (!file.StillAsLoaded() || !GiveHiddenName(file.Entry().name)) return false;
 #ifdef RENAME_EXCHANGE
@@ -102,14 +111,19 @@ bool NewFile::TakePlaceOf(const LoadedFile& file) {
             Discard();
             return false;
         }
-        ::unlinkat(folder, hidden_.c_str(), 0);  // the old file; its descriptor still reads it
+        // The old file: kept by the log, or removed (its descriptor still reads it).
+        if (!log || !log->Exchanged(file, hidden_, fd_.get())) {
+            ::unlinkat(folder, hidden_.c_str(), 0);
+        }
         hidden_.clear();
         fd_ = Fd();
         return true;
     }
     if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return false;
 #endif
+    if (log) log->BeforePlainRename(file);
     if (::renameat(folder, hidden_.c_str(), folder, file.Name()) != 0) return false;
+    if (log) log->Renamed(file, fd_.get());
     hidden_.clear();
     fd_ = Fd();
     return true;

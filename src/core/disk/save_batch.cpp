@@ -147,11 +147,24 @@ void SaveBatch::Finish(Files& files) {
     for (const Pending& p : files) {
         newFiles.push_back({p.content.fd(), static_cast<std::uint64_t>(p.file.Status().st_dev)});
     }
+    if (log_) {
+        // Every hidden name and every old text is known to the log, durably, before the
+        // first file is moved.
+        std::vector<SaveLog::Rename> renames;
+        for (Pending& p : files) {
+            struct stat st {};
+            if (::fstat(p.content.fd(), &st) != 0) throw EWriteError(kStreamWrite);
+            renames.push_back(
+                {&p.file, StampOf(st), p.content.PlanHiddenName(p.file.Entry().name)});
+        }
+        log_->RenamesComing(renames);
+        newFiles.push_back({log_->Fd(), log_->Device()});
+    }
     MakeDurable(newFiles);
     for (Pending& p : files) {
         // Checked at the last moment: a program that wrote the file or put another in its
         // place since it was loaded keeps what it did.
-        if (!p.content.TakePlaceOf(p.file)) {
+        if (!p.content.TakePlaceOf(p.file, log_)) {
             throw EFCreateError(FormatMessage(kCannotCreate, p.file.Path()));
         }
         const FolderRef& folder = p.file.Entry().folder;
@@ -160,6 +173,7 @@ void SaveBatch::Finish(Files& files) {
         }
         closer_.Close(p.file.TakeDescriptor());
     }
+    if (log_) log_->RenamesDone();
 }
 
 // The renames made durable too. Until then a crash can only undo a rename, which leaves

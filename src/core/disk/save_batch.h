@@ -13,6 +13,7 @@
 #include "core/disk/descriptor_closer.h"
 #include "core/disk/loaded_file.h"
 #include "core/disk/new_file.h"
+#include "core/disk/save_log.h"
 #include "core/disk/write_access.h"
 
 namespace skorvane {
@@ -58,6 +59,9 @@ class SaveBatch {
     void Add(LoadedFile file, NewFile content);
     // What the run's saves have learned of the file systems they write to.
     WriteAccess& Access() { return access_; }
+    // The log that keeps the old texts of the run's saves; none by default.
+    void SetLog(SaveLog* log) { log_ = log; }
+    SaveLog* Log() const { return log_; }
 
   private:
     struct Pending {
@@ -74,7 +78,8 @@ class SaveBatch {
 
     Files pending_;  // the run's thread's
     std::size_t capacity_;
-    WriteAccess access_;                // the run's thread's, and the worker's while it finishes
+    WriteAccess access_;  // the run's thread's, and the worker's while it finishes
+    SaveLog* log_ = nullptr;
     DescriptorCloser closer_;           // the old files, once their names have the new text
     std::vector<FolderRef> renamedIn_;  // folders with renames not yet synced; see below
 

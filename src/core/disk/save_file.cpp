@@ -127,8 +127,14 @@ void CopyInodeFlags(int, int) {}
 // and the file is written once more.
 NewFile WriteNewFile(const LoadedFile& file, const TextSource& text, SaveBatch& batch) {
     for (bool retried = false;; retried = true) {
-        NewFile content =
-            NewFile::Create(file.Entry().folder, file.Entry().name, file.Status().st_mode & 0777);
+        NewFile::Announce announce;
+        if (SaveLog* log = batch.Log()) {
+            announce = [log, &file](const std::string& hidden) {
+                log->HiddenNameComing(file, hidden);
+            };
+        }
+        NewFile content = NewFile::Create(file.Entry().folder, file.Entry().name,
+                                          file.Status().st_mode & 0777, announce);
         if (!content.valid()) return content;
         if (WriteText(content.fd(), text)) return content;
         const int error = errno;
@@ -217,7 +223,8 @@ bool OpenedAsLoaded(const LoadedFile& file, int fd) {
 
 // Overwrites the file itself, for files whose identity must stay (other hard links, a
 // folder that cannot take a new file, an owner that cannot be given to a new file).
-void OverwriteInPlace(LoadedFile& file, const TextSource& text) {
+void OverwriteInPlace(LoadedFile& file, const TextSource& text, SaveLog* log) {
+    if (log) log->InPlaceComing(file);  // the old text kept, while its descriptor reads it
     // Our read descriptor is closed first: its lease would break on our own open, and a
     // write lease can be had only while no other descriptor of the file is open.
     file.TakeDescriptor();
@@ -225,12 +232,14 @@ void OverwriteInPlace(LoadedFile& file, const TextSource& text) {
     if (!fd.valid()) throw CannotCreate(file.Path());
     WriteHold hold(fd.get(), file.Path());
     if (!OpenedAsLoaded(file, fd.get())) throw CannotCreate(file.Path());
+    if (log) log->InPlaceBegun(file);
     const auto size = static_cast<off_t>(text.Size());
     ReserveSpace(file, fd.get(), size);
     if (!WriteText(fd.get(), text) || ::ftruncate(fd.get(), size) != 0 || ::fsync(fd.get()) != 0) {
         throw EWriteError(kStreamWrite);
     }
     RestoreSetIdBits(fd.get(), file.Status());
+    if (log) log->InPlaceDone(file, fd.get());
     hold.End();
     if (!fd.Close()) throw EWriteError(kStreamWrite);
 }
@@ -260,7 +269,7 @@ void SaveLoadedFile(LoadedFile file, const TextSource& text, bool unchanged, Sav
     // have been changed by another program, this one must stay untouched.
     batch.Flush();
     if (!file.StillAsLoaded()) throw CannotCreate(file.Path());
-    OverwriteInPlace(file, text);
+    OverwriteInPlace(file, text, batch.Log());
 }
 
 void SaveToPath(const std::string& path, const TextSource& text, SaveBatch& batch) {

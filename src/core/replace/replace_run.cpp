@@ -11,6 +11,7 @@
 
 #include "core/disk/save_batch.h"
 #include "core/errors.h"
+#include "core/journal/run_journal.h"
 #include "core/lines/memo_file.h"
 #include "core/paths.h"
 #include "core/replace/read_ahead.h"
@@ -180,7 +181,14 @@ RunResult RunReplace(const std::string& folder, const std::vector<std::string>& 
                      const EncodedBlocks& blocks, TMemoStrings& work, RunObserver* observer,
                      const RunOptions& options) {
     LetFileSizeLimitFailWrites();
+    std::optional<RunJournal> journal;
+    if (!options.journal.empty() && !names.empty()) {
+        RunHeader header = options.header;
+        header.folder = folder;
+        journal.emplace(options.journal, std::move(header));
+    }
     SaveBatch batch;
+    if (journal) batch.SetLog(&*journal);
     RunResult result;
     try {
         WithinMemory([&] {
@@ -189,9 +197,19 @@ RunResult RunReplace(const std::string& folder, const std::vector<std::string>& 
         });
     } catch (...) {
         batch.Flush();  // the files before the error get their new text; then the error
+        if (journal) {
+            try {
+                journal->Close();  // what they had stays in the journal; the first error counts
+            } catch (const Exception&) {
+            }
+        }
         throw;
     }
     batch.Flush();
+    if (journal) {
+        journal->Close();
+        if (journal->Files() > 0) result.journalRun = journal->Id();
+    }
     return result;
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/journal/run_log.h"
 #include "core/lines/kept_breaks.h"
 #include "core/lines/memo_strings.h"
 #include "core/replace/blocks.h"
@@ -54,21 +55,27 @@ class RunObserver {
     virtual bool StopRequested() { return false; }
 };
 
-// How a run treats what it does not search: the files' line breaks.
+// How a run treats what it does not search (the files' line breaks), and the journal that
+// keeps the old texts of the files it changes (none where `journal` is empty).
 struct RunOptions {
     BreakMode breaks = BreakMode::kCrLf;
+    std::string journal;
+    RunHeader header;  // the masks and the texts; the run puts in the time and the folder
 };
 
 enum class RunEnd { kDone, kStopped };
 struct RunResult {
     RunEnd end = RunEnd::kDone;
     RunCounts counts;
+    std::string journalRun;  // the run's entry in the journal; empty where it left none
 };
 
 // Loads, scans and saves each file in turn. The first error ends the run and leaves it;
 // the files saved before keep their new text, the file at hand and those after it are
 // untouched. A file holding a NUL byte is left as it is. Memory that runs out anywhere
-// gives EInvalidOperation ("Text exceeds memo capacity").
+// gives EInvalidOperation ("Text exceeds memo capacity"). With a journal, each changed
+// file's old text is kept there before its new text takes its place, and a journal that
+// cannot be written ends the run before its first save.
 RunResult RunReplace(const std::string& folder, const std::vector<std::string>& names,
                      const EncodedBlocks& blocks, TMemoStrings& work,
                      RunObserver* observer = nullptr, const RunOptions& options = {});

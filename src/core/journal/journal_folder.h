@@ -1,0 +1,35 @@
+#pragma once
+// Where the journal of runs lies and how much it keeps: a folder of this user's own (mode
+// 0700: it holds copies of the user's files), one folder per run in it, named so that
+// names sort as the runs were made.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace skorvane {
+
+// $XDG_STATE_HOME/skorvane/runs, by default ~/.local/state/skorvane/runs; empty where
+// neither is set.
+std::string JournalPath();
+
+// What the journal keeps: the last 20 runs, in at most 2 GB or a tenth of its file system's
+// free space, whichever is less.
+inline constexpr std::size_t kRunsKept = 20;
+inline constexpr std::uint64_t kJournalBytes = 2ull << 30;
+std::uint64_t JournalByteLimit(const std::string& journal);
+
+// Made where missing, every folder on the way of mode 0700. Throws EFCreateError with the
+// undo journal's message where it cannot be.
+void MakeJournalFolder(const std::string& journal);
+
+// The runs' folder names, oldest first; none where the journal does not exist.
+std::vector<std::string> ListRuns(const std::string& journal);
+// The bytes a run's folder takes on the disk.
+std::uint64_t RunBytes(const std::string& journal, const std::string& run);
+// Drops the oldest runs, but never `keep`, until at most kRunsKept are left within the byte
+// limit.
+void PruneRuns(const std::string& journal, const std::string& keep);
+void RemoveRun(const std::string& journal, const std::string& run);
+
+}  // namespace skorvane

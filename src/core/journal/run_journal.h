@@ -1,0 +1,77 @@
+#pragma once
+// The journal entry of one run as its saves go: the log of the files it changes and, for
+// each, its old text, kept before the new text takes its place.
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <string>
+#include <tuple>
+#include <utility>
+
+#include "core/disk/fd.h"
+#include "core/disk/save_log.h"
+#include "core/journal/run_log.h"
+
+namespace skorvane {
+
+class RunJournal : public SaveLog {
+  public:
+    // A new run's folder in the journal, with the log's first record, made where missing.
+    // Throws EFCreateError ("Cannot write the undo journal ...") where it cannot be written.
+    RunJournal(const std::string& journal, RunHeader header);
+    RunJournal(const RunJournal&) = delete;
+    RunJournal& operator=(const RunJournal&) = delete;
+    // Leaves what was logged as it is: every record already written stays, durably where
+    // its save needed it.
+    ~RunJournal() override = default;
+
+    const std::string& Id() const { return id_; }
+    std::size_t Files() const { return files_.size(); }
+    // The run is over: a run that changed nothing leaves no entry; otherwise the log is
+    // made durable and the oldest runs beyond what the journal keeps are dropped. Throws
+    // EWriteError where the log cannot be made durable.
+    void Close();
+
+    void RenamesComing(const std::vector<Rename>& renames) override;
+    void HiddenNameComing(const LoadedFile& file, const std::string& hidden) override;
+    int Fd() const override { return log_.get(); }
+    std::uint64_t Device() const override { return device_; }
+    bool Exchanged(const LoadedFile& file, const std::string& hidden, int placed) override;
+    void BeforePlainRename(const LoadedFile& file) override;
+    void Renamed(const LoadedFile& file, int placed) override;
+    void RenamesDone() override;
+    void InPlaceComing(const LoadedFile& file) override;
+    void InPlaceBegun(const LoadedFile& file) override;
+    void InPlaceDone(const LoadedFile& file, int written) override;
+
+  private:
+    // A file as loaded: a file saved twice in one run (a name listed twice) is two entries.
+    using Identity = std::tuple<std::uint64_t, std::uint64_t, std::int64_t, std::int64_t,
+                                std::int64_t, std::int64_t, std::int64_t>;
+    std::uint64_t NumberOf(const LoadedFile& file);
+    std::string OldTextName(std::uint64_t number) const { return std::to_string(number); }
+    void Append(const std::string& records);
+    void Sync();
+    // The old text, copied from the loaded file's descriptor into the run's folder and
+    // synced where `durable`.
+    void CopyOldText(const LoadedFile& file, std::uint64_t number, bool durable);
+    void RecordPlaced(std::uint64_t number, int placed);
+    [[noreturn]] void Fail() const;
+
+    // A path as the run formed it, made absolute: the log holds no path relative to a
+    // directory that a later undo may not share.
+    std::string Absolute(const std::string& path) const;
+
+    std::string journal_, id_, folder_, workingDirectory_;
+    skorvane::Fd folderFd_, log_;
+    std::uint64_t device_ = 0;
+    std::mutex mutex_;                           // the run's thread and the batch's worker both log
+    std::map<Identity, std::uint64_t> numbers_;  // the files of the run, as loaded
+    std::map<std::uint64_t, bool> files_;        // number: whether its old text is kept
+    bool closed_ = false;
+};
+
+}  // namespace skorvane

@@ -1,0 +1,227 @@
+#include "core/journal/run_log.h"
+
+#include <cstring>
+#include <string_view>
+
+namespace skorvane {
+namespace {
+
+constexpr std::string_view kMagic = "skorvane run log 1\n";
+
+enum class Type : std::uint8_t { kStart = 1, kComing, kHidden, kKept, kBegun, kPlaced, kRestored };
+
+// FNV-1a: enough to tell a record cut off or scribbled over from a whole one.
+std::uint32_t Checksum(std::string_view bytes) {
+    std::uint32_t h = 2166136261u;
+    for (const char c : bytes) h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
+    return h;
+}
+
+class Out {
+  public:
+    explicit Out(Type type) { body_ += static_cast<char>(type); }
+    Out() = default;
+    Out& U8(std::uint8_t v) {
+        body_ += static_cast<char>(v);
+        return *this;
+    }
+    Out& U64(std::uint64_t v) {
+        for (int i = 0; i < 8; ++i) body_ += static_cast<char>((v >> (8 * i)) & 0xFF);
+        return *this;
+    }
+    Out& I64(std::int64_t v) { return U64(static_cast<std::uint64_t>(v)); }
+    Out& Str(std::string_view s) {
+        U64(s.size());
+        body_.append(s);
+        return *this;
+    }
+    Out& Stamp(const FileStamp& s) {
+        return U64(s.device)
+            .U64(s.inode)
+            .I64(s.size)
+            .I64(s.modifiedSeconds)
+            .I64(s.modifiedNanoseconds)
+            .I64(s.changedSeconds)
+            .I64(s.changedNanoseconds);
+    }
+    // The record: the body's length, the body, its checksum.
+    std::string Done() const {
+        return Out().U64(body_.size()).body_ + body_ + Out().U64(Checksum(body_)).body_;
+    }
+
+  private:
+    std::string body_;
+};
+
+class In {
+  public:
+    explicit In(std::string_view bytes) : bytes_(bytes) {}
+    bool ok() const { return ok_; }
+    std::uint8_t U8() {
+        if (bytes_.empty()) return static_cast<std::uint8_t>(Fail());
+        const auto v = static_cast<std::uint8_t>(bytes_[0]);
+        bytes_.remove_prefix(1);
+        return v;
+    }
+    std::uint64_t U64() {
+        if (bytes_.size() < 8) return Fail();
+        std::uint64_t v = 0;
+        for (int i = 0; i < 8; ++i)
+            v |= std::uint64_t(static_cast<unsigned char>(bytes_[i])) << (8 * i);
+        bytes_.remove_prefix(8);
+        return v;
+    }
+    std::int64_t I64() { return static_cast<std::int64_t>(U64()); }
+    std::string Str() {
+        const std::uint64_t n = U64();
+        if (!ok_ || n > bytes_.size()) return Fail(), std::string();
+        std::string s(bytes_.substr(0, n));
+        bytes_.remove_prefix(n);
+        return s;
+    }
+    FileStamp Stamp() {
+        FileStamp s;
+        s.device = U64();
+        s.inode = U64();
+        s.size = I64();
+        s.modifiedSeconds = I64();
+        s.modifiedNanoseconds = I64();
+        s.changedSeconds = I64();
+        s.changedNanoseconds = I64();
+        return s;
+    }
+    std::string_view Take(std::size_t n) {
+        if (n > bytes_.size()) return Fail(), std::string_view();
+        const std::string_view taken = bytes_.substr(0, n);
+        bytes_.remove_prefix(n);
+        return taken;
+    }
+    bool AtEnd() const { return bytes_.empty(); }
+
+  private:
+    std::uint64_t Fail() {
+        ok_ = false;
+        bytes_ = {};
+        return 0;
+    }
+    std::string_view bytes_;
+    bool ok_ = true;
+};
+
+// Applies one record's body; false where it makes no sense.
+bool Apply(RunLog& log, std::string_view body, bool first) {
+    In in(body);
+    const auto type = static_cast<Type>(in.U8());
+    if (first != (type == Type::kStart)) return false;
+    switch (type) {
+        case Type::kStart: {
+            RunHeader& h = log.header;
+            h.time = in.I64();
+            h.folder = in.Str();
+            h.masks = in.Str();
+            h.search = in.Str();
+            h.replacement = in.Str();
+            h.undoOf = in.Str();
+            return in.ok() && in.AtEnd();
+        }
+        case Type::kComing:
+        case Type::kHidden: {
+            LoggedFile f;
+            f.number = in.U64();
+            f.path = in.Str();
+            f.old = in.Stamp();
+            if (type == Type::kComing) f.newFile = in.Stamp();
+            f.hidden = in.Str();
+            if (type == Type::kComing) f.inPlace = in.U8() == 1;
+            if (!in.ok() || !in.AtEnd()) return false;
+            if (LoggedFile* known = log.Find(f.number)) {
+                if (type == Type::kComing) *known = f;  // the rename, after a hidden name
+                return true;
+            }
+            log.files.push_back(f);
+            return true;
+        }
+        case Type::kKept:
+        case Type::kBegun:
+        case Type::kPlaced:
+        case Type::kRestored: {
+            LoggedFile* f = log.Find(in.U64());
+            if (!f) return false;
+            if (type == Type::kKept) f->oldKept = true;
+            if (type == Type::kBegun) f->begun = true;
+            if (type == Type::kPlaced) f->placed = in.Stamp();
+            if (type == Type::kRestored) f->restored = true;
+            return in.ok() && in.AtEnd();
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+LoggedFile* RunLog::Find(std::uint64_t number) {
+    for (LoggedFile& f : files) {
+        if (f.number == number) return &f;
+    }
+    return nullptr;
+}
+
+std::string RunLogWriter::Start(const RunHeader& h) {
+    return std::string(kMagic) + Out(Type::kStart)
+                                     .I64(h.time)
+                                     .Str(h.folder)
+                                     .Str(h.masks)
+                                     .Str(h.search)
+                                     .Str(h.replacement)
+                                     .Str(h.undoOf)
+                                     .Done();
+}
+
+std::string RunLogWriter::Coming(const LoggedFile& f) {
+    return Out(Type::kComing)
+        .U64(f.number)
+        .Str(f.path)
+        .Stamp(f.old)
+        .Stamp(f.newFile)
+        .Str(f.hidden)
+        .U8(f.inPlace ? 1 : 0)
+        .Done();
+}
+
+std::string RunLogWriter::Hidden(std::uint64_t number, const std::string& path,
+                                 const FileStamp& old, const std::string& hidden) {
+    return Out(Type::kHidden).U64(number).Str(path).Stamp(old).Str(hidden).Done();
+}
+
+std::string RunLogWriter::Kept(std::uint64_t number) {
+    return Out(Type::kKept).U64(number).Done();
+}
+std::string RunLogWriter::Begun(std::uint64_t number) {
+    return Out(Type::kBegun).U64(number).Done();
+}
+std::string RunLogWriter::Placed(std::uint64_t number, const FileStamp& placed) {
+    return Out(Type::kPlaced).U64(number).Stamp(placed).Done();
+}
+std::string RunLogWriter::Restored(std::uint64_t number) {
+    return Out(Type::kRestored).U64(number).Done();
+}
+
+std::optional<RunLog> ParseRunLog(std::string_view bytes) {
+    if (!bytes.starts_with(kMagic)) return std::nullopt;
+    In in(bytes.substr(kMagic.size()));
+    RunLog log;
+    for (bool first = true; !in.AtEnd(); first = false) {
+        const std::uint64_t size = in.U64();
+        const std::string_view body = in.Take(size);
+        const std::uint64_t sum = in.U64();
+        if (!in.ok() || sum != Checksum(body) || !Apply(log, body, first)) {
+            if (first) return std::nullopt;
+            log.damaged = true;
+            break;
+        }
+    }
+    if (bytes.size() == kMagic.size()) return std::nullopt;
+    return log;
+}
+
+}  // namespace skorvane

@@ -1,0 +1,218 @@
+#include "core/journal/undo.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <map>
+#include <optional>
+
+#include "core/disk/loaded_file.h"
+#include "core/disk/save_batch.h"
+#include "core/disk/save_file.h"
+#include "core/errors.h"
+#include "core/journal/journal_folder.h"
+#include "core/journal/run_journal.h"
+
+namespace skorvane {
+namespace {
+
+std::optional<RunLog> ReadRunLog(const std::string& journal, const std::string& id) {
+    try {
+        return ParseRunLog(ReadWholeFile(journal + "/" + id + "/log").view());
+    } catch (const Exception&) {
+        return std::nullopt;
+    }
+}
+
+bool SameFile(const FileStamp& a, const FileStamp& b) {
+    return a.device == b.device && a.inode == b.inode;
+}
+
+// A file the run saved more than once (a name listed twice) is one chain of entries: the
+// first holds the old text, the last what the run left.
+struct Chain {
+    const LoggedFile* first;
+    const LoggedFile* last;
+};
+
+std::vector<Chain> ChainsOf(const RunLog& log) {
+    std::vector<Chain> chains;
+    for (const LoggedFile& f : log.files) {
+        if (!f.placed || f.restored) continue;
+        bool continued = false;
+        for (Chain& c : chains) {
+            if (*c.last->placed == f.old) {
+                c.last = &f;
+                continued = true;
+                break;
+            }
+        }
+        if (!continued && f.oldKept) chains.push_back({&f, &f});
+    }
+    return chains;
+}
+
+// Why the file at `path` is not what the run left there; nothing where it is.
+std::optional<std::string> ChangedSince(const std::string& path, const FileStamp& left) {
+    FolderEntry entry = EntryOfPath(path);
+    struct stat st {};
+    if (!entry.folder || !FollowLinks(entry) ||
+        ::fstatat(entry.folder->get(), entry.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        return errno == ENOENT ? "removed or renamed since" : "cannot be reached";
+    }
+    if (!S_ISREG(st.st_mode) || StampOf(st) != left) return "changed since";
+    return std::nullopt;
+}
+
+ByteBuffer OldText(const std::string& journal, const std::string& id, const LoggedFile& f) {
+    ByteBuffer text = ReadWholeFile(journal + "/" + id + "/" + std::to_string(f.number));
+    if (static_cast<std::int64_t>(text.size()) != f.old.size) {
+        throw EReadError(kStreamRead);
+    }
+    return text;
+}
+
+// Appends records to a run's log, durably.
+void AppendToLog(const std::string& journal, const std::string& id, const std::string& records) {
+    Fd log(::open((journal + "/" + id + "/log").c_str(), O_WRONLY | O_APPEND | O_CLOEXEC));
+    if (!log.valid() ||
+        ::write(log.get(), records.data(), records.size()) !=
+            static_cast<ssize_t>(records.size()) ||
+        ::fdatasync(log.get()) != 0) {
+        throw EFCreateError(FormatMessage(kCannotWriteJournal, journal + "/" + id));
+    }
+}
+
+}  // namespace
+
+std::vector<JournalEntry> ListJournal(const std::string& journal,
+                                      std::vector<std::string>* problems) {
+    std::vector<JournalEntry> entries;
+    const std::vector<std::string> runs = ListRuns(journal);
+    for (auto it = runs.rbegin(); it != runs.rend(); ++it) {
+        const std::optional<RunLog> log = ReadRunLog(journal, *it);
+        if (!log) {
+            if (problems) problems->push_back(journal + "/" + *it + " is no run of this program");
+            continue;
+        }
+        if (log->damaged && problems) {
+            problems->push_back(journal + "/" + *it + " is damaged; read as far as it is whole");
+        }
+        JournalEntry entry{*it, log->header, 0};
+        entry.changed = ChainsOf(*log).size();
+        entries.push_back(std::move(entry));
+    }
+    return entries;
+}
+
+UndoReport UndoRun(const std::string& journal, const std::string& id) {
+    const std::optional<RunLog> log = ReadRunLog(journal, id);
+    if (!log) throw EFOpenError(FormatMessage(kCannotOpen, journal + "/" + id + "/log"));
+    RunHeader header = log->header;
+    std::swap(header.search, header.replacement);
+    header.undoOf = id;
+    RunJournal undo(journal, header);
+    UndoReport report;
+    report.undoRun = undo.Id();
+    SaveBatch batch;
+    batch.SetLog(&undo);
+    for (const Chain& c : ChainsOf(*log)) {
+        const std::string& path = c.first->path;
+        if (const auto why = ChangedSince(path, *c.last->placed)) {
+            report.left.emplace_back(path, *why);
+            continue;
+        }
+        const ByteBuffer old = OldText(journal, id, *c.first);
+        LoadedText present = LoadFile(path);
+        if (present.file.Stamp() != *c.last->placed) {
+            report.left.emplace_back(path, "changed since");
+            continue;
+        }
+        SaveLoadedFile(std::move(present.file), BytesSource(old.view()), false, batch);
+        report.restored.push_back(path);
+    }
+    batch.Flush();
+    undo.Close();
+    return report;
+}
+
+namespace {
+
+// Writes the old text back over a file whose in-place save was cut off, where the file is
+// still the one that save began on.
+bool RestoreInPlace(const std::string& journal, const std::string& id, const LoggedFile& f) {
+    FolderEntry entry = EntryOfPath(f.path);
+    if (!entry.folder || !FollowLinks(entry)) return false;
+    Fd fd(::openat(entry.folder->get(), entry.name.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC));
+    struct stat st {};
+    if (!fd.valid() || ::fstat(fd.get(), &st) != 0 || !SameFile(StampOf(st), f.old)) return false;
+    const ByteBuffer old = OldText(journal, id, f);
+    std::size_t done = 0;
+    while (done < old.size()) {
+        const ssize_t put =
+            ::pwrite(fd.get(), old.data() + done, old.size() - done, static_cast<off_t>(done));
+        if (put <= 0) return false;
+        done += static_cast<std::size_t>(put);
+    }
+    return ::ftruncate(fd.get(), static_cast<off_t>(old.size())) == 0 && ::fsync(fd.get()) == 0;
+}
+
+// A hidden name the run gave: what is there now is removed, or, where it is the old file
+// (the exchange was done, the move into the journal not), taken into the journal.
+std::string TidyHiddenName(const std::string& journal, const std::string& id, const LoggedFile& f) {
+    FolderEntry entry = EntryOfPath(f.path);
+    if (!entry.folder || !FollowLinks(entry)) return {};
+    const int folder = entry.folder->get();
+    struct stat st {};
+    if (::fstatat(folder, f.hidden.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !S_ISREG(st.st_mode)) {
+        return {};
+    }
+    std::string records;
+    if (SameFile(StampOf(st), f.old)) {
+        const std::string kept = journal + "/" + id + "/" + std::to_string(f.number);
+        Fd runFolder(::open((journal + "/" + id).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (!runFolder.valid() || ::renameat(folder, f.hidden.c_str(), runFolder.get(),
+                                             std::to_string(f.number).c_str()) != 0) {
+            return {};  // left where it is: it is the file's old text
+        }
+        records += RunLogWriter::Kept(f.number);
+        struct stat now {};
+        if (::fstatat(folder, entry.name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 &&
+            f.newFile.inode != 0 && SameFile(StampOf(now), f.newFile)) {
+            records += RunLogWriter::Placed(f.number, StampOf(now));
+        }
+    } else {
+        ::unlinkat(folder, f.hidden.c_str(), 0);
+    }
+    ::fsync(folder);
+    return records;
+}
+
+}  // namespace
+
+std::vector<std::string> RepairJournal(const std::string& journal) {
+    std::vector<std::string> repaired;
+    for (const std::string& id : ListRuns(journal)) {
+        const std::optional<RunLog> log = ReadRunLog(journal, id);
+        if (!log) continue;
+        std::string records;
+        for (const LoggedFile& f : log->files) {
+            if (f.placed || f.restored) continue;
+            if (f.inPlace && f.begun && f.oldKept) {
+                if (RestoreInPlace(journal, id, f)) {
+                    records += RunLogWriter::Restored(f.number);
+                    repaired.push_back(f.path);
+                }
+            } else if (!f.hidden.empty()) {
+                records += TidyHiddenName(journal, id, f);
+            }
+        }
+        if (!records.empty()) AppendToLog(journal, id, records);
+    }
+    return repaired;
+}
+
+}  // namespace skorvane
