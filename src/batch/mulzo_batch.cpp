@@ -10,6 +10,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -24,6 +25,8 @@
 #include <vector>
 
 #include "batch/git_ignores.h"
+#include "batch/journal_commands.h"
+#include "batch/terminal_text.h"
 #include "core/disk/dir_listing.h"
 #include "core/disk/fd.h"
 #include "core/disk/loaded_file.h"
@@ -31,6 +34,7 @@
 #include "core/files/file_list.h"
 #include "core/files/tree_listing.h"
 #include "core/files/wildcard.h"
+#include "core/journal/journal_folder.h"
 #include "core/lines/break_conversion.h"
 #include "core/lines/memo_strings.h"
 #include "core/replace/replace_run.h"
@@ -47,6 +51,7 @@ constexpr const char* kUsage =
     "                   FOLDER MASKS SEARCH_FILE REPLACE_FILE\n"
     "       mulzo-batch --files-from LIST [-0] [options] FOLDER MASKS SEARCH_FILE REPLACE_FILE\n"
     "       mulzo-batch --recursive [--hidden] [--max-depth N] [options] FOLDER MASKS ...\n"
+    "       mulzo-batch --history | --undo [RUN]\n"
     "Replaces, in the files of FOLDER whose names match MASKS (\"*.txt;*.htm\"), the text of\n"
     "SEARCH_FILE with the text of REPLACE_FILE, as the window's Replace button does. Files in\n"
     "UTF-8 are searched in UTF-8, other files in their legacy code page.\n"
@@ -67,6 +72,12 @@ constexpr const char* kUsage =
     "                   a replacement brings in takes the break of the line it replaces, the\n"
     "                   last line ends as it did, and a file whose lines stay the same is\n"
     "                   not written; a search matches lines whatever their breaks\n"
+    "  --no-undo        keep no journal of this run (it cannot be undone)\n"
+    "  --history        list the runs in the journal, newest first: id, time, folder,\n"
+    "                   files changed, the texts cut short\n"
+    "  --undo [RUN]     take back the newest run (or RUN, an id from --history): every\n"
+    "                   file still exactly as the run left it gets its old text back; the\n"
+    "                   others are left as they are and listed (exit code 1)\n"
     "  --codepage NAME  the code page of files not in UTF-8 (any name iconv knows, such\n"
     "                   as CP1251 or KOI8-R), and of the two texts where they are not\n"
     "                   UTF-8; \"auto\" (the default) takes the locale's Windows page, or\n"
@@ -74,7 +85,10 @@ constexpr const char* kUsage =
     "  --help     print this help\n"
     "  --version  print the version\n"
     "Files left as they were (a NUL byte, a code page that cannot hold the texts) are\n"
-    "counted in one line on stderr.\n"
+    "counted in one line on stderr. A run that changes files keeps their old texts in the\n"
+    "undo journal ($XDG_STATE_HOME/skorvane/runs, else ~/.local/state/skorvane/runs; the\n"
+    "last 20 runs within 2 GB or a tenth of the free space); a journal that cannot be\n"
+    "written stops the run before its first save.\n"
     "Exit codes: 0 done; 1 an error (printed on stderr): a file that cannot be read or\n"
     "written, a FOLDER that cannot be listed, a text file that holds a NUL byte or is in\n"
     "neither UTF-8 nor the code page; with --must-match, no file changed; 2 wrong usage\n"
@@ -95,38 +109,6 @@ void StopOnSignals() {
     ::sigemptyset(&action.sa_mask);
     ::sigaction(SIGINT, &action, nullptr);
     ::sigaction(SIGTERM, &action, nullptr);
-}
-
-// What goes to a terminal: control bytes of file names written as escapes, as ls does, so
-// that a name cannot move the cursor or hide the rest of the line.
-std::string ForTerminal(const std::string& text) {
-    if (::isatty(2) != 1) return text;
-    std::string shown;
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte >= 0x20 && byte != 0x7F && c != '\\') {
-            shown += c;
-            continue;
-        }
-        static constexpr char kHex[] = "0123456789abcdef";
-        switch (c) {
-            case '\n':
-                shown += "\\n";
-                break;
-            case '\t':
-                shown += "\\t";
-                break;
-            case '\r':
-                shown += "\\r";
-                break;
-            case '\\':
-                shown += "\\\\";
-                break;
-            default:
-                shown += std::string("\\x") + kHex[byte >> 4] + kHex[byte & 15];
-        }
-    }
-    return shown;
 }
 
 // Stops on a signal, and keeps a progress line on stderr while a run lasts more than a
@@ -160,7 +142,7 @@ class BatchObserver : public skorvane::RunObserver {
                            std::to_string(static_cast<long>(bytes_ / 1048576.0 / seconds)) +
                            " MB/s, " + path;
         if (line.size() > 78) line = line.substr(0, 36) + "..." + line.substr(line.size() - 39);
-        std::cerr << "\r\033[K" << ForTerminal(line) << std::flush;
+        std::cerr << "\r\033[K" << skorvane::batch::ForTerminal(line) << std::flush;
         lineShown_ = true;
     }
     void ClearLine() {
@@ -261,8 +243,37 @@ struct Options {
     skorvane::TreeRules tree;
     std::string codePage = skorvane::kAutoCodePage;
     skorvane::RunOptions run;
+    bool noUndo = false, history = false;
+    std::optional<std::string> undo;  // the run to take back; empty for the newest
     std::vector<const char*> operands;
 };
+
+// The sizes of the listed files together: what the journal would have to keep at most.
+std::uint64_t ListedBytes(const std::vector<std::string>& names) {
+    std::uint64_t bytes = 0;
+    for (const std::string& name : names) {
+        struct stat st {};
+        if (::stat(name.c_str(), &st) == 0 && S_ISREG(st.st_mode)) bytes += st.st_size;
+    }
+    return bytes;
+}
+
+// The journal for the run, where one is to be kept and it can hold the run.
+void ChooseJournal(Options& options, const std::vector<std::string>& names) {
+    if (options.noUndo) return;
+    const std::string journal = skorvane::JournalPath();
+    if (journal.empty()) {
+        throw skorvane::EFCreateError(skorvane::FormatMessage(skorvane::kCannotWriteJournal,
+                                                              "$HOME/.local/state/skorvane/runs"));
+    }
+    const std::uint64_t bytes = ListedBytes(names);
+    if (!skorvane::batch::JournalCanHold(journal, bytes)) {
+        std::cerr << "mulzo-batch: the listed files (" << bytes / 1048576
+                  << " MB) are more than the undo journal keeps; this run cannot be undone\n";
+        return;
+    }
+    options.run.journal = journal;
+}
 
 int Run(int argc, char** argv) {
     Options options;
@@ -301,6 +312,13 @@ int Run(int argc, char** argv) {
             if (mode != "crlf" && mode != "keep") return Usage("--line-breaks needs crlf or keep");
             options.run.breaks =
                 mode == "keep" ? skorvane::BreakMode::kKeep : skorvane::BreakMode::kCrLf;
+        } else if (arg == "--no-undo") {
+            options.noUndo = true;
+        } else if (arg == "--history") {
+            options.history = true;
+        } else if (arg == "--undo") {
+            const bool named = i + 1 < argc && argv[i + 1][0] != '-';
+            options.undo = named ? argv[++i] : "";
         } else if (arg == "--files-from") {
             if (i + 1 == argc) return Usage("--files-from needs a list");
             options.filesFrom = argv[++i];
@@ -318,6 +336,13 @@ int Run(int argc, char** argv) {
         } else {
             options.operands.push_back(argv[i]);
         }
+    }
+    const std::string journal = skorvane::JournalPath();
+    if (!journal.empty()) skorvane::batch::RepairCutOffRuns(journal);
+    if (options.history || options.undo) {
+        if (!options.operands.empty()) return Usage("--history and --undo take no operands");
+        if (options.history) return skorvane::batch::PrintHistory(journal);
+        return skorvane::batch::UndoFromJournal(journal, *options.undo);
     }
     if (options.operands.size() != 4) return Usage(nullptr);
     const auto& operand = options.operands;
@@ -346,6 +371,10 @@ int Run(int argc, char** argv) {
     }
     if (!listed) list.Created();
     const std::vector<std::string>& names = listed ? *listed : list.Items();
+    ChooseJournal(options, names);
+    options.run.header.masks = operand[1];
+    options.run.header.search = search.Text();
+    options.run.header.replacement = replacement.Text();
     RunCounts counts;
     skorvane::RunEnd end;
     {
@@ -375,7 +404,7 @@ int main(int argc, char** argv) {
     } catch (const skorvane::EAbort&) {
         return 1;
     } catch (const skorvane::Exception& e) {
-        std::cerr << ForTerminal(skorvane::ErrorBoxText(e.Message())) << "\n";
+        std::cerr << skorvane::batch::ForTerminal(skorvane::ErrorBoxText(e.Message())) << "\n";
         return 1;
     }
 }

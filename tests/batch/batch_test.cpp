@@ -9,11 +9,16 @@
 #include <unistd.h>
 
 #include <array>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
+#include <thread>
 
+#include "core/journal/journal_folder.h"
+#include "core/journal/run_log.h"
 #include "core/version.h"
 #include "support/temp_folder.h"
 
@@ -57,10 +62,11 @@ Result RunBatch(const std::vector<std::string>& args) {
 class BatchTest : public ::testing::Test {
   protected:
     void SetUp() override {
+        ::setenv("XDG_STATE_HOME", state.Path().c_str(), 1);  // the journal, the test's own
         WriteFile(texts / "search", "begin\nend\n");
         WriteFile(texts / "replace", "BEGIN-END\n");
     }
-    TempFolder folder, texts;
+    TempFolder folder, texts, state;
 };
 
 TEST_F(BatchTest, RewritesTheMatchingFilesAndPrintsNothing) {
@@ -164,7 +170,104 @@ TEST_F(BatchTest, ASignalMidwayLeavesEveryFileWholeAndNothingBehind) {
         const int changed = CountNewFiles(work, kFiles, oldBytes, newBytes);
         EXPECT_LT(changed, kFiles) << "the signal came after the run";
         EXPECT_LE(CountOurFiles(work), c.strayFilesAtMost);
+        RunBatch({"--history"});  // the next start removes what a killed run left
+        EXPECT_EQ(CountOurFiles(work), 0);
     }
+}
+
+// Kills at moments spread over a run of plain files and a hard-linked one saved in place:
+// after the next start every file holds its whole old text or its whole new one, nothing of
+// ours is left in the folder, and an in-place save cut off midway has its old text back.
+TEST_F(BatchTest, AKillAtAnyMomentOfARunTearsNoFile) {
+#if defined(__SANITIZE_ADDRESS__)
+    constexpr std::size_t kBigLines = 2 << 20;  // 20 MB: the sanitized build is slow
+#else
+    constexpr std::size_t kBigLines = 20 << 20;  // 200 MB
+#endif
+    std::string oldBig, newBig;
+    for (std::size_t i = 0; i < kBigLines / 2; ++i) {
+        oldBig += i % 4096 == 0 ? "begin\nend\n" : "text\nmore\n";
+        newBig += i % 4096 == 0 ? "BEGIN-END\r\n" : "text\r\nmore\r\n";
+    }
+    const std::string oldSmall = "begin\nend\n", newSmall = "BEGIN-END\r\n";
+    const std::vector<std::string> small = {"a.txt", "c.txt", "d.txt"};
+    const auto prepare = [&](const TempFolder& work) {
+        WriteFile(work / "a.txt", oldSmall);
+        WriteFile(work / "big.txt", oldBig);
+        ASSERT_EQ(::link((work / "big.txt").c_str(), (work / "big-link").c_str()), 0);
+        for (const std::string& name : {"c.txt", "d.txt"}) WriteFile(work / name, oldSmall);
+    };
+    const auto start = [&](const TempFolder& work) {
+        const pid_t child = ::fork();
+        if (child == 0) {
+            ::execl(MULZO_BATCH, MULZO_BATCH, work.Path().c_str(), "*.txt",
+                    (texts / "search").c_str(), (texts / "replace").c_str(), nullptr);
+            ::_exit(127);
+        }
+        return child;
+    };
+    using Clock = std::chrono::steady_clock;
+    TempFolder timed;
+    prepare(timed);
+    const auto began = Clock::now();
+    int status = 0;
+    ::waitpid(start(timed), &status, 0);
+    const auto whole = Clock::now() - began;
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    ASSERT_EQ(ReadFile(timed / "big-link"), newBig);
+    // Whether the run's journal says an in-place save has begun and not ended.
+    const auto inPlaceUnderWay = [&] {
+        const std::string runs = state / "skorvane/runs";
+        for (const std::string& run : skorvane::ListRuns(runs)) {
+            if (!testing::Exists(runs + "/" + run + "/log")) continue;
+            const auto log = skorvane::ParseRunLog(ReadFile(runs + "/" + run + "/log"));
+            if (!log) continue;
+            for (const auto& f : log->files) {
+                if (f.begun && !f.placed) return true;
+            }
+        }
+        return false;
+    };
+    // Moments spread over the whole run, then moments just after the in-place write began.
+    std::vector<std::function<void()>> waits;
+    constexpr int kMoments = 8;
+    for (int k = 1; k < kMoments; ++k) {
+        waits.push_back([&, k] { std::this_thread::sleep_for(whole * k / kMoments); });
+    }
+    for (const int ms : {0, 2, 5, 10, 20, 40}) {
+        waits.push_back([&, ms] {
+            for (const auto until = Clock::now() + whole * 2; Clock::now() < until;) {
+                if (inPlaceUnderWay()) break;
+                std::this_thread::sleep_for(std::chrono::microseconds(500));
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+        });
+    }
+    int tornBeforeRepair = 0;
+    for (std::size_t k = 0; k < waits.size(); ++k) {
+        SCOPED_TRACE("kill moment " + std::to_string(k));
+        for (const std::string& run : skorvane::ListRuns(state / "skorvane/runs")) {
+            skorvane::RemoveRun(state / "skorvane/runs", run);
+        }
+        TempFolder work;
+        prepare(work);
+        const pid_t child = start(work);
+        waits[k]();
+        ::kill(child, SIGKILL);
+        ::waitpid(child, &status, 0);
+        const std::string big = ReadFile(work / "big-link");
+        tornBeforeRepair += big != oldBig && big != newBig;
+        EXPECT_EQ(RunBatch({"--history"}).exitCode, 0);
+        const std::string repaired = ReadFile(work / "big.txt");
+        EXPECT_TRUE(repaired == oldBig || repaired == newBig) << "big.txt is torn";
+        EXPECT_EQ(ReadFile(work / "big-link"), repaired);
+        for (const std::string& name : small) {
+            const std::string bytes = ReadFile(work / name);
+            EXPECT_TRUE(bytes == oldSmall || bytes == newSmall) << name;
+        }
+        EXPECT_EQ(CountOurFiles(work), 0);
+    }
+    RecordProperty("torn before the repair", tornBeforeRepair);
 }
 
 TEST_F(BatchTest, OptionsForHelpVersionAndCounts) {
@@ -429,10 +532,65 @@ TEST_F(BatchTest, KeptLineBreaksChangeOnlyTheReplacedLinesAsGitSeesThem) {
     EXPECT_EQ(diff.stderrText, "1\t2\tcrlf.txt\n1\t2\tlf.txt\n");
 }
 
+// Lines of stdout and stderr together.
+std::vector<std::string> LinesOf(const std::string& text) {
+    std::vector<std::string> lines;
+    for (std::size_t start = 0; start < text.size();) {
+        const std::size_t end = text.find('\n', start);
+        lines.push_back(text.substr(start, end - start));
+        start = end == std::string::npos ? text.size() : end + 1;
+    }
+    return lines;
+}
+
+TEST_F(BatchTest, UndoTakesARunBackAndHistoryListsTheRuns) {
+    const std::string old = "begin\nend\n", changed = "BEGIN-END\r\n";
+    WriteFile(folder / "a.txt", old);
+    WriteFile(folder / "b.txt", old);
+    const std::vector<std::string> run = {folder.Path(), "*.txt", texts / "search",
+                                          texts / "replace"};
+    ASSERT_EQ(RunBatch(run).exitCode, 0);
+    std::vector<std::string> history = LinesOf(RunBatch({"--history"}).stderrText);
+    ASSERT_EQ(history.size(), 1u);
+    EXPECT_NE(history[0].find("  " + folder.Path() + "  2 files  \"begin⏎end⏎\" -> \"BEGIN-END⏎\""),
+              std::string::npos)
+        << history[0];
+    const std::string firstRun = history[0].substr(0, history[0].find(' '));
+    WriteFile(folder / "b.txt", "mine\n");
+    const Result undo = RunBatch({"--undo"});
+    EXPECT_EQ(undo.exitCode, 1);
+    EXPECT_EQ(undo.stderrText, "mulzo-batch: restored 1 file; left 1 as they are:\n  " +
+                                   folder / "b.txt" + ": changed since\n");
+    EXPECT_EQ(ReadFile(folder / "a.txt"), old);
+    EXPECT_EQ(ReadFile(folder / "b.txt"), "mine\n");
+    history = LinesOf(RunBatch({"--history"}).stderrText);
+    ASSERT_EQ(history.size(), 2u);
+    EXPECT_NE(history[0].find("1 file  undo of " + firstRun), std::string::npos) << history[0];
+    // The undo of the undo, by its id.
+    const Result redo = RunBatch({"--undo", history[0].substr(0, history[0].find(' '))});
+    EXPECT_EQ(redo.exitCode, 0) << redo.stderrText;
+    EXPECT_EQ(ReadFile(folder / "a.txt"), changed);
+    // --no-undo keeps no journal; no home keeps none either and stops the run.
+    WriteFile(folder / "a.txt", old);
+    std::vector<std::string> noUndo = run;
+    noUndo.insert(noUndo.begin(), "--no-undo");
+    EXPECT_EQ(RunBatch(noUndo).exitCode, 0);
+    EXPECT_EQ(LinesOf(RunBatch({"--history"}).stderrText).size(), 3u);
+    WriteFile(folder / "a.txt", old);
+    std::vector<std::string> homeless = run;
+    homeless.insert(homeless.begin(), {"-u", "HOME", "-u", "XDG_STATE_HOME", MULZO_BATCH});
+    const Result none = RunCommand("env", homeless);
+    EXPECT_EQ(none.exitCode, 1);
+    EXPECT_EQ(none.stderrText, "Cannot write the undo journal $HOME/.local/state/skorvane/runs.\n");
+    EXPECT_EQ(ReadFile(folder / "a.txt"), old);
+    EXPECT_EQ(RunBatch({"--undo", "no-such-run"}).exitCode, 1);
+}
+
 TEST_F(BatchTest, WrongUsageExitsWithTwo) {
     for (const std::vector<std::string>& args :
          {std::vector<std::string>{folder.Path(), "*.txt"},
           {"--line-breaks", "lf", folder.Path(), "*.txt", texts / "search", "x"},
+          {"--history", folder.Path()},
           {"--codepage", "NO-SUCH-PAGE", folder.Path(), "*.txt", texts / "search", "x"}}) {
         const Result r = RunBatch(args);
         EXPECT_EQ(r.exitCode, 2) << args[0];

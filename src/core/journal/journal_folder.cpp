@@ -55,7 +55,7 @@ std::uint64_t JournalByteLimit(const std::string& journal) {
 
 void MakeJournalFolder(const std::string& journal) {
     if (journal.empty())
-        throw EFCreateError(FormatMessage(kCannotWriteJournal, "(no home folder)"));
+        throw EFCreateError(FormatMessage(kCannotWriteJournal, "$HOME/.local/state/skorvane/runs"));
     for (std::size_t slash = 1;; ++slash) {
         slash = journal.find('/', slash);
         const std::string part = journal.substr(0, slash);
@@ -94,6 +94,14 @@ void RemoveRun(const std::string& journal, const std::string& run) {
     const std::string folder = journal + "/" + run;
     for (const std::string& name : Entries(folder)) ::unlink((folder + "/" + name).c_str());
     ::rmdir(folder.c_str());
+}
+
+void MarkClosed(const std::string& runFolder) {
+    ::close(::open((runFolder + "/closed").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600));
+}
+
+bool IsClosed(const std::string& runFolder) {
+    return ::access((runFolder + "/closed").c_str(), F_OK) == 0;
 }
 
 void PruneRuns(const std::string& journal, const std::string& keep) {

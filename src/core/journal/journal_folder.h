@@ -31,5 +31,8 @@ std::uint64_t RunBytes(const std::string& journal, const std::string& run);
 // limit.
 void PruneRuns(const std::string& journal, const std::string& keep);
 void RemoveRun(const std::string& journal, const std::string& run);
+// A run that ended (or was repaired) is marked, so that no repair reads it again.
+void MarkClosed(const std::string& runFolder);
+bool IsClosed(const std::string& runFolder);
 
 }  // namespace skorvane

@@ -1,6 +1,7 @@
 #include "core/journal/run_journal.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -90,6 +91,9 @@ RunJournal::RunJournal(const std::string& journal, RunHeader header) : journal_(
     log_ = skorvane::Fd(
         ::openat(folderFd_.get(), "log", O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_CLOEXEC, 0600));
     if (!folderFd_.valid() || !log_.valid()) Fail();
+    // Held while the run lives (and given up by the system when it dies): a repair leaves a
+    // run that is still at work alone.
+    if (::flock(log_.get(), LOCK_EX | LOCK_NB) != 0) Fail();
     device_ = StampOfFd(log_.get()).device;
     header.time = static_cast<std::int64_t>(std::time(nullptr));
     header.folder = Absolute(header.folder);
@@ -238,6 +242,7 @@ void RunJournal::Close() {
         return;
     }
     Sync();
+    MarkClosed(folder_);
     PruneRuns(journal_, id_);
 }
 

@@ -1,6 +1,7 @@
 #include "core/journal/undo.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -196,6 +197,11 @@ std::string TidyHiddenName(const std::string& journal, const std::string& id, co
 std::vector<std::string> RepairJournal(const std::string& journal) {
     std::vector<std::string> repaired;
     for (const std::string& id : ListRuns(journal)) {
+        const std::string folder = journal + "/" + id;
+        if (IsClosed(folder)) continue;
+        // A run still at work holds its log locked; a run that died gave the lock up.
+        Fd lock(::open((folder + "/log").c_str(), O_RDONLY | O_CLOEXEC));
+        if (!lock.valid() || ::flock(lock.get(), LOCK_EX | LOCK_NB) != 0) continue;
         const std::optional<RunLog> log = ReadRunLog(journal, id);
         if (!log) continue;
         std::string records;
@@ -211,6 +217,7 @@ std::vector<std::string> RepairJournal(const std::string& journal) {
             }
         }
         if (!records.empty()) AppendToLog(journal, id, records);
+        MarkClosed(folder);
     }
     return repaired;
 }

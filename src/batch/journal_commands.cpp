@@ -1,0 +1,97 @@
+#include "batch/journal_commands.h"
+
+#include <ctime>
+#include <iostream>
+
+#include "batch/terminal_text.h"
+#include "core/errors.h"
+#include "core/journal/journal_folder.h"
+#include "core/journal/undo.h"
+
+namespace skorvane::batch {
+namespace {
+
+// A box's text on one line, cut short: breaks shown as "⏎".
+std::string Short(const std::string& text) {
+    constexpr std::size_t kShown = 24;
+    std::string line;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text.compare(i, 2, "\r\n") == 0) {
+            line += "\xE2\x8F\x8E";
+            ++i;
+        } else {
+            line += text[i];
+        }
+    }
+    if (line.size() <= kShown) return '"' + line + '"';
+    std::size_t cut = kShown;
+    while (cut > 0 && (static_cast<unsigned char>(line[cut]) & 0xC0) == 0x80) --cut;
+    return '"' + line.substr(0, cut) + "\"...";
+}
+
+std::string LocalTime(std::int64_t seconds) {
+    const auto t = static_cast<std::time_t>(seconds);
+    std::tm local{};
+    ::localtime_r(&t, &local);
+    char shown[32];
+    std::strftime(shown, sizeof shown, "%Y-%m-%d %H:%M:%S", &local);
+    return shown;
+}
+
+void TellProblems(const std::vector<std::string>& problems) {
+    for (const std::string& p : problems) std::cerr << "mulzo-batch: " << ForTerminal(p) << "\n";
+}
+
+}  // namespace
+
+int PrintHistory(const std::string& journal) {
+    std::vector<std::string> problems;
+    for (const JournalEntry& e : ListJournal(journal, &problems)) {
+        std::string what = Short(e.header.search) + " -> " + Short(e.header.replacement);
+        if (!e.header.undoOf.empty()) what = "undo of " + e.header.undoOf;
+        std::cout << e.id << "  " << LocalTime(e.header.time) << "  "
+                  << ForTerminal(e.header.folder) << "  " << e.changed
+                  << (e.changed == 1 ? " file  " : " files  ") << ForTerminal(what) << "\n";
+    }
+    TellProblems(problems);
+    return 0;
+}
+
+int UndoFromJournal(const std::string& journal, const std::string& id) {
+    std::string run = id;
+    if (run.empty()) {
+        std::vector<std::string> problems;
+        const std::vector<JournalEntry> entries = ListJournal(journal, &problems);
+        TellProblems(problems);
+        if (entries.empty()) {
+            std::cerr << "mulzo-batch: no run to undo\n";
+            return 1;
+        }
+        run = entries.front().id;
+    }
+    const UndoReport report = UndoRun(journal, run);
+    std::cerr << "mulzo-batch: restored " << report.restored.size()
+              << (report.restored.size() == 1 ? " file" : " files");
+    if (report.left.empty()) {
+        std::cerr << "\n";
+        return 0;
+    }
+    std::cerr << "; left " << report.left.size() << " as they are:\n";
+    for (const auto& [path, why] : report.left) {
+        std::cerr << "  " << ForTerminal(path) << ": " << why << "\n";
+    }
+    return 1;
+}
+
+void RepairCutOffRuns(const std::string& journal) {
+    for (const std::string& path : RepairJournal(journal)) {
+        std::cerr << "mulzo-batch: " << ForTerminal(path)
+                  << " was being saved when a run was cut off; it has its old text again\n";
+    }
+}
+
+bool JournalCanHold(const std::string& journal, std::uint64_t bytes) {
+    return bytes <= JournalByteLimit(journal);
+}
+
+}  // namespace skorvane::batch

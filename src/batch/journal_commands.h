@@ -1,0 +1,21 @@
+#pragma once
+// The batch driver's side of the journal: the list of runs, the undo, and the repair of what
+// a run cut off by a crash left, each telling the user on stdout and stderr.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace skorvane::batch {
+
+// One line a run, newest first: its id, time, folder, files changed and texts cut short.
+int PrintHistory(const std::string& journal);
+// Takes back the run `id` (the newest where empty): 0 when every file was restored, 1 where
+// some were left as they are (listed on stderr).
+int UndoFromJournal(const std::string& journal, const std::string& id);
+// Repairs what runs cut off earlier left, and says so once on stderr.
+void RepairCutOffRuns(const std::string& journal);
+// Whether the journal can keep the old texts of files of `bytes` in all.
+bool JournalCanHold(const std::string& journal, std::uint64_t bytes);
+
+}  // namespace skorvane::batch
