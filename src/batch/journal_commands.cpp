@@ -6,7 +6,8 @@
 #include "batch/terminal_text.h"
 #include "core/errors.h"
 #include "core/journal/journal_folder.h"
-#include "core/journal/undo.h"
+#include "core/journal/journal_reading.h"
+#include "core/replace/undo_run.h"
 
 namespace skorvane::batch {
 namespace {

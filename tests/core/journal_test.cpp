@@ -8,8 +8,9 @@
 
 #include "core/errors.h"
 #include "core/journal/journal_folder.h"
-#include "core/journal/undo.h"
+#include "core/journal/journal_reading.h"
 #include "core/replace/replace_run.h"
+#include "core/replace/undo_run.h"
 #include "support/raises.h"
 #include "support/temp_folder.h"
 

@@ -1,12 +1,13 @@
 #pragma once
-// Taking a run back from the journal, the journal's list of runs, and the repair of what a
-// crash or a kill left of a run.
+// Reading the journal: its runs, the files each changed, and the repair of what a crash or
+// a kill left of a run.
 
 #include <cstddef>
+#include <optional>
 #include <string>
-#include <utility>
 #include <vector>
 
+#include "core/byte_buffer.h"
 #include "core/journal/run_log.h"
 
 namespace skorvane {
@@ -23,23 +24,25 @@ struct JournalEntry {
 std::vector<JournalEntry> ListJournal(const std::string& journal,
                                       std::vector<std::string>* problems = nullptr);
 
-struct UndoReport {
-    std::string undoRun;                // the journal entry of the undo itself
-    std::vector<std::string> restored;  // in the run's order
-    // Each file left as it is, with the reason.
-    std::vector<std::pair<std::string, std::string>> left;
-};
+// The run's log; nothing where it is missing or no run log.
+std::optional<RunLog> ReadRunLog(const std::string& journal, const std::string& id);
 
-// Every file of the run whose identity is exactly what the run left gets its old text back,
-// by the same safe save as a run; a file changed, moved or removed since is left and listed.
-// The undo is itself a run in the journal. Throws EFOpenError where the run is not in the
-// journal or its log cannot be read, and the errors of a run's saves.
-UndoReport UndoRun(const std::string& journal, const std::string& id);
+// A file the run changed, once however often it was saved (a name listed twice): the
+// first entry holds the old text, the last what the run left.
+struct ChangedFile {
+    const LoggedFile* first;
+    const LoggedFile* last;
+};
+std::vector<ChangedFile> ChangedFiles(const RunLog& log);
+
+// The old text the journal keeps for the entry. Throws EFOpenError or EReadError where it
+// is missing or not as long as the old file was.
+ByteBuffer KeptOldText(const std::string& journal, const std::string& id, const LoggedFile& file);
 
 // What a run cut off by a crash or a kill left: an in-place save begun and not finished is
 // undone (the file gets its old text back whole), and the hidden new files it named are
 // removed (an old file found under such a name goes into the journal). One line for each
-// file repaired; each is done once.
+// file repaired; each is done once. Runs still at work are left alone.
 std::vector<std::string> RepairJournal(const std::string& journal);
 
 }  // namespace skorvane

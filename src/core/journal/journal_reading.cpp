@@ -1,4 +1,4 @@
-#include "core/journal/undo.h"
+#include "core/journal/journal_reading.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -10,14 +10,10 @@
 #include <optional>
 
 #include "core/disk/loaded_file.h"
-#include "core/disk/save_batch.h"
-#include "core/disk/save_file.h"
 #include "core/errors.h"
 #include "core/journal/journal_folder.h"
-#include "core/journal/run_journal.h"
 
 namespace skorvane {
-namespace {
 
 std::optional<RunLog> ReadRunLog(const std::string& journal, const std::string& id) {
     try {
@@ -27,23 +23,20 @@ std::optional<RunLog> ReadRunLog(const std::string& journal, const std::string& 
     }
 }
 
+namespace {
+
 bool SameFile(const FileStamp& a, const FileStamp& b) {
     return a.device == b.device && a.inode == b.inode;
 }
 
-// A file the run saved more than once (a name listed twice) is one chain of entries: the
-// first holds the old text, the last what the run left.
-struct Chain {
-    const LoggedFile* first;
-    const LoggedFile* last;
-};
+}  // namespace
 
-std::vector<Chain> ChainsOf(const RunLog& log) {
-    std::vector<Chain> chains;
+std::vector<ChangedFile> ChangedFiles(const RunLog& log) {
+    std::vector<ChangedFile> chains;
     for (const LoggedFile& f : log.files) {
         if (!f.placed || f.restored) continue;
         bool continued = false;
-        for (Chain& c : chains) {
+        for (ChangedFile& c : chains) {
             if (*c.last->placed == f.old) {
                 c.last = &f;
                 continued = true;
@@ -55,25 +48,15 @@ std::vector<Chain> ChainsOf(const RunLog& log) {
     return chains;
 }
 
-// Why the file at `path` is not what the run left there; nothing where it is.
-std::optional<std::string> ChangedSince(const std::string& path, const FileStamp& left) {
-    FolderEntry entry = EntryOfPath(path);
-    struct stat st {};
-    if (!entry.folder || !FollowLinks(entry) ||
-        ::fstatat(entry.folder->get(), entry.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-        return errno == ENOENT ? "removed or renamed since" : "cannot be reached";
-    }
-    if (!S_ISREG(st.st_mode) || StampOf(st) != left) return "changed since";
-    return std::nullopt;
-}
-
-ByteBuffer OldText(const std::string& journal, const std::string& id, const LoggedFile& f) {
+ByteBuffer KeptOldText(const std::string& journal, const std::string& id, const LoggedFile& f) {
     ByteBuffer text = ReadWholeFile(journal + "/" + id + "/" + std::to_string(f.number));
     if (static_cast<std::int64_t>(text.size()) != f.old.size) {
         throw EReadError(kStreamRead);
     }
     return text;
 }
+
+namespace {
 
 // Appends records to a run's log, durably.
 void AppendToLog(const std::string& journal, const std::string& id, const std::string& records) {
@@ -102,41 +85,10 @@ std::vector<JournalEntry> ListJournal(const std::string& journal,
             problems->push_back(journal + "/" + *it + " is damaged; read as far as it is whole");
         }
         JournalEntry entry{*it, log->header, 0};
-        entry.changed = ChainsOf(*log).size();
+        entry.changed = ChangedFiles(*log).size();
         entries.push_back(std::move(entry));
     }
     return entries;
-}
-
-UndoReport UndoRun(const std::string& journal, const std::string& id) {
-    const std::optional<RunLog> log = ReadRunLog(journal, id);
-    if (!log) throw EFOpenError(FormatMessage(kCannotOpen, journal + "/" + id + "/log"));
-    RunHeader header = log->header;
-    std::swap(header.search, header.replacement);
-    header.undoOf = id;
-    RunJournal undo(journal, header);
-    UndoReport report;
-    report.undoRun = undo.Id();
-    SaveBatch batch;
-    batch.SetLog(&undo);
-    for (const Chain& c : ChainsOf(*log)) {
-        const std::string& path = c.first->path;
-        if (const auto why = ChangedSince(path, *c.last->placed)) {
-            report.left.emplace_back(path, *why);
-            continue;
-        }
-        const ByteBuffer old = OldText(journal, id, *c.first);
-        LoadedText present = LoadFile(path);
-        if (present.file.Stamp() != *c.last->placed) {
-            report.left.emplace_back(path, "changed since");
-            continue;
-        }
-        SaveLoadedFile(std::move(present.file), BytesSource(old.view()), false, batch);
-        report.restored.push_back(path);
-    }
-    batch.Flush();
-    undo.Close();
-    return report;
 }
 
 namespace {
@@ -149,7 +101,7 @@ bool RestoreInPlace(const std::string& journal, const std::string& id, const Log
     Fd fd(::openat(entry.folder->get(), entry.name.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC));
     struct stat st {};
     if (!fd.valid() || ::fstat(fd.get(), &st) != 0 || !SameFile(StampOf(st), f.old)) return false;
-    const ByteBuffer old = OldText(journal, id, f);
+    const ByteBuffer old = KeptOldText(journal, id, f);
     std::size_t done = 0;
     while (done < old.size()) {
         const ssize_t put =

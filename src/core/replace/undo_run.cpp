@@ -1,0 +1,81 @@
+#include "core/replace/undo_run.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <optional>
+
+#include "core/disk/loaded_file.h"
+#include "core/disk/save_batch.h"
+#include "core/disk/save_file.h"
+#include "core/errors.h"
+#include "core/journal/journal_reading.h"
+#include "core/journal/run_journal.h"
+
+namespace skorvane {
+namespace {
+
+// Why the file at `path` is not what the run left there; nothing where it is.
+std::optional<std::string> ChangedSince(const std::string& path, const FileStamp& left) {
+    FolderEntry entry = EntryOfPath(path);
+    struct stat st {};
+    if (!entry.folder || !FollowLinks(entry) ||
+        ::fstatat(entry.folder->get(), entry.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        return errno == ENOENT ? "removed or renamed since" : "cannot be reached";
+    }
+    if (!S_ISREG(st.st_mode) || StampOf(st) != left) return "changed since";
+    return std::nullopt;
+}
+
+// Restores one file; the reason where it is left as it is.
+std::optional<std::string> Restore(const std::string& journal, const std::string& id,
+                                   const ChangedFile& file, SaveBatch& batch,
+                                   FileOutcome& outcome) {
+    const std::string& path = file.first->path;
+    if (auto why = ChangedSince(path, *file.last->placed)) return why;
+    const ByteBuffer old = KeptOldText(journal, id, *file.first);
+    LoadedText present = LoadFile(path);
+    if (present.file.Stamp() != *file.last->placed) return "changed since";
+    outcome.bytesRead = present.bytes.size();
+    outcome.bytesWritten = old.size();
+    SaveLoadedFile(std::move(present.file), BytesSource(old.view()), false, batch);
+    return std::nullopt;
+}
+
+}  // namespace
+
+UndoReport UndoRun(const std::string& journal, const std::string& id, RunObserver* observer) {
+    const std::optional<RunLog> log = ReadRunLog(journal, id);
+    if (!log) throw EFOpenError(FormatMessage(kCannotOpen, journal + "/" + id + "/log"));
+    RunHeader header = log->header;
+    std::swap(header.search, header.replacement);
+    header.undoOf = id;
+    RunJournal undo(journal, header);
+    UndoReport report;
+    SaveBatch batch;
+    batch.SetLog(&undo);
+    const std::vector<ChangedFile> files = ChangedFiles(*log);
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        if (observer && observer->StopRequested()) {
+            report.end = RunEnd::kStopped;
+            break;
+        }
+        const std::string& path = files[i].first->path;
+        if (observer) observer->FileStarted(i, path);
+        FileOutcome outcome;
+        if (const auto why = Restore(journal, id, files[i], batch, outcome)) {
+            report.left.emplace_back(path, *why);
+        } else {
+            report.restored.push_back(path);
+            outcome.kind = FileOutcome::Kind::kChanged;
+        }
+        if (observer) observer->FileDone(i, path, outcome);
+    }
+    batch.Flush();
+    undo.Close();
+    if (undo.Files() > 0) report.undoRun = undo.Id();
+    return report;
+}
+
+}  // namespace skorvane

@@ -1,0 +1,29 @@
+#pragma once
+// Taking a run back: the files it changed get their old texts from the journal.
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/replace/replace_run.h"
+
+namespace skorvane {
+
+struct UndoReport {
+    RunEnd end = RunEnd::kDone;
+    std::string undoRun;                // the journal entry of the undo itself
+    std::vector<std::string> restored;  // in the run's order
+    // Each file left as it is, with the reason.
+    std::vector<std::pair<std::string, std::string>> left;
+};
+
+// Every file of the run `id` whose identity is exactly what the run left gets its old text
+// back, by the same safe save as a run (identity check, lease, durable rename or in place);
+// a file changed, moved or removed since is left as it is and listed. The undo is itself a
+// run in the journal, so it can be taken back too. The observer hears of each file and may
+// stop the undo between two files. Throws EFOpenError where the run is not in the journal,
+// and the errors of a run's saves (the files before keep their old text again).
+UndoReport UndoRun(const std::string& journal, const std::string& id,
+                   RunObserver* observer = nullptr);
+
+}  // namespace skorvane
