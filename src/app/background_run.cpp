@@ -105,8 +105,10 @@ class SharedProgress : public RunObserver {
     std::atomic<bool> stop_{false};
 };
 
+}  // namespace
+
 // The listed files' sizes at the start, for the progress by bytes.
-std::uint64_t TotalSize(const std::string& folder, const std::vector<std::string>& names) {
+std::uint64_t ListedBytes(const std::string& folder, const std::vector<std::string>& names) {
     const Fd at = OpenFolderPath(folder);
     std::uint64_t total = 0;
     for (const std::string& name : names) {
@@ -118,11 +120,19 @@ std::uint64_t TotalSize(const std::string& folder, const std::vector<std::string
     return total;
 }
 
-}  // namespace
-
 RunResult RunInBackground(QWidget* window, std::string folder, std::vector<std::string> names,
                           EncodedBlocks blocks, TMemoStrings& work, RunOptions options) {
-    SharedProgress shared(names.size());
+    return WorkInBackground(
+        window, names.size(), [&] { return ListedBytes(folder, names); },
+        [&](RunObserver& observer) {
+            return RunReplace(folder, names, blocks, work, &observer, options);
+        });
+}
+
+RunResult WorkInBackground(QWidget* window, std::size_t files,
+                           const std::function<std::uint64_t()>& bytes,
+                           const std::function<RunResult(RunObserver&)>& work) {
+    SharedProgress shared(files);
     InputBlocker blocker(window, [&shared] { shared.RequestStop(); });
     BusyScope busy(&vcl::Hourglass());
     busy.Show();
@@ -132,8 +142,8 @@ RunResult RunInBackground(QWidget* window, std::string folder, std::vector<std::
     std::atomic<bool> done{false};
     std::thread run([&] {
         try {
-            shared.SetBytesTotal(TotalSize(folder, names));
-            result = RunReplace(folder, names, blocks, work, &shared, options);
+            shared.SetBytesTotal(bytes());
+            result = work(shared);
         } catch (...) {
             error = std::current_exception();
         }

@@ -3,6 +3,8 @@
 // the desktop. The main window takes no input meanwhile; a run still busy after half a
 // second shows its progress in a window of its own, whose button stops it.
 
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -18,5 +20,14 @@ namespace skorvane::app {
 // does meanwhile can change them.
 RunResult RunInBackground(QWidget* window, std::string folder, std::vector<std::string> names,
                           EncodedBlocks blocks, TMemoStrings& work, RunOptions options = {});
+
+// The sizes of the listed files together, as they are now.
+std::uint64_t ListedBytes(const std::string& folder, const std::vector<std::string>& names);
+
+// Any work over `files` files of `bytes` in all the same way: `work` runs on a thread of
+// its own and tells its observer of each file.
+RunResult WorkInBackground(QWidget* window, std::size_t files,
+                           const std::function<std::uint64_t()>& bytes,
+                           const std::function<RunResult(RunObserver&)>& work);
 
 }  // namespace skorvane::app

@@ -1,13 +1,18 @@
 #include "app/main.h"
 
+#include <QShortcut>
+
 #include "app/about.h"
 #include "app/background_run.h"
 #include "app/code_page_menu.h"
 #include "app/line_breaks_menu.h"
 #include "app/subfolders_menu.h"
+#include "app/undo_entry.h"
+#include "core/journal/journal_folder.h"
 #include "core/replace/replace_run.h"
 #include "platform/application.h"
 #include "platform/error_box.h"
+#include "platform/services.h"
 
 namespace skorvane::app {
 namespace {
@@ -89,6 +94,9 @@ void TfrmMain::ConnectEvents() {
         trvPath->RenameFolder(index, label);
     });
     trvPath->onOpenFolder = Handler(&vcl::TShellTreeView::OpenFolder);
+    trvPath->extendFolderMenu = [this](QMenu& menu) { AddUndoEntry(menu, this); };
+    auto* undo = new QShortcut(UndoShortcut(), this);
+    connect(undo, &QShortcut::activated, this, Handler([this] { UndoLastReplace(this); }));
 }
 
 void TfrmMain::FormShow(QObject*) {
@@ -122,6 +130,8 @@ void TfrmMain::cmdReplClick(QObject*) {
     const FileList& list = flbFiles->List();
     const EncodedBlocks blocks =
         EncodedBlocks::For(ReplaceBlocks::Of(memSrc->Lines(), memRepl->Lines()), ChosenCodePage());
+    std::optional<RunOptions> options = OptionsForRun(list);
+    if (!options) return;
     struct FocusBack {
         QWidget* button;
         ~FocusBack() {
@@ -130,7 +140,28 @@ void TfrmMain::cmdReplClick(QObject*) {
         }
     } focusBack{cmdRepl};
     RunInBackground(this, list.Directory(), list.Items(), blocks, memFind->Lines(),
-                    {ChosenBreakMode()});
+                    std::move(*options));
+}
+
+std::optional<RunOptions> TfrmMain::OptionsForRun(const FileList& list) {
+    RunOptions options;
+    options.breaks = ChosenBreakMode();
+    options.journal = JournalPathForRun();
+    options.header.masks = txtMask->TextBytes();
+    options.header.search = memSrc->Lines().Text();
+    options.header.replacement = memRepl->Lines().Text();
+    const std::uint64_t bytes = ListedBytes(list.Directory(), list.Items());
+    if (bytes <= JournalByteLimit(options.journal)) return options;
+    const QString question = QStringLiteral(
+                                 "Файлы списка (%1 МБ) больше, чем может сохранить журнал отмены.\n"
+                                 "Заменить без возможности отмены?")
+                                 .arg(bytes >> 20);
+    if (vcl::TheServices().askBox({vcl::ApplicationTitle(), question, QMessageBox::Question,
+                                   QMessageBox::Yes | QMessageBox::No}) != QMessageBox::Yes) {
+        return std::nullopt;
+    }
+    options.journal.clear();
+    return options;
 }
 
 void TfrmMain::cmdCloseClick(QObject*) {

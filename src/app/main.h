@@ -1,6 +1,9 @@
 #pragma once
 // The main window: the file selection, the search and replacement boxes, and the buttons.
 
+#include <optional>
+
+#include "core/replace/replace_run.h"
 #include "platform/controls.h"
 #include "platform/file_list_box.h"
 #include "platform/form.h"
@@ -42,6 +45,10 @@ class TfrmMain : public vcl::TForm {
     void CreateReplacement();
     void CreateButtons();
     void ConnectEvents();
+    // What a run of the list is to keep: the line breaks chosen and the journal, unless the
+    // files are more than it holds and the user chooses to go on without it; nothing where
+    // the user chooses not to.
+    std::optional<RunOptions> OptionsForRun(const FileList& list);
 };
 
 // The application's main window, created first at start-up.

@@ -4,10 +4,12 @@
 #include <QFileInfo>
 #include <QIcon>
 #include <QPixmap>
+#include <QTimer>
 #include <exception>
 
 #include "app/about.h"
 #include "app/main.h"
+#include "app/undo_entry.h"
 #include "core/version.h"
 #include "mainicon.xpm"  // the icon MAINICON, from resources/
 #include "platform/application.h"
@@ -30,6 +32,8 @@ int main(int argc, char** argv) {
                                            QFileInfo(QString::fromLocal8Bit(argv[0])).fileName());
         return 1;
     }
+    // What a run cut off by a crash left is repaired first, and the user told.
+    QTimer::singleShot(0, [] { skorvane::vcl::RunHandler(skorvane::app::RepairCutOffRuns); });
     const int exitCode = application.Run();
     delete skorvane::app::frmAbout;
     delete skorvane::app::frmMain;

@@ -79,7 +79,7 @@ int UndoFromJournal(const std::string& journal, const std::string& id) {
     }
     std::cerr << "; left " << report.left.size() << " as they are:\n";
     for (const auto& [path, why] : report.left) {
-        std::cerr << "  " << ForTerminal(path) << ": " << why << "\n";
+        std::cerr << "  " << ForTerminal(path) << ": " << DescribeInEnglish(why) << "\n";
     }
     return 1;
 }

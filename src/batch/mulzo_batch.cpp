@@ -261,11 +261,7 @@ std::uint64_t ListedBytes(const std::vector<std::string>& names) {
 // The journal for the run, where one is to be kept and it can hold the run.
 void ChooseJournal(Options& options, const std::vector<std::string>& names) {
     if (options.noUndo) return;
-    const std::string journal = skorvane::JournalPath();
-    if (journal.empty()) {
-        throw skorvane::EFCreateError(skorvane::FormatMessage(skorvane::kCannotWriteJournal,
-                                                              "$HOME/.local/state/skorvane/runs"));
-    }
+    const std::string journal = skorvane::JournalPathForRun();
     const std::uint64_t bytes = ListedBytes(names);
     if (!skorvane::batch::JournalCanHold(journal, bytes)) {
         std::cerr << "mulzo-batch: the listed files (" << bytes / 1048576

@@ -17,6 +17,12 @@ Services DesktopServices() {
         },
         [](const QString& address) { return QDesktopServices::openUrl(QUrl(address)); },
         [](QMenu& menu, const QPoint& at) { menu.exec(at); },
+        [](const ErrorBoxContent& content) {
+            QMessageBox box(content.icon, content.caption, BreakableAfterSlashes(content.text),
+                            content.buttons);
+            box.setWindowModality(Qt::ApplicationModal);
+            return static_cast<QMessageBox::StandardButton>(box.exec());
+        },
     };
 }
 

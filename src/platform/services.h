@@ -1,6 +1,6 @@
 #pragma once
 // What the windows ask of the desktop: the error box, opening an address, running a popup
-// menu. One set, in one place, so that a test can stand in for any of them.
+// menu, a question. One set, in one place, so that a test can stand in for any of them.
 
 #include <QMessageBox>
 #include <QString>
@@ -26,6 +26,8 @@ struct Services {
     std::function<bool(const QString& address)> openAddress;
     // Runs the menu at a screen position and returns when it has closed.
     std::function<void(QMenu& menu, const QPoint& at)> runMenu;
+    // Shows a box with a question and returns the button the user chose.
+    std::function<QMessageBox::StandardButton(const ErrorBoxContent&)> askBox;
 };
 
 // The text as the error box shows it: a long path may break after each "/", so that a box

@@ -194,6 +194,7 @@ void TShellTreeView::ShowFolderMenu(const QModelIndex& index, const QPoint& glob
     connect(rename, &QAction::triggered, this, [this, target] {
         if (target.isValid()) edit(target);
     });
+    if (extendFolderMenu) extendFolderMenu(menu);
     TheServices().runMenu(menu, globalPos);
 }
 

@@ -37,6 +37,8 @@ class TShellTreeView : public QTreeView {
     void RenameFolder(const QModelIndex& index, const QString& label);
     // The menu's "Открыть"; OpenFolder() is what it normally does.
     std::function<void(const std::string& path)> onOpenFolder;
+    // Adds the window's own entries to every folder's menu.
+    std::function<void(QMenu&)> extendFolderMenu;
     // Opens the folder in the desktop's file manager. Throws EShellError ("Cannot open
     // folder %s") when the desktop reports that it could not.
     static void OpenFolder(const std::string& path);

@@ -103,7 +103,7 @@ TEST_F(JournalTest, UndoRestoresEveryFileAsTheRunLeftItAndLeavesTheOthers) {
         EXPECT_EQ(ReadFile(here / "b.txt"), c.b);
         std::vector<std::string> left;
         for (const auto& [path, why] : report.left) {
-            left.push_back(path.substr(here.Path().size() + 1) + ": " + why);
+            left.push_back(path.substr(here.Path().size() + 1) + ": " + DescribeInEnglish(why));
         }
         EXPECT_EQ(left, c.left);
         EXPECT_EQ(report.restored.size() + report.left.size(), 2u);

@@ -31,18 +31,21 @@ class HomeFolderTest : public WindowsTest {
   protected:
     void SetUpWithHome(const std::string& path) {
         previousHome_ = qgetenv("HOME");
+        previousState_ = qgetenv("XDG_STATE_HOME");
         previousDirectory_ = CurrentDirectory();
         qputenv("HOME", QByteArray::fromStdString(path));
+        qunsetenv("XDG_STATE_HOME");  // the undo journal in that home
         WindowsTest::SetUp();
     }
     void TearDown() override {
         WindowsTest::TearDown();
         qputenv("HOME", previousHome_);
+        if (!previousState_.isNull()) qputenv("XDG_STATE_HOME", previousState_);
         MakeCurrentDirectory(previousDirectory_);
     }
 
   private:
-    QByteArray previousHome_;
+    QByteArray previousHome_, previousState_;
     std::string previousDirectory_;
 };
 
@@ -175,7 +178,8 @@ TEST_F(FileSelectionTest, ARightClickListsThatFolderWhileTheHighlightStays) {
     };
     ClickNode(Node("other"), Qt::RightButton);
     EXPECT_EQ(menu,
-              (std::vector<QString>{QStringLiteral("Открыть"), QStringLiteral("Переименовать")}));
+              (std::vector<QString>{QStringLiteral("Открыть"), QStringLiteral("Переименовать"),
+                                    QString(), QStringLiteral("Отменить последнюю замену")}));
     EXPECT_EQ(frmMain->flbFiles->List().Directory(), home / "Desktop/other");
     EXPECT_EQ(frmMain->trvPath->currentIndex(), Node("work"));
     QTest::keyClick(frmMain->trvPath, Qt::Key_Shift);  // any key release brings it back
@@ -185,10 +189,10 @@ TEST_F(FileSelectionTest, ARightClickListsThatFolderWhileTheHighlightStays) {
     menu.clear();
     QContextMenuEvent menuKey(QContextMenuEvent::Keyboard, {}, {});  // as the Menu key sends it
     QApplication::sendEvent(frmMain->trvPath, &menuKey);
-    EXPECT_EQ(menu.size(), 2u);
+    EXPECT_EQ(menu.size(), 4u);
     menu.clear();
     QTest::keyClick(frmMain->trvPath, Qt::Key_F10, Qt::ShiftModifier);
-    EXPECT_EQ(menu.size(), 2u);
+    EXPECT_EQ(menu.size(), 4u);
 }
 
 TEST_F(FileSelectionTest, ARefusedRenameIsShownAndTheNodeKeepsItsLabel) {
@@ -636,6 +640,67 @@ TEST_F(FileSelectionTest, TheLineBreaksChosenInATextBoxsMenuAreKeptAndUsed) {
     EXPECT_EQ(app::ChosenBreakMode(), BreakMode::kCrLf);
     QTest::mouseClick(frmMain->cmdRepl, Qt::LeftButton);
     EXPECT_EQ(ReadFile(w + "/lf.txt"), "one\r\ndog\r\ntwo");
+}
+
+// The folder tree's menu and the main window's shortcut take the last replace back, after a
+// question, and report what they restored and what they left.
+TEST_F(FileSelectionTest, TheLastReplaceIsUndoneFromTheTreesMenuAndByItsShortcut) {
+    const std::string w = home / "Desktop/work";
+    WriteFile(w + "/a.txt", "cat\n");
+    WriteFile(w + "/b.txt", "cat\n");
+    ShowMain();
+    ClickNode(Node("work"));
+    QString entry;  // the entry's text as the menu showed it; empty where it was disabled
+    const auto openMenu = [&] {
+        entry.clear();
+        vcl::TheServices().runMenu = [&](QMenu& menu, const QPoint&) {
+            for (QAction* a : menu.actions()) {
+                if (!a->text().startsWith(QStringLiteral("Отменить последнюю замену"))) continue;
+                if (!a->isEnabled()) continue;
+                entry = a->text();
+                a->trigger();
+            }
+        };
+        frmMain->trvPath->setFocus();
+        QTest::keyClick(frmMain->trvPath, Qt::Key_F10, Qt::ShiftModifier);
+    };
+    QString asked;
+    QMessageBox::StandardButton answer = QMessageBox::Yes;
+    vcl::TheServices().askBox = [&](const vcl::ErrorBoxContent& box) {
+        asked = box.text;
+        return answer;
+    };
+    openMenu();
+    EXPECT_TRUE(entry.isEmpty()) << "nothing to undo: the entry is disabled";
+    EXPECT_TRUE(asked.isEmpty());
+    Type(frmMain->memSrc, QStringLiteral("cat"));
+    Type(frmMain->memRepl, QStringLiteral("dog"));
+    QTest::mouseClick(frmMain->cmdRepl, Qt::LeftButton);
+    ASSERT_EQ(ReadFile(w + "/a.txt"), "dog\r\n");
+    WriteFile(w + "/b.txt", "mine\n");
+    answer = QMessageBox::No;
+    openMenu();
+    EXPECT_EQ(entry, QString::fromStdString("Отменить последнюю замену (" + w + ", 2 файла)"));
+    EXPECT_EQ(asked, QString::fromStdString("Отменить последнюю замену в папке " + w +
+                                            "?\nПрежний текст получат 2 файла; файлы, "
+                                            "изменённые после замены, останутся как есть."));
+    EXPECT_EQ(ReadFile(w + "/a.txt"), "dog\r\n") << "the answer was no";
+    answer = QMessageBox::Yes;
+    openMenu();
+    EXPECT_EQ(ReadFile(w + "/a.txt"), "cat\n");
+    EXPECT_EQ(ReadFile(w + "/b.txt"), "mine\n");
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].text, QString::fromStdString("Восстановлен прежний текст: 1 файл.\n"
+                                                    "Оставлены как есть: 1 файл:\n" +
+                                                    w + "/b.txt (изменён после замены)"));
+    // The undo is a run of its own: the shortcut takes it back in turn.
+    asked.clear();
+    QTest::keyClick(frmMain->memSrc, Qt::Key_Z, Qt::ControlModifier | Qt::AltModifier);
+    EXPECT_FALSE(asked.isEmpty());
+    EXPECT_EQ(ReadFile(w + "/a.txt"), "dog\r\n");
+    answer = QMessageBox::No;
+    openMenu();
+    EXPECT_EQ(entry, QString::fromStdString("Отменить последнюю замену (" + w + ", 1 файл)"));
 }
 
 class NoHomeFolderTest : public HomeFolderTest {

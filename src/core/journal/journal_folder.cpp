@@ -40,6 +40,14 @@ std::string JournalPath() {
     return {};
 }
 
+std::string JournalPathForRun() {
+    std::string journal = JournalPath();
+    if (journal.empty()) {
+        throw EFCreateError(FormatMessage(kCannotWriteJournal, "$HOME/.local/state/skorvane/runs"));
+    }
+    return journal;
+}
+
 std::uint64_t JournalByteLimit(const std::string& journal) {
     struct statvfs fs {};
     std::string at = journal;
@@ -54,8 +62,7 @@ std::uint64_t JournalByteLimit(const std::string& journal) {
 }
 
 void MakeJournalFolder(const std::string& journal) {
-    if (journal.empty())
-        throw EFCreateError(FormatMessage(kCannotWriteJournal, "$HOME/.local/state/skorvane/runs"));
+    if (journal.empty()) JournalPathForRun();  // no journal to be had: its error
     for (std::size_t slash = 1;; ++slash) {
         slash = journal.find('/', slash);
         const std::string part = journal.substr(0, slash);

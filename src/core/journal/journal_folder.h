@@ -12,6 +12,9 @@ namespace skorvane {
 // $XDG_STATE_HOME/skorvane/runs, by default ~/.local/state/skorvane/runs; empty where
 // neither is set.
 std::string JournalPath();
+// The same for a run that is to keep a journal: throws EFCreateError ("Cannot write the
+// undo journal ...") where there is none.
+std::string JournalPathForRun();
 
 // What the journal keeps: the last 20 runs, in at most 2 GB or a tenth of its file system's
 // free space, whichever is less.

@@ -17,26 +17,26 @@ namespace skorvane {
 namespace {
 
 // Why the file at `path` is not what the run left there; nothing where it is.
-std::optional<std::string> ChangedSince(const std::string& path, const FileStamp& left) {
+std::optional<LeftBecause> ChangedSince(const std::string& path, const FileStamp& left) {
     FolderEntry entry = EntryOfPath(path);
     struct stat st {};
     if (!entry.folder || !FollowLinks(entry) ||
         ::fstatat(entry.folder->get(), entry.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-        return errno == ENOENT ? "removed or renamed since" : "cannot be reached";
+        return errno == ENOENT ? LeftBecause::kGoneSince : LeftBecause::kUnreachable;
     }
-    if (!S_ISREG(st.st_mode) || StampOf(st) != left) return "changed since";
+    if (!S_ISREG(st.st_mode) || StampOf(st) != left) return LeftBecause::kChangedSince;
     return std::nullopt;
 }
 
 // Restores one file; the reason where it is left as it is.
-std::optional<std::string> Restore(const std::string& journal, const std::string& id,
+std::optional<LeftBecause> Restore(const std::string& journal, const std::string& id,
                                    const ChangedFile& file, SaveBatch& batch,
                                    FileOutcome& outcome) {
     const std::string& path = file.first->path;
     if (auto why = ChangedSince(path, *file.last->placed)) return why;
     const ByteBuffer old = KeptOldText(journal, id, *file.first);
     LoadedText present = LoadFile(path);
-    if (present.file.Stamp() != *file.last->placed) return "changed since";
+    if (present.file.Stamp() != *file.last->placed) return LeftBecause::kChangedSince;
     outcome.bytesRead = present.bytes.size();
     outcome.bytesWritten = old.size();
     SaveLoadedFile(std::move(present.file), BytesSource(old.view()), false, batch);
@@ -44,6 +44,15 @@ std::optional<std::string> Restore(const std::string& journal, const std::string
 }
 
 }  // namespace
+
+const char* DescribeInEnglish(LeftBecause why) {
+    switch (why) {
+        case LeftBecause::kChangedSince: return "changed since";
+        case LeftBecause::kGoneSince: return "removed or renamed since";
+        case LeftBecause::kUnreachable: break;
+    }
+    return "cannot be reached";
+}
 
 UndoReport UndoRun(const std::string& journal, const std::string& id, RunObserver* observer) {
     const std::optional<RunLog> log = ReadRunLog(journal, id);

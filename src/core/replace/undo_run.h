@@ -9,12 +9,16 @@
 
 namespace skorvane {
 
+// Why the undo left a file as it is.
+enum class LeftBecause { kChangedSince, kGoneSince, kUnreachable };
+const char* DescribeInEnglish(LeftBecause why);
+
 struct UndoReport {
     RunEnd end = RunEnd::kDone;
     std::string undoRun;                // the journal entry of the undo itself
     std::vector<std::string> restored;  // in the run's order
     // Each file left as it is, with the reason.
-    std::vector<std::pair<std::string, std::string>> left;
+    std::vector<std::pair<std::string, LeftBecause>> left;
 };
 
 // Every file of the run `id` whose identity is exactly what the run left gets its old text

@@ -1,0 +1,126 @@
+#include "app/undo_entry.h"
+
+#include <QAction>
+#include <QWidget>
+#include <optional>
+
+#include "app/background_run.h"
+#include "core/journal/journal_folder.h"
+#include "core/journal/journal_reading.h"
+#include "core/replace/undo_run.h"
+#include "platform/application.h"
+#include "platform/error_box.h"
+#include "platform/services.h"
+
+namespace skorvane::app {
+namespace {
+
+std::optional<JournalEntry> NewestRun() {
+    const std::string journal = JournalPath();
+    if (journal.empty()) return std::nullopt;
+    std::vector<JournalEntry> entries = ListJournal(journal);
+    if (entries.empty() || entries.front().changed == 0) return std::nullopt;
+    return std::move(entries.front());
+}
+
+// A long folder keeps its end, where its own name is.
+QString ShortFolder(const std::string& folder) {
+    constexpr int kShown = 48;
+    const QString path = QString::fromLocal8Bit(folder);
+    return path.size() <= kShown ? path : QStringLiteral("…") + path.right(kShown - 1);
+}
+
+QString Reason(LeftBecause why) {
+    switch (why) {
+        case LeftBecause::kChangedSince:
+            return QStringLiteral("изменён после замены");
+        case LeftBecause::kGoneSince:
+            return QStringLiteral("удалён или переименован");
+        case LeftBecause::kUnreachable:
+            break;
+    }
+    return QStringLiteral("недоступен");
+}
+
+QMessageBox::StandardButton Ask(const QString& text) {
+    return vcl::TheServices().askBox(
+        {vcl::ApplicationTitle(), text, QMessageBox::Question, QMessageBox::Yes | QMessageBox::No});
+}
+
+void Tell(const QString& text) {
+    vcl::TheServices().showErrorBox(
+        {vcl::ApplicationTitle(), text, QMessageBox::Information, QMessageBox::Ok});
+}
+
+QString ReportOf(const UndoReport& report) {
+    QString text = QStringLiteral("Восстановлен прежний текст: %1.")
+                       .arg(FilesInRussian(report.restored.size()));
+    if (report.end == RunEnd::kStopped) text += QStringLiteral("\nОтмена прервана.");
+    if (report.left.empty()) return text;
+    text += QStringLiteral("\nОставлены как есть: %1:").arg(FilesInRussian(report.left.size()));
+    for (const auto& [path, why] : report.left) {
+        text += QStringLiteral("\n%1 (%2)").arg(QString::fromLocal8Bit(path), Reason(why));
+    }
+    return text;
+}
+
+}  // namespace
+
+QString FilesInRussian(std::size_t count) {
+    const std::size_t tens = count % 100, ones = count % 10;
+    const char* word = (tens >= 11 && tens <= 14) ? "файлов"
+                       : ones == 1                ? "файл"
+                       : (ones >= 2 && ones <= 4) ? "файла"
+                                                  : "файлов";
+    return QStringLiteral("%1 %2").arg(count).arg(QString::fromUtf8(word));
+}
+
+void AddUndoEntry(QMenu& menu, QWidget* window) {
+    menu.addSeparator();
+    const std::optional<JournalEntry> last = NewestRun();
+    QString caption = QStringLiteral("Отменить последнюю замену");
+    if (last) {
+        caption += QStringLiteral(" (%1, %2)")
+                       .arg(ShortFolder(last->header.folder), FilesInRussian(last->changed));
+    }
+    QAction* undo = menu.addAction(caption);
+    undo->setShortcut(UndoShortcut());
+    undo->setEnabled(last.has_value());
+    QObject::connect(undo, &QAction::triggered, window,
+                     vcl::Handler([window] { UndoLastReplace(window); }));
+}
+
+void UndoLastReplace(QWidget* window) {
+    const std::optional<JournalEntry> last = NewestRun();
+    if (!last) return;
+    const QString question =
+        QStringLiteral(
+            "Отменить последнюю замену в папке %1?\nПрежний текст получат %2; "
+            "файлы, изменённые после замены, останутся как есть.")
+            .arg(QString::fromLocal8Bit(last->header.folder), FilesInRussian(last->changed));
+    if (Ask(question) != QMessageBox::Yes) return;
+    const std::string journal = JournalPath();
+    UndoReport report;
+    WorkInBackground(
+        window, last->changed, [] { return std::uint64_t{0}; },
+        [&](RunObserver& observer) {
+            report = UndoRun(journal, last->id, &observer);
+            return RunResult{report.end, {}, report.undoRun};
+        });
+    Tell(ReportOf(report));
+}
+
+void RepairCutOffRuns() {
+    const std::string journal = JournalPath();
+    if (journal.empty()) return;
+    const std::vector<std::string> repaired = RepairJournal(journal);
+    if (repaired.empty()) return;
+    QString text = QStringLiteral(
+        "Сохранение этих файлов было прервано сбоем; им возвращён "
+        "прежний текст:");
+    for (const std::string& path : repaired)
+        text += QLatin1Char('\n') + QString::fromLocal8Bit(path);
+    Tell(text);
+}
+
+}  // namespace skorvane::app
