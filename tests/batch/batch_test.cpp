@@ -177,7 +177,8 @@ TEST_F(BatchTest, ASignalMidwayLeavesEveryFileWholeAndNothingBehind) {
 
 // Kills at moments spread over a run of plain files and a hard-linked one saved in place:
 // after the next start every file holds its whole old text or its whole new one, nothing of
-// ours is left in the folder, and an in-place save cut off midway has its old text back.
+// ours is left in the folder, an in-place save cut off midway has its old text back, and an
+// undo then gives every file its old text.
 TEST_F(BatchTest, AKillAtAnyMomentOfARunTearsNoFile) {
 #if defined(__SANITIZE_ADDRESS__)
     constexpr std::size_t kBigLines = 2 << 20;  // 20 MB: the sanitized build is slow
@@ -266,6 +267,10 @@ TEST_F(BatchTest, AKillAtAnyMomentOfARunTearsNoFile) {
             EXPECT_TRUE(bytes == oldSmall || bytes == newSmall) << name;
         }
         EXPECT_EQ(CountOurFiles(work), 0);
+        // And the journal knows every file the run changed: its undo gives back all.
+        RunBatch({"--undo"});
+        EXPECT_EQ(ReadFile(work / "big-link"), oldBig);
+        for (const std::string& name : small) EXPECT_EQ(ReadFile(work / name), oldSmall) << name;
     }
     RecordProperty("torn before the repair", tornBeforeRepair);
 }

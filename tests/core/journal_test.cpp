@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -175,6 +176,9 @@ TEST_F(JournalTest, KeepsTheLastRunsAndNoneForARunThatChangedNothing) {
     EXPECT_EQ(runs.size(), kRunsKept);
     EXPECT_EQ(runs.front(), ids[ids.size() - kRunsKept]) << "the oldest were dropped";
     EXPECT_EQ(runs.back(), ids.back());
+    const std::string entries = testing::ListFolder(journal);
+    EXPECT_EQ(std::count(entries.begin(), entries.end(), '.'), 1)
+        << "each run removes what the runs before it dropped: " << entries;
     EXPECT_EQ(before, 1u);
 }
 

@@ -173,7 +173,6 @@ void SaveBatch::Finish(Files& files) {
         }
         closer_.Close(p.file.TakeDescriptor());
     }
-    if (log_) log_->RenamesDone();
 }
 
 // The renames made durable too. Until then a crash can only undo a rename, which leaves

@@ -38,9 +38,9 @@ class SaveLog {
     // what the name holds recorded.
     virtual void BeforePlainRename(const LoadedFile& file) = 0;
     virtual void Renamed(const LoadedFile& file, int placed) = 0;
-    // The batch's renames are done and its folders synced: what the log recorded since is
-    // made durable.
-    virtual void RenamesDone() = 0;
+    // What the renames record after the exchange (the old file kept, what the name holds)
+    // becomes durable when the log is closed, with the run's folders: a crash before leaves
+    // each old file at its hidden name or in the log's folder, where a repair finds it.
 
     // An in-place save: its old text copied from the loaded file's descriptor and made
     // durable; then, once the file is held and checked, its start recorded durably; then,

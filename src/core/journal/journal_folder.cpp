@@ -8,8 +8,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 
 #include "core/errors.h"
 
@@ -29,6 +31,8 @@ std::vector<std::string> Entries(const std::string& folder) {
     ::closedir(dir);
     return names;
 }
+
+constexpr const char* kDropped = ".dropped-";
 
 }  // namespace
 
@@ -87,6 +91,12 @@ std::vector<std::string> ListRuns(const std::string& journal) {
 
 std::uint64_t RunBytes(const std::string& journal, const std::string& run) {
     const std::string folder = journal + "/" + run;
+    if (FILE* mark = std::fopen((folder + "/closed").c_str(), "re")) {
+        unsigned long long marked = 0;
+        const bool read = std::fscanf(mark, "%llu", &marked) == 1;
+        std::fclose(mark);
+        if (read) return marked;
+    }
     std::uint64_t bytes = 0;
     for (const std::string& name : Entries(folder)) {
         struct stat st {};
@@ -103,8 +113,17 @@ void RemoveRun(const std::string& journal, const std::string& run) {
     ::rmdir(folder.c_str());
 }
 
-void MarkClosed(const std::string& runFolder) {
-    ::close(::open((runFolder + "/closed").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600));
+void RemoveDroppedRuns(const std::string& journal) {
+    for (const std::string& name : Entries(journal)) {
+        if (name.starts_with(kDropped)) RemoveRun(journal, name);
+    }
+}
+
+void MarkClosed(const std::string& runFolder, std::uint64_t bytes) {
+    if (FILE* mark = std::fopen((runFolder + "/closed").c_str(), "we")) {
+        std::fprintf(mark, "%llu\n", static_cast<unsigned long long>(bytes));
+        std::fclose(mark);
+    }
 }
 
 bool IsClosed(const std::string& runFolder) {
@@ -120,7 +139,10 @@ void PruneRuns(const std::string& journal, const std::string& keep) {
     std::size_t left = runs.size();
     for (std::size_t i = 0; i < runs.size() && (left > kRunsKept || total > limit); ++i) {
         if (runs[i] == keep) continue;
-        RemoveRun(journal, runs[i]);
+        const std::string from = journal + "/" + runs[i];
+        if (::rename(from.c_str(), (journal + "/" + kDropped + runs[i]).c_str()) != 0) {
+            RemoveRun(journal, runs[i]);
+        }
         total -= sizes[i];
         --left;
     }

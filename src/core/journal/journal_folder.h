@@ -28,14 +28,18 @@ void MakeJournalFolder(const std::string& journal);
 
 // The runs' folder names, oldest first; none where the journal does not exist.
 std::vector<std::string> ListRuns(const std::string& journal);
-// The bytes a run's folder takes on the disk.
+// The bytes a run's folder takes on the disk: as its mark says, or else counted.
 std::uint64_t RunBytes(const std::string& journal, const std::string& run);
 // Drops the oldest runs, but never `keep`, until at most kRunsKept are left within the byte
-// limit.
+// limit. A dropped run is only renamed out of the list here; RemoveDroppedRuns removes its
+// files, later and on another thread (a run's files take as long to remove as a run's old
+// files took before there was a journal).
 void PruneRuns(const std::string& journal, const std::string& keep);
+void RemoveDroppedRuns(const std::string& journal);
 void RemoveRun(const std::string& journal, const std::string& run);
-// A run that ended (or was repaired) is marked, so that no repair reads it again.
-void MarkClosed(const std::string& runFolder);
+// A run that ended (or was repaired) is marked with the bytes it keeps, so that no repair
+// reads it again and the pruning need not count it.
+void MarkClosed(const std::string& runFolder, std::uint64_t bytes);
 bool IsClosed(const std::string& runFolder);
 
 }  // namespace skorvane

@@ -112,35 +112,44 @@ bool RestoreInPlace(const std::string& journal, const std::string& id, const Log
     return ::ftruncate(fd.get(), static_cast<off_t>(old.size())) == 0 && ::fsync(fd.get()) == 0;
 }
 
-// A hidden name the run gave: what is there now is removed, or, where it is the old file
-// (the exchange was done, the move into the journal not), taken into the journal.
-std::string TidyHiddenName(const std::string& journal, const std::string& id, const LoggedFile& f) {
+// A rename save the run did not see to its end. Under its hidden name: the new file (the
+// run died before the exchange), removed; or the old file (after it), taken into the
+// journal. Where the old file is in the journal already and the name holds the new file,
+// what the name holds is recorded, so that the file can be undone.
+std::string CompleteRename(const std::string& journal, const std::string& id, const LoggedFile& f) {
     FolderEntry entry = EntryOfPath(f.path);
     if (!entry.folder || !FollowLinks(entry)) return {};
     const int folder = entry.folder->get();
-    struct stat st {};
-    if (::fstatat(folder, f.hidden.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
-        !S_ISREG(st.st_mode)) {
-        return {};
-    }
+    const std::string number = std::to_string(f.number);
+    Fd runFolder(::open((journal + "/" + id).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!runFolder.valid()) return {};
     std::string records;
-    if (SameFile(StampOf(st), f.old)) {
-        const std::string kept = journal + "/" + id + "/" + std::to_string(f.number);
-        Fd runFolder(::open((journal + "/" + id).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-        if (!runFolder.valid() || ::renameat(folder, f.hidden.c_str(), runFolder.get(),
-                                             std::to_string(f.number).c_str()) != 0) {
+    struct stat st {};
+    if (!f.hidden.empty() && ::fstatat(folder, f.hidden.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+        S_ISREG(st.st_mode)) {
+        if (!SameFile(StampOf(st), f.old)) {
+            ::unlinkat(folder, f.hidden.c_str(), 0);
+            ::fsync(folder);
+            return {};
+        }
+        if (::renameat(folder, f.hidden.c_str(), runFolder.get(), number.c_str()) != 0) {
             return {};  // left where it is: it is the file's old text
         }
+        ::fsync(folder);
         records += RunLogWriter::Kept(f.number);
-        struct stat now {};
-        if (::fstatat(folder, entry.name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 &&
-            f.newFile.inode != 0 && SameFile(StampOf(now), f.newFile)) {
-            records += RunLogWriter::Placed(f.number, StampOf(now));
+    } else if (!f.oldKept) {
+        if (::fstatat(runFolder.get(), number.c_str(), &st, 0) != 0 ||
+            !SameFile(StampOf(st), f.old)) {
+            return {};  // the run died before the exchange: nothing of ours is left
         }
-    } else {
-        ::unlinkat(folder, f.hidden.c_str(), 0);
+        records += RunLogWriter::Kept(f.number);
     }
-    ::fsync(folder);
+    struct stat now {};
+    if (f.newFile.inode != 0 &&
+        ::fstatat(folder, entry.name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 &&
+        SameFile(StampOf(now), f.newFile)) {
+        records += RunLogWriter::Placed(f.number, StampOf(now));
+    }
     return records;
 }
 
@@ -164,12 +173,12 @@ std::vector<std::string> RepairJournal(const std::string& journal) {
                     records += RunLogWriter::Restored(f.number);
                     repaired.push_back(f.path);
                 }
-            } else if (!f.hidden.empty()) {
-                records += TidyHiddenName(journal, id, f);
+            } else if (!f.inPlace) {
+                records += CompleteRename(journal, id, f);
             }
         }
         if (!records.empty()) AppendToLog(journal, id, records);
-        MarkClosed(folder);
+        MarkClosed(folder, RunBytes(journal, id));
     }
     return repaired;
 }

@@ -100,6 +100,9 @@ RunJournal::RunJournal(const std::string& journal, RunHeader header) : journal_(
     Append(RunLogWriter::Start(header));
     // A journal that cannot take the run is found before the first file is touched.
     Sync();
+    // The runs dropped before are removed while this one works: removing a run's files
+    // takes as long as removing the old files did before there was a journal.
+    pruning_ = std::jthread([journal = journal_] { RemoveDroppedRuns(journal); });
 }
 
 std::string RunJournal::Absolute(const std::string& path) const {
@@ -141,6 +144,7 @@ void RunJournal::CopyOldText(const LoadedFile& file, std::uint64_t number, bool 
     if (durable && ::fdatasync(copy.get()) != 0) Fail();
     if (!copy.Close()) Fail();
     files_[number] = true;
+    keptBytes_ += static_cast<std::uint64_t>(file.Stamp().size);
     Append(RunLogWriter::Kept(number));
 }
 
@@ -180,6 +184,7 @@ bool RunJournal::Exchanged(const LoadedFile& file, const std::string& hidden, in
         taken = ::renameat(file.FolderFd(), hidden.c_str(), folderFd_.get(), name.c_str()) == 0;
         if (taken) {
             files_[number] = true;
+            keptBytes_ += static_cast<std::uint64_t>(file.Stamp().size);
             Append(RunLogWriter::Kept(number));
         } else {
             CopyOldText(file, number, true);  // another mount, or not ours to move
@@ -202,11 +207,6 @@ void RunJournal::Renamed(const LoadedFile& file, int placed) {
 
 void RunJournal::RecordPlaced(std::uint64_t number, int placed) {
     Append(RunLogWriter::Placed(number, StampOfFd(placed)));
-}
-
-void RunJournal::RenamesDone() {
-    std::lock_guard lock(mutex_);
-    Sync();
 }
 
 void RunJournal::InPlaceComing(const LoadedFile& file) {
@@ -236,13 +236,15 @@ void RunJournal::Close() {
     if (closed_) return;
     closed_ = true;
     if (files_.empty()) {
+        if (pruning_.joinable()) pruning_.join();
         log_ = skorvane::Fd();
         folderFd_ = skorvane::Fd();
         RemoveRun(journal_, id_);
         return;
     }
     Sync();
-    MarkClosed(folder_);
+    MarkClosed(folder_, keptBytes_);
+    if (pruning_.joinable()) pruning_.join();
     PruneRuns(journal_, id_);
 }
 

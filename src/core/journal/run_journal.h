@@ -8,6 +8,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <utility>
 
@@ -42,7 +43,6 @@ class RunJournal : public SaveLog {
     bool Exchanged(const LoadedFile& file, const std::string& hidden, int placed) override;
     void BeforePlainRename(const LoadedFile& file) override;
     void Renamed(const LoadedFile& file, int placed) override;
-    void RenamesDone() override;
     void InPlaceComing(const LoadedFile& file) override;
     void InPlaceBegun(const LoadedFile& file) override;
     void InPlaceDone(const LoadedFile& file, int written) override;
@@ -71,7 +71,10 @@ class RunJournal : public SaveLog {
     std::mutex mutex_;                           // the run's thread and the batch's worker both log
     std::map<Identity, std::uint64_t> numbers_;  // the files of the run, as loaded
     std::map<std::uint64_t, bool> files_;        // number: whether its old text is kept
+    std::uint64_t keptBytes_ = 0;
     bool closed_ = false;
+    // Removes the runs dropped before while this one works; joined at Close.
+    std::jthread pruning_;
 };
 
 }  // namespace skorvane
