@@ -176,9 +176,10 @@ TEST_F(JournalTest, KeepsTheLastRunsAndNoneForARunThatChangedNothing) {
     EXPECT_EQ(runs.size(), kRunsKept);
     EXPECT_EQ(runs.front(), ids[ids.size() - kRunsKept]) << "the oldest were dropped";
     EXPECT_EQ(runs.back(), ids.back());
-    const std::string entries = testing::ListFolder(journal);
-    EXPECT_EQ(std::count(entries.begin(), entries.end(), '.'), 1)
-        << "each run removes what the runs before it dropped: " << entries;
+    // What the runs dropped goes while later runs work; left to finish, nothing is left.
+    RemoveDroppedRuns(journal, std::stop_token());
+    std::string entries = testing::ListFolder(journal);
+    EXPECT_EQ(std::count(entries.begin(), entries.end(), '.'), 0) << entries;
     EXPECT_EQ(before, 1u);
 }
 

@@ -113,9 +113,15 @@ void RemoveRun(const std::string& journal, const std::string& run) {
     ::rmdir(folder.c_str());
 }
 
-void RemoveDroppedRuns(const std::string& journal) {
-    for (const std::string& name : Entries(journal)) {
-        if (name.starts_with(kDropped)) RemoveRun(journal, name);
+void RemoveDroppedRuns(const std::string& journal, const std::stop_token& stop) {
+    for (const std::string& run : Entries(journal)) {
+        if (!run.starts_with(kDropped)) continue;
+        const std::string folder = journal + "/" + run;
+        for (const std::string& name : Entries(folder)) {
+            if (stop.stop_requested()) return;  // the rest is for the next run
+            ::unlink((folder + "/" + name).c_str());
+        }
+        ::rmdir(folder.c_str());
     }
 }
 

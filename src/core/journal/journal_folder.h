@@ -4,6 +4,7 @@
 // names sort as the runs were made.
 
 #include <cstdint>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -32,10 +33,10 @@ std::vector<std::string> ListRuns(const std::string& journal);
 std::uint64_t RunBytes(const std::string& journal, const std::string& run);
 // Drops the oldest runs, but never `keep`, until at most kRunsKept are left within the byte
 // limit. A dropped run is only renamed out of the list here; RemoveDroppedRuns removes its
-// files, later and on another thread (a run's files take as long to remove as a run's old
-// files took before there was a journal).
+// files, later and on another thread while a run works (a run's files take as long to
+// remove as its old files took before there was a journal), until asked to stop.
 void PruneRuns(const std::string& journal, const std::string& keep);
-void RemoveDroppedRuns(const std::string& journal);
+void RemoveDroppedRuns(const std::string& journal, const std::stop_token& stop);
 void RemoveRun(const std::string& journal, const std::string& run);
 // A run that ended (or was repaired) is marked with the bytes it keeps, so that no repair
 // reads it again and the pruning need not count it.

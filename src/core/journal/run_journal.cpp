@@ -102,7 +102,8 @@ RunJournal::RunJournal(const std::string& journal, RunHeader header) : journal_(
     Sync();
     // The runs dropped before are removed while this one works: removing a run's files
     // takes as long as removing the old files did before there was a journal.
-    pruning_ = std::jthread([journal = journal_] { RemoveDroppedRuns(journal); });
+    pruning_ = std::jthread(
+        [journal = journal_](std::stop_token stop) { RemoveDroppedRuns(journal, stop); });
 }
 
 std::string RunJournal::Absolute(const std::string& path) const {
@@ -232,11 +233,17 @@ void RunJournal::InPlaceDone(const LoadedFile& file, int written) {
     Sync();
 }
 
+void RunJournal::StopRemovingDropped() {
+    if (!pruning_.joinable()) return;
+    pruning_.request_stop();
+    pruning_.join();
+}
+
 void RunJournal::Close() {
     if (closed_) return;
     closed_ = true;
     if (files_.empty()) {
-        if (pruning_.joinable()) pruning_.join();
+        StopRemovingDropped();
         log_ = skorvane::Fd();
         folderFd_ = skorvane::Fd();
         RemoveRun(journal_, id_);
@@ -244,7 +251,7 @@ void RunJournal::Close() {
     }
     Sync();
     MarkClosed(folder_, keptBytes_);
-    if (pruning_.joinable()) pruning_.join();
+    StopRemovingDropped();
     PruneRuns(journal_, id_);
 }
 

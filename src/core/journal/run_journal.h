@@ -60,6 +60,7 @@ class RunJournal : public SaveLog {
     void CopyOldText(const LoadedFile& file, std::uint64_t number, bool durable);
     void RecordPlaced(std::uint64_t number, int placed);
     [[noreturn]] void Fail() const;
+    void StopRemovingDropped();
 
     // A path as the run formed it, made absolute: the log holds no path relative to a
     // directory that a later undo may not share.
@@ -73,7 +74,7 @@ class RunJournal : public SaveLog {
     std::map<std::uint64_t, bool> files_;        // number: whether its old text is kept
     std::uint64_t keptBytes_ = 0;
     bool closed_ = false;
-    // Removes the runs dropped before while this one works; joined at Close.
+    // Removes the runs dropped before while this one works, until it closes.
     std::jthread pruning_;
 };
 
