@@ -183,6 +183,30 @@ TEST_F(JournalTest, KeepsTheLastRunsAndNoneForARunThatChangedNothing) {
     EXPECT_EQ(before, 1u);
 }
 
+TEST_F(JournalTest, ADamagedOrForeignEntryIsSkippedWithAMessageAndNeverFollowed) {
+    WriteFile(folder / "a.txt", "cat\n");
+    WriteFile(folder / "b.txt", "cat\n");
+    const std::string id = Run({"a.txt", "b.txt"}, "cat", "dog");
+    const std::string log = ReadFile(journal + "/" + id + "/log");
+    ::mkdir((journal + "/29991231-235959-000000").c_str(), 0700);
+    WriteFile(journal + "/29991231-235959-000000/log", "not a log of ours\n");
+    std::string scribbled = log;
+    scribbled[scribbled.size() - 12] ^= 0x20;  // inside the last record: b.txt's new identity
+    WriteFile(journal + "/" + id + "/log", scribbled);
+    std::vector<std::string> problems;
+    const std::vector<JournalEntry> entries = ListJournal(journal, &problems);
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].id, id);
+    EXPECT_EQ(entries[0].changed, 1u) << "the file whose record is damaged is not taken";
+    EXPECT_EQ(problems, (std::vector<std::string>{
+                            journal + "/29991231-235959-000000 is no run of this program",
+                            journal + "/" + id + " is damaged; read as far as it is whole"}));
+    EXPECT_THROW(UndoRun(journal, "29991231-235959-000000"), EFOpenError);
+    EXPECT_EQ(UndoRun(journal, id).restored.size(), 1u);
+    EXPECT_EQ(ReadFile(folder / "a.txt"), "cat\n");
+    EXPECT_EQ(ReadFile(folder / "b.txt"), "dog\r\n");
+}
+
 TEST_F(JournalTest, AJournalThatCannotBeWrittenStopsTheRunBeforeItsFirstSave) {
     WriteFile(folder / "a.txt", "cat\n");
     WriteFile(state / "file", "");
