@@ -239,6 +239,12 @@ LoadedText LoadFile(const std::string& path) {
     return LoadFile(EntryOfPath(path), path);
 }
 
+ByteBuffer ReadAgain(const LoadedFile& file) {
+    if (::lseek(file.ReadFd(), 0, SEEK_SET) != 0) throw EReadError(kStreamRead);
+    bool cold = false;
+    return ReadAll(file.ReadFd(), file.Status(), cold);
+}
+
 ByteBuffer ReadWholeFile(const std::string& path) {
     // Blocking, and any kind of file but a folder: the caller named it, and a pipe, a
     // process substitution or /dev/null are texts too.

@@ -84,6 +84,9 @@ struct LoadedText {
 LoadedText LoadFile(FolderEntry entry, const std::string& path);
 LoadedText LoadFile(const std::string& path);
 
+// The loaded file's bytes read once more from its descriptor, as they are now.
+ByteBuffer ReadAgain(const LoadedFile& file);
+
 // Reads a whole file plainly, with no lease and no identity kept (the batch driver's texts).
 ByteBuffer ReadWholeFile(const std::string& path);
 

@@ -103,13 +103,43 @@ std::optional<LoadedLines> LoadLinesFromFile(TMemoStrings& lines, const std::str
     return LoadLines(lines, EntryOfPath(path), path);
 }
 
+namespace {
+
+bool Unchanged(const TMemoStrings& lines, const LoadedLines& loaded) {
+    return (loaded.bytesAsRead || lines.Breaks()) && lines.TextIsAsSet();
+}
+
+// Whether the list's text is what is to be written, without its breaks put back.
+bool WrittenAsItStands(const TMemoStrings& lines) {
+    const KeptBreaks* kept = lines.Breaks();
+    return !kept || (kept->Uniform() && kept->UniformKind() == KeptBreaks::Kind::kCrLf &&
+                     lines.EndsWithBreak() == kept->EndedWithBreak());
+}
+
+}  // namespace
+
+bool LinesWouldChange(const TMemoStrings& lines, const LoadedLines& loaded) {
+    return !Unchanged(lines, loaded);
+}
+
+ByteBuffer BytesToSave(const TMemoStrings& lines) {
+    return WithinMemory([&] {
+        if (!WrittenAsItStands(lines)) return WithKeptBreaks(lines, *lines.Breaks());
+        ByteBuffer text(lines.TextSize());
+        std::size_t at = 0;
+        lines.ForEachRun([&](std::string_view run) {
+            if (!run.empty()) std::memcpy(text.data() + at, run.data(), run.size());
+            at += run.size();
+        });
+        return text;
+    });
+}
+
 std::optional<std::size_t> SaveLines(const TMemoStrings& lines, LoadedLines loaded,
                                      SaveBatch& batch) {
     const KeptBreaks* kept = lines.Breaks();
-    const bool unchanged = (loaded.bytesAsRead || kept) && lines.TextIsAsSet();
-    const bool asItStands =
-        !kept || (kept->Uniform() && kept->UniformKind() == KeptBreaks::Kind::kCrLf &&
-                  lines.EndsWithBreak() == kept->EndedWithBreak());
+    const bool unchanged = Unchanged(lines, loaded);
+    const bool asItStands = WrittenAsItStands(lines);
     if (unchanged || asItStands) {
         SaveLoadedFile(std::move(loaded.file), LinesText(lines), unchanged, batch);
         return unchanged ? std::nullopt : std::optional(lines.TextSize());

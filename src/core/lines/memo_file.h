@@ -34,6 +34,11 @@ std::optional<LoadedLines> LoadLinesFromFile(TMemoStrings& lines, const std::str
 // its breaks, the same lines) and nothing was written. Throws EFCreateError, EWriteError.
 std::optional<std::size_t> SaveLines(const TMemoStrings& lines, LoadedLines loaded,
                                      SaveBatch& batch);
+// Whether SaveLines would write the file, and the bytes it would write: what a preview
+// shows without writing.
+bool LinesWouldChange(const TMemoStrings& lines, const LoadedLines& loaded);
+ByteBuffer BytesToSave(const TMemoStrings& lines);
+
 // Writes the list's whole text over whatever the path names now.
 void SaveLinesToPath(const TMemoStrings& lines, const std::string& path);
 

@@ -9,6 +9,7 @@
 #include <set>
 #include <utility>
 
+#include "core/disk/loaded_file.h"
 #include "core/disk/save_batch.h"
 #include "core/errors.h"
 #include "core/journal/run_journal.h"
@@ -25,10 +26,26 @@ std::string ListedFilePath(const std::string& folder, const std::string& name) {
 
 void RunCounts::Add(const FileOutcome& file) {
     using Kind = FileOutcome::Kind;
-    ++(file.kind == Kind::kChanged     ? changed
-       : file.kind == Kind::kUnchanged ? unchanged
-       : file.kind == Kind::kHoldsNul  ? skipped
-                                       : pageCannotHold);
+    switch (file.kind) {
+        case Kind::kChanged:
+            ++changed;
+            break;
+        case Kind::kUnchanged:
+            ++unchanged;
+            break;
+        case Kind::kHoldsNul:
+            ++skipped;
+            break;
+        case Kind::kPageCannotHold:
+            ++pageCannotHold;
+            break;
+        case Kind::kUnreadable:
+            ++unreadable;
+            break;
+        case Kind::kChangedSincePreview:
+            ++changedSincePreview;
+            break;
+    }
     replaced += file.replaced;
     bytesRead += file.bytesRead;
     bytesWritten += file.bytesWritten;
@@ -55,8 +72,13 @@ class Run {
     RunEnd ProcessAll(SaveBatch& batch, RunCounts& counts);
 
   private:
-    std::optional<FileOutcome> Process(const FolderEntry& entry, const std::string& path,
-                                       SaveBatch& batch, bool& cold);
+    std::optional<FileOutcome> Process(std::size_t index, const std::string& path,
+                                       const FolderRef& folder, SaveBatch& batch, bool& cold);
+    std::optional<FileOutcome> Load(std::size_t index, const FolderEntry& entry,
+                                    const std::string& path, SaveBatch& batch,
+                                    std::optional<LoadedLines>& loaded);
+    void Preview(std::size_t index, const std::string& path, const LoadedLines& loaded,
+                 FileOutcome& outcome);
     std::optional<LoadedLines> LoadCurrent(const FolderEntry& entry, const std::string& path,
                                            SaveBatch& batch);
     using Identity = std::pair<std::uint64_t, std::uint64_t>;  // device, inode
@@ -97,15 +119,52 @@ std::optional<LoadedLines> Run::LoadCurrent(const FolderEntry& entry, const std:
     return loaded;
 }
 
-// One file: loaded, scanned and saved. Nothing when a stop came during its scan.
-std::optional<FileOutcome> Run::Process(const FolderEntry& entry, const std::string& path,
-                                        SaveBatch& batch, bool& cold) {
+// Loads the file; the outcome where that is all there is to it: a file holding a NUL byte,
+// one that a preview cannot read, one no longer as the preview read it.
+std::optional<FileOutcome> Run::Load(std::size_t index, const FolderEntry& entry,
+                                     const std::string& path, SaveBatch& batch,
+                                     std::optional<LoadedLines>& loaded) {
     FileOutcome outcome;
-    std::optional<LoadedLines> loaded = LoadCurrent(entry, path, batch);
+    try {
+        loaded = LoadCurrent(entry, path, batch);
+    } catch (const Exception& e) {
+        if (!options_.preview) throw;
+        if (observer_) observer_->Unreadable(index, path, e.Message());
+        outcome.kind = FileOutcome::Kind::kUnreadable;
+        return outcome;
+    }
     if (!loaded) {
         outcome.kind = FileOutcome::Kind::kHoldsNul;
         return outcome;
     }
+    if (options_.expected && (*options_.expected)[index] != loaded->file.Stamp()) {
+        outcome.kind = FileOutcome::Kind::kChangedSincePreview;
+        return outcome;
+    }
+    return std::nullopt;
+}
+
+// A preview's file, scanned: planned where a run would write it.
+void Run::Preview(std::size_t index, const std::string& path, const LoadedLines& loaded,
+                  FileOutcome& outcome) {
+    if (!LinesWouldChange(work_, loaded)) return;
+    outcome.kind = FileOutcome::Kind::kChanged;
+    options_.preview->changes.push_back({index, outcome.replaced, loaded.file.Stamp()});
+    if (options_.previewTexts && observer_) {
+        const ByteBuffer before = ReadAgain(loaded.file);
+        const ByteBuffer after = BytesToSave(work_);
+        observer_->WouldChange(index, path, before.view(), after.view());
+    }
+}
+
+// One file: loaded, scanned and saved. Nothing when a stop came during its scan.
+std::optional<FileOutcome> Run::Process(std::size_t index, const std::string& path,
+                                        const FolderRef& folder, SaveBatch& batch, bool& cold) {
+    std::optional<LoadedLines> loaded;
+    if (auto early = Load(index, EntryFor(folder, names_[index]), path, batch, loaded)) {
+        return early;
+    }
+    FileOutcome outcome;
     const LoadedFile& file = loaded->file;
     cold = file.WasCold();
     outcome.bytesRead = static_cast<std::uint64_t>(file.Status().st_size);
@@ -122,6 +181,10 @@ std::optional<FileOutcome> Run::Process(const FolderEntry& entry, const std::str
                                  : ScanOutcome{};
     if (scan.stopped) return std::nullopt;
     outcome.replaced = scan.replaced;
+    if (options_.preview) {
+        Preview(index, path, *loaded, outcome);
+        return outcome;
+    }
     const Identity identity = IdentityOf(file);
     if (const auto written = SaveLines(work_, std::move(*loaded), batch)) {
         handedToBatch_.insert(identity);
@@ -144,7 +207,7 @@ RunEnd Run::ProcessAll(SaveBatch& batch, RunCounts& counts) {
         const std::string path = ListedFilePath(folderPath_, names_[i]);
         if (observer_) observer_->FileStarted(i, path);
         bool cold = false;
-        const auto outcome = Process(EntryFor(folder, names_[i]), path, batch, cold);
+        const auto outcome = Process(i, path, folder, batch, cold);
         // Files that come from disk: the next ones are asked for while this one is handled.
         if (cold && !readAhead) readAhead.emplace(folder, names_, i + 1);
         if (!outcome) return RunEnd::kStopped;
@@ -182,7 +245,7 @@ RunResult RunReplace(const std::string& folder, const std::vector<std::string>& 
                      const RunOptions& options) {
     LetFileSizeLimitFailWrites();
     std::optional<RunJournal> journal;
-    if (!options.journal.empty() && !names.empty()) {
+    if (!options.journal.empty() && !options.preview && !names.empty()) {
         RunHeader header = options.header;
         header.folder = folder;
         journal.emplace(options.journal, std::move(header));
@@ -217,6 +280,45 @@ RunResult RunReplace(const std::string& folder, const std::vector<std::string>& 
                      const TMemoStrings& search, const TMemoStrings& replacement,
                      TMemoStrings& work, RunObserver* observer) {
     return RunReplace(folder, names, ReplaceBlocks::Of(search, replacement), work, observer);
+}
+
+namespace {
+
+// Tells the caller's observer of the plan's files by their places in the whole list.
+class PlanObserver : public RunObserver {
+  public:
+    PlanObserver(RunObserver* caller, const RunPlan& plan) : caller_(caller), plan_(plan) {}
+    void FileStarted(std::size_t index, const std::string& path) override {
+        if (caller_) caller_->FileStarted(plan_.changes[index].index, path);
+    }
+    void FileLoaded(const std::string& path) override {
+        if (caller_) caller_->FileLoaded(path);
+    }
+    void FileDone(std::size_t index, const std::string& path, const FileOutcome& file) override {
+        if (caller_) caller_->FileDone(plan_.changes[index].index, path, file);
+    }
+    bool StopRequested() override { return caller_ && caller_->StopRequested(); }
+
+  private:
+    RunObserver* caller_;
+    const RunPlan& plan_;
+};
+
+}  // namespace
+
+RunResult ApplyPlan(const std::string& folder, const std::vector<std::string>& names,
+                    const RunPlan& plan, const EncodedBlocks& blocks, TMemoStrings& work,
+                    RunObserver* observer, RunOptions options) {
+    std::vector<std::string> planned;
+    std::vector<FileStamp> expected;
+    for (const PlannedFile& file : plan.changes) {
+        planned.push_back(names[file.index]);
+        expected.push_back(file.read);
+    }
+    options.preview = nullptr;
+    options.expected = &expected;
+    PlanObserver told(observer, plan);
+    return RunReplace(folder, planned, blocks, work, &told, options);
 }
 
 }  // namespace skorvane

@@ -3,8 +3,10 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "core/disk/file_stamp.h"
 #include "core/journal/run_log.h"
 #include "core/lines/kept_breaks.h"
 #include "core/lines/memo_strings.h"
@@ -20,8 +22,16 @@ std::string ListedFilePath(const std::string& folder, const std::string& name);
 // What became of one listed file.
 struct FileOutcome {
     // Left alone, not saved: a file holding a NUL byte, and a legacy file whose code page
-    // cannot hold the texts (it cannot be searched).
-    enum class Kind { kChanged, kUnchanged, kHoldsNul, kPageCannotHold };
+    // cannot hold the texts (it cannot be searched). In a preview, a file that cannot be
+    // read; in the apply of a preview, a file no longer as the preview read it.
+    enum class Kind {
+        kChanged,
+        kUnchanged,
+        kHoldsNul,
+        kPageCannotHold,
+        kUnreadable,
+        kChangedSincePreview
+    };
     Kind kind = Kind::kUnchanged;
     std::size_t replaced = 0;
     std::uint64_t bytesRead = 0;  // of a file loaded into the working text
@@ -34,6 +44,7 @@ struct RunCounts {
     std::size_t replaced = 0;
     std::uint64_t bytesRead = 0, bytesWritten = 0;
     std::size_t pageCannotHold = 0;  // in a code page that cannot hold the texts
+    std::size_t unreadable = 0, changedSincePreview = 0;
     void Add(const FileOutcome& file);
 };
 
@@ -50,17 +61,46 @@ class RunObserver {
     virtual void FileDone(std::size_t index, const std::string& path, const FileOutcome& file) {
         (void)index, (void)path, (void)file;
     }
+    // In a preview that asks for texts: a file that would change, with its bytes as read and
+    // as they would be written. Before FileDone.
+    virtual void WouldChange(std::size_t index, const std::string& path, std::string_view before,
+                             std::string_view after) {
+        (void)index, (void)path, (void)before, (void)after;
+    }
+    // In a preview: a file that cannot be read, with the message a run would stop with.
+    virtual void Unreadable(std::size_t index, const std::string& path,
+                            const std::string& message) {
+        (void)index, (void)path, (void)message;
+    }
     // Asked before each file and during the scan of a file: true ends the run there. The
     // files before keep their new text; the file at hand is saved whole or not at all.
     virtual bool StopRequested() { return false; }
 };
 
+// What a preview found, file by file in list order: the files that would change, with
+// what was read (so that an apply saves only a file still as it was), and how many
+// replacements each would get. Identities and counts only: the apply scans again.
+struct PlannedFile {
+    std::size_t index = 0;  // in the names
+    std::size_t replaced = 0;
+    FileStamp read;
+};
+struct RunPlan {
+    std::vector<PlannedFile> changes;
+};
+
 // How a run treats what it does not search (the files' line breaks), and the journal that
-// keeps the old texts of the files it changes (none where `journal` is empty).
+// keeps the old texts of the files it changes (none where `journal` is empty). With
+// `preview`, the run writes nothing and fills the plan (with `previewTexts`, the observer
+// hears each change's texts); with `expected`, one stamp a name, a file is saved only while
+// it is still as that stamp says.
 struct RunOptions {
     BreakMode breaks = BreakMode::kCrLf;
     std::string journal;
     RunHeader header;  // the masks and the texts; the run puts in the time and the folder
+    RunPlan* preview = nullptr;
+    bool previewTexts = false;
+    const std::vector<FileStamp>* expected = nullptr;
 };
 
 enum class RunEnd { kDone, kStopped };
@@ -82,6 +122,13 @@ RunResult RunReplace(const std::string& folder, const std::vector<std::string>& 
 RunResult RunReplace(const std::string& folder, const std::vector<std::string>& names,
                      const ReplaceBlocks& blocks, TMemoStrings& work,
                      RunObserver* observer = nullptr);
+
+// Saves the files of the plan, made by a preview of the same names and texts, exactly as the
+// preview saw them: each only while it is still as the preview read it (else it is left,
+// counted and told as kChangedSincePreview); otherwise as a run saves.
+RunResult ApplyPlan(const std::string& folder, const std::vector<std::string>& names,
+                    const RunPlan& plan, const EncodedBlocks& blocks, TMemoStrings& work,
+                    RunObserver* observer = nullptr, RunOptions options = {});
 RunResult RunReplace(const std::string& folder, const std::vector<std::string>& names,
                      const TMemoStrings& search, const TMemoStrings& replacement,
                      TMemoStrings& work, RunObserver* observer = nullptr);

@@ -47,9 +47,12 @@ std::optional<LeftBecause> Restore(const std::string& journal, const std::string
 
 const char* DescribeInEnglish(LeftBecause why) {
     switch (why) {
-        case LeftBecause::kChangedSince: return "changed since";
-        case LeftBecause::kGoneSince: return "removed or renamed since";
-        case LeftBecause::kUnreachable: break;
+        case LeftBecause::kChangedSince:
+            return "changed since";
+        case LeftBecause::kGoneSince:
+            return "removed or renamed since";
+        case LeftBecause::kUnreachable:
+            break;
     }
     return "cannot be reached";
 }
