@@ -93,6 +93,7 @@ class Run {
     RunObserver* observer_;
     const RunOptions& options_;
     std::set<Identity> handedToBatch_;  // since the batch was last finished on our asking
+    std::set<Identity> planned_;        // by a preview
     // The folders of names that hold a "/" (from a list of files), each opened once.
     FolderEntry EntryFor(const FolderRef& folder, const std::string& name);
     std::map<std::string, FolderRef> subfolders_;
@@ -148,6 +149,12 @@ std::optional<FileOutcome> Run::Load(std::size_t index, const FolderEntry& entry
 void Run::Preview(std::size_t index, const std::string& path, const LoadedLines& loaded,
                   FileOutcome& outcome) {
     if (!LinesWouldChange(work_, loaded)) return;
+    // A file met again (a name listed twice, two names of one file) is planned once: what
+    // its second pass would do depends on a text the preview does not keep.
+    if (!planned_.insert(IdentityOf(loaded.file)).second) {
+        outcome.replaced = 0;
+        return;
+    }
     outcome.kind = FileOutcome::Kind::kChanged;
     options_.preview->changes.push_back({index, outcome.replaced, loaded.file.Stamp()});
     if (options_.previewTexts && observer_) {

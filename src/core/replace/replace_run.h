@@ -79,7 +79,8 @@ class RunObserver {
 
 // What a preview found, file by file in list order: the files that would change, with
 // what was read (so that an apply saves only a file still as it was), and how many
-// replacements each would get. Identities and counts only: the apply scans again.
+// replacements each would get. Identities and counts only: the apply scans again. A file
+// listed twice (or under two names) is planned once, where it is first met.
 struct PlannedFile {
     std::size_t index = 0;  // in the names
     std::size_t replaced = 0;
