@@ -3,7 +3,7 @@
 # build-asan/ and runs those tests there (the windows' tests run in the plain build).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
-"$root/scripts/deps.sh"
+"$root/scripts/deps.sh" git patch  # git and patch: what some tests run
 cmake -S "$root" -B "$root/build-asan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSKORVANE_SANITIZE=ON >/dev/null
 cmake --build "$root/build-asan" -j "$(nproc)" --target core_tests batch_tests mulzo-batch
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1

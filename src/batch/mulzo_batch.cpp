@@ -26,6 +26,7 @@
 
 #include "batch/git_ignores.h"
 #include "batch/journal_commands.h"
+#include "batch/preview_commands.h"
 #include "batch/terminal_text.h"
 #include "core/disk/dir_listing.h"
 #include "core/disk/fd.h"
@@ -72,6 +73,13 @@ constexpr const char* kUsage =
     "                   a replacement brings in takes the break of the line it replaces, the\n"
     "                   last line ends as it did, and a file whose lines stay the same is\n"
     "                   not written; a search matches lines whatever their breaks\n"
+    "  --dry-run        write nothing: each file that would change (\"NAME: N\", N the\n"
+    "                   replacements) and the totals on stdout, the files left alone with\n"
+    "                   their reasons on stderr\n"
+    "  --diff           write nothing: a unified diff of every change (paths relative to\n"
+    "                   FOLDER, for patch -p1) on stdout\n"
+    "  --json           write nothing: one JSON object a line on stdout, {\"file\",\n"
+    "                   \"replacements\"} or {\"file\", \"skipped\"}, then the totals\n"
     "  --no-undo        keep no journal of this run (it cannot be undone)\n"
     "  --history        list the runs in the journal, newest first: id, time, folder,\n"
     "                   files changed, the texts cut short\n"
@@ -244,6 +252,7 @@ struct Options {
     std::string codePage = skorvane::kAutoCodePage;
     skorvane::RunOptions run;
     bool noUndo = false, history = false;
+    std::optional<skorvane::batch::PreviewForm> preview;  // --dry-run, --diff, --json
     std::optional<std::string> undo;  // the run to take back; empty for the newest
     std::vector<const char*> operands;
 };
@@ -308,6 +317,12 @@ int Run(int argc, char** argv) {
             if (mode != "crlf" && mode != "keep") return Usage("--line-breaks needs crlf or keep");
             options.run.breaks =
                 mode == "keep" ? skorvane::BreakMode::kKeep : skorvane::BreakMode::kCrLf;
+        } else if (arg == "--dry-run") {
+            options.preview = skorvane::batch::PreviewForm::kLines;
+        } else if (arg == "--diff") {
+            options.preview = skorvane::batch::PreviewForm::kDiff;
+        } else if (arg == "--json") {
+            options.preview = skorvane::batch::PreviewForm::kJson;
         } else if (arg == "--no-undo") {
             options.noUndo = true;
         } else if (arg == "--history") {
@@ -367,6 +382,13 @@ int Run(int argc, char** argv) {
     }
     if (!listed) list.Created();
     const std::vector<std::string>& names = listed ? *listed : list.Items();
+    if (options.preview) {
+        BatchObserver observer(names.size());
+        const int code = skorvane::batch::PrintPreview(list.Directory(), names, blocks, work,
+                                                       options.run, *options.preview, observer);
+        if (code < 0 || stopSignal != 0) return StoppedBy(stopSignal);
+        return code;
+    }
     ChooseJournal(options, names);
     options.run.header.masks = operand[1];
     options.run.header.search = search.Text();

@@ -591,6 +591,65 @@ TEST_F(BatchTest, UndoTakesARunBackAndHistoryListsTheRuns) {
     EXPECT_EQ(RunBatch({"--undo", "no-such-run"}).exitCode, 1);
 }
 
+// --dry-run, --json and --diff write nothing and tell what a run would do; the diff applied
+// with patch -p1 to a copy gives the run's bytes.
+TEST_F(BatchTest, APreviewWritesNothingAndShowsWhatTheRunWrites) {
+    const std::vector<std::pair<std::string, std::string>> files = {
+        {"a.txt", "one\nbegin\nend\ntwo\n"},
+        {"b.txt", "nothing\r\n"},
+        {"n.txt", std::string("begin\0", 6)},
+        {"sub dir/c.txt", "begin\r\nend\r\nbegin\r\nend"}};
+    ::mkdir((folder / "sub dir").c_str(), 0755);
+    for (const auto& [name, bytes] : files) WriteFile(folder / name, bytes);
+    const auto unchanged = [&] {
+        for (const auto& [name, bytes] : files) {
+            if (ReadFile(folder / name) != bytes) return false;
+        }
+        return true;
+    };
+    const std::vector<std::string> run = {"--recursive", folder.Path(), "*.txt", texts / "search",
+                                          texts / "replace"};
+    const auto with = [&](const std::string& option) {
+        std::vector<std::string> args = run;
+        args.insert(args.begin(), option);
+        return RunBatch(args);
+    };
+    const Result lines = with("--dry-run");
+    EXPECT_EQ(lines.exitCode, 0);
+    EXPECT_EQ(lines.stderrText,
+              "a.txt: 1\nmulzo-batch: n.txt left as it is: holds a NUL byte\nsub dir/c.txt: 2\n"
+              "2 files would change, 3 replacements; 1 left as they are\n");
+    EXPECT_TRUE(unchanged());
+    const Result json = with("--json");
+    EXPECT_EQ(json.stderrText,
+              "{\"file\":\"a.txt\",\"replacements\":1}\n"
+              "{\"file\":\"n.txt\",\"skipped\":\"holds a NUL byte\"}\n"
+              "{\"file\":\"sub dir/c.txt\",\"replacements\":2}\n"
+              "{\"files\":2,\"replacements\":3,\"skipped\":1}\n");
+    EXPECT_TRUE(unchanged());
+    if (std::system("patch --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "no patch";
+    TempFolder copy;
+    ::mkdir((copy / "sub dir").c_str(), 0755);
+    for (const auto& [name, bytes] : files) WriteFile(copy / name, bytes);
+    std::vector<std::string> diffArgs = {"-c", std::string(MULZO_BATCH) + " --diff --recursive " +
+                                                   Quote(folder.Path()) + " '*.txt' " +
+                                                   Quote(texts / "search") + " " +
+                                                   Quote(texts / "replace") + " 2>/dev/null"};
+    const Result diff = RunCommand("sh", diffArgs);
+    EXPECT_TRUE(unchanged());
+    WriteFile(texts / "patch", diff.stderrText);
+    ASSERT_EQ(
+        std::system(
+            ("cd " + Quote(copy.Path()) + " && patch -s -p1 < " + Quote(texts / "patch")).c_str()),
+        0)
+        << diff.stderrText;
+    EXPECT_EQ(RunBatch(run).exitCode, 0);
+    for (const auto& [name, bytes] : files) {
+        EXPECT_EQ(ReadFile(copy / name), ReadFile(folder / name)) << name;
+    }
+    EXPECT_NE(ReadFile(folder / "a.txt"), files[0].second) << "the run did change it";
+}
+
 TEST_F(BatchTest, WrongUsageExitsWithTwo) {
     for (const std::vector<std::string>& args :
          {std::vector<std::string>{folder.Path(), "*.txt"},

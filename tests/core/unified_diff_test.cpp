@@ -67,5 +67,19 @@ TEST(UnifiedDiff, PatchMakesTheNewTextOfTheOld) {
     }
 }
 
+// Names with blanks, quotes and line breaks come through to patch as they are.
+TEST(UnifiedDiff, PatchFindsFilesWithAnyName) {
+    if (std::system("patch --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "no patch";
+    for (const std::string name : {"a b.txt", "quote\"d", "new\nline", "back\\slash\ttab"}) {
+        SCOPED_TRACE(name);
+        TempFolder work;
+        WriteFile(work / name, "old\n");
+        WriteFile(work / "patch", UnifiedDiff("old\n", "new\n", name));
+        const std::string command = "cd '" + work.Path() + "' && patch -s -p1 < patch";
+        ASSERT_EQ(std::system(command.c_str()), 0) << ReadFile(work / "patch");
+        EXPECT_EQ(ReadFile(work / name), "new\n");
+    }
+}
+
 }  // namespace
 }  // namespace skorvane

@@ -103,6 +103,39 @@ std::string Range(std::size_t first, std::size_t count) {
     return std::to_string(count == 0 ? first : first + 1) + "," + std::to_string(count);
 }
 
+// A header's name as patch reads it back: quoted C-style where it holds control bytes, a
+// quote or a backslash; followed by a tab where it holds a blank (patch ends a name at the
+// first blank unless a tab follows it), as git writes them.
+std::string HeaderName(const std::string& prefix, const std::string& name) {
+    const std::string path = prefix + name;
+    bool quote = false, blank = false;
+    for (const char c : path) {
+        quote |= static_cast<unsigned char>(c) < 0x20 || c == '"' || c == '\\' || c == 0x7F;
+        blank |= c == ' ';
+    }
+    if (!quote) return blank ? path + "\t" : path;
+    std::string quoted = "\"";
+    for (const char c : path) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            quoted += '\\';
+            quoted += c;
+        } else if (c == '\n') {
+            quoted += "\\n";
+        } else if (c == '\t') {
+            quoted += "\\t";
+        } else if (byte < 0x20 || byte == 0x7F) {
+            const char octal[] = {'\\', static_cast<char>('0' + (byte >> 6)),
+                                  static_cast<char>('0' + ((byte >> 3) & 7)),
+                                  static_cast<char>('0' + (byte & 7)), 0};
+            quoted += octal;
+        } else {
+            quoted += c;
+        }
+    }
+    return quoted + "\"";
+}
+
 void PutLine(std::string& out, char mark, std::string_view line) {
     out += mark;
     out.append(line);
@@ -116,7 +149,7 @@ std::string UnifiedDiff(std::string_view oldText, std::string_view newText, cons
     if (oldText == newText) return {};
     const std::vector<std::string_view> a = LinesOf(oldText), b = LinesOf(newText);
     const std::vector<Op> ops = EditScript(a, b);
-    std::string out = "--- a/" + name + "\n+++ b/" + name + "\n";
+    std::string out = "--- " + HeaderName("a/", name) + "\n+++ " + HeaderName("b/", name) + "\n";
     // Positions in the script, and the lines of a and b before each.
     std::vector<std::size_t> beforeA(ops.size() + 1), beforeB(ops.size() + 1);
     for (std::size_t i = 0; i < ops.size(); ++i) {

@@ -8,7 +8,8 @@
 
 namespace skorvane {
 
-// The diff with headers "--- a/NAME" and "+++ b/NAME" and `context` lines around each
+// The diff with headers "--- a/NAME" and "+++ b/NAME" (a name with blanks followed by a
+// tab, one with control bytes quoted, as git writes them) and `context` lines around each
 // change; empty where the texts are equal. Lines end at LF (a CR before it is part of the
 // line); a last line without one is marked "\ No newline at end of file". Where the texts
 // differ in very many places, the part between their first and last difference is given as

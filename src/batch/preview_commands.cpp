@@ -1,0 +1,127 @@
+#include "batch/preview_commands.h"
+
+#include <cstdio>
+#include <iostream>
+
+#include "batch/terminal_text.h"
+#include "core/diff/unified_diff.h"
+#include "core/text/code_page.h"
+
+namespace skorvane::batch {
+namespace {
+
+const char* ReasonOf(FileOutcome::Kind kind) {
+    switch (kind) {
+        case FileOutcome::Kind::kHoldsNul:
+            return "holds a NUL byte";
+        case FileOutcome::Kind::kPageCannotHold:
+            return "its code page cannot hold the texts";
+        default:
+            return nullptr;
+    }
+}
+
+// Prints each file as the preview meets it, and passes the progress on.
+class PreviewPrinter : public RunObserver {
+  public:
+    PreviewPrinter(const std::vector<std::string>& names, PreviewForm form, RunObserver& progress)
+        : names_(names), form_(form), progress_(progress) {}
+
+    void FileStarted(std::size_t index, const std::string& path) override {
+        progress_.FileStarted(index, path);
+    }
+    bool StopRequested() override { return progress_.StopRequested(); }
+    void WouldChange(std::size_t index, const std::string&, std::string_view before,
+                     std::string_view after) override {
+        std::cout << UnifiedDiff(before, after, DiffName(names_[index]));
+    }
+    void Unreadable(std::size_t index, const std::string&, const std::string& message) override {
+        Skipped(index, message);
+    }
+    void FileDone(std::size_t index, const std::string& path, const FileOutcome& file) override {
+        progress_.FileDone(index, path, file);
+        if (const char* reason = ReasonOf(file.kind)) Skipped(index, reason);
+        if (file.kind != FileOutcome::Kind::kChanged) return;
+        if (form_ == PreviewForm::kLines) {
+            std::cout << ForTerminal(names_[index]) << ": " << file.replaced << "\n";
+        } else if (form_ == PreviewForm::kJson) {
+            std::cout << "{\"file\":" << JsonString(names_[index])
+                      << ",\"replacements\":" << file.replaced << "}\n";
+        }
+    }
+
+  private:
+    // As patch -p1 takes it: "a/NAME", a name from the root without its "/".
+    static std::string DiffName(const std::string& name) {
+        return name.starts_with('/') ? name.substr(1) : name;
+    }
+    void Skipped(std::size_t index, const std::string& reason) {
+        if (form_ == PreviewForm::kJson) {
+            std::cout << "{\"file\":" << JsonString(names_[index])
+                      << ",\"skipped\":" << JsonString(reason) << "}\n";
+        } else {
+            std::cerr << "mulzo-batch: " << ForTerminal(names_[index])
+                      << " left as it is: " << ForTerminal(reason) << "\n";
+        }
+    }
+
+    const std::vector<std::string>& names_;
+    PreviewForm form_;
+    RunObserver& progress_;
+};
+
+}  // namespace
+
+std::string JsonString(const std::string& bytes) {
+    std::string json = "\"";
+    for (std::size_t i = 0; i < bytes.size();) {
+        const auto c = static_cast<unsigned char>(bytes[i]);
+        std::size_t sequence = 0;
+        if (c >= 0x80) {
+            for (std::size_t n = 2; n <= 4 && i + n <= bytes.size() && sequence == 0; ++n) {
+                if (IsValidUtf8(std::string_view(bytes).substr(i, n))) sequence = n;
+            }
+        }
+        if (sequence > 0) {
+            json.append(bytes, i, sequence);
+            i += sequence;
+            continue;
+        }
+        if (c == '"' || c == '\\') {
+            json += '\\';
+            json += static_cast<char>(c);
+        } else if (c < 0x20 || c >= 0x7F) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
+            json += escaped;
+        } else {
+            json += static_cast<char>(c);
+        }
+        ++i;
+    }
+    return json + "\"";
+}
+
+int PrintPreview(const std::string& folder, const std::vector<std::string>& names,
+                 const EncodedBlocks& blocks, TMemoStrings& work, RunOptions options,
+                 PreviewForm form, RunObserver& progress) {
+    RunPlan plan;
+    options.preview = &plan;
+    options.previewTexts = form == PreviewForm::kDiff;
+    options.journal.clear();
+    PreviewPrinter printer(names, form, progress);
+    const RunResult result = RunReplace(folder, names, blocks, work, &printer, options);
+    const RunCounts& c = result.counts;
+    const std::size_t left = c.skipped + c.pageCannotHold + c.unreadable;
+    if (form == PreviewForm::kJson) {
+        std::cout << "{\"files\":" << c.changed << ",\"replacements\":" << c.replaced
+                  << ",\"skipped\":" << left << "}\n";
+    } else if (form == PreviewForm::kLines) {
+        std::cout << c.changed << (c.changed == 1 ? " file" : " files") << " would change, "
+                  << c.replaced << (c.replaced == 1 ? " replacement" : " replacements") << "; "
+                  << left << " left as they are\n";
+    }
+    return result.end == RunEnd::kStopped ? -1 : 0;
+}
+
+}  // namespace skorvane::batch

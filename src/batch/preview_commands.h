@@ -1,0 +1,26 @@
+#pragma once
+// The batch driver's previews: what a run would change, written nothing, as lines, as a
+// unified diff or as JSON.
+
+#include <string>
+#include <vector>
+
+#include "core/replace/replace_run.h"
+
+namespace skorvane::batch {
+
+enum class PreviewForm { kLines, kDiff, kJson };
+
+// Previews the run over `names` in `folder` and prints it in the form asked: on stdout each
+// file that would change ("NAME: N", its diff, or a JSON object), then the totals; on
+// stderr (in JSON: on stdout) each file left alone with the reason. Returns the exit code:
+// 0, or 130/143 where a signal stopped it (`stopped`).
+int PrintPreview(const std::string& folder, const std::vector<std::string>& names,
+                 const EncodedBlocks& blocks, TMemoStrings& work, RunOptions options,
+                 PreviewForm form, RunObserver& progress);
+
+// A text as a JSON string: quoted, with what JSON must escape escaped, and every byte that
+// is no part of valid UTF-8 as the code point of the same number.
+std::string JsonString(const std::string& bytes);
+
+}  // namespace skorvane::batch
