@@ -6,6 +6,7 @@
 #include "app/background_run.h"
 #include "app/code_page_menu.h"
 #include "app/line_breaks_menu.h"
+#include "app/preview.h"
 #include "app/subfolders_menu.h"
 #include "app/undo_entry.h"
 #include "core/journal/journal_folder.h"
@@ -97,6 +98,30 @@ void TfrmMain::ConnectEvents() {
     trvPath->extendFolderMenu = [this](QMenu& menu) { AddUndoEntry(menu, this); };
     auto* undo = new QShortcut(UndoShortcut(), this);
     connect(undo, &QShortcut::activated, this, Handler([this] { UndoLastReplace(this); }));
+    ConnectPreview();
+}
+
+// "Просмотреть изменения…": in the Replace button's context menu and the file list's, and
+// Shift+Enter on the Replace button (which would otherwise take it as Enter: a run).
+void TfrmMain::ConnectPreview() {
+    using vcl::Handler;
+    const auto addEntry = [this](QMenu& menu) {
+        QAction* entry = menu.addAction(QStringLiteral("Просмотреть изменения…"));
+        entry->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_Return));
+        connect(entry, &QAction::triggered, this, Handler([this] { PreviewClick(this); }));
+    };
+    cmdRepl->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(cmdRepl, &QWidget::customContextMenuRequested, this, [this, addEntry](QPoint at) {
+        QMenu menu(this);
+        addEntry(menu);
+        vcl::TheServices().runMenu(menu, cmdRepl->mapToGlobal(at));
+    });
+    flbFiles->extendContextMenu = addEntry;
+    for (const int key : {Qt::Key_Return, Qt::Key_Enter}) {
+        auto* preview = new QShortcut(QKeySequence(Qt::SHIFT | key), cmdRepl, nullptr, nullptr,
+                                      Qt::WidgetShortcut);
+        connect(preview, &QShortcut::activated, this, Handler([this] { PreviewClick(this); }));
+    }
 }
 
 void TfrmMain::FormShow(QObject*) {
@@ -162,6 +187,23 @@ std::optional<RunOptions> TfrmMain::OptionsForRun(const FileList& list) {
     }
     options.journal.clear();
     return options;
+}
+
+void TfrmMain::PreviewClick(QObject*) {
+    const FileList& list = flbFiles->List();
+    std::optional<RunOptions> options = OptionsForRun(list);
+    if (!options) return;
+    PreviewedRun run{
+        list.Directory(),
+        list.Items(),
+        EncodedBlocks::For(ReplaceBlocks::Of(memSrc->Lines(), memRepl->Lines()), ChosenCodePage()),
+        std::move(*options),
+        {},
+        {}};
+    std::optional<PreviewedRun> seen = PreviewInBackground(this, std::move(run), memFind->Lines());
+    if (!seen) return;
+    TfrmPreview preview(this, std::move(*seen), memFind->Lines());
+    preview.ShowModal();
 }
 
 void TfrmMain::cmdCloseClick(QObject*) {

@@ -38,6 +38,8 @@ class TfrmMain : public vcl::TForm {
     void cmdReplClick(QObject* sender);
     void FormShow(QObject* sender);
     void cmdCloseClick(QObject* sender);
+    // Previews the run that Replace would make, in a window that can apply it.
+    void PreviewClick(QObject* sender);
     void cmdAboutClick(QObject* sender);
 
   private:
@@ -45,6 +47,7 @@ class TfrmMain : public vcl::TForm {
     void CreateReplacement();
     void CreateButtons();
     void ConnectEvents();
+    void ConnectPreview();
     // What a run of the list is to keep: the line breaks chosen and the journal, unless the
     // files are more than it holds and the user chooses to go on without it; nothing where
     // the user chooses not to.

@@ -1,13 +1,15 @@
 #include "platform/file_list_box.h"
 
-#include <QHelpEvent>
-
-#include "platform/item_tool_tip.h"
-
 #include <QApplication>
+#include <QContextMenuEvent>
+#include <QHelpEvent>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QStyle>
 #include <QStyledItemDelegate>
+
+#include "platform/item_tool_tip.h"
+#include "platform/services.h"
 
 #include "platform/local_bytes.h"
 #include "platform/look.h"
@@ -80,6 +82,23 @@ TFileListBox::TFileListBox(QWidget* parent, const Bounds& bounds, const std::str
 
 TFileListBox::~TFileListBox() {
     list_.SetOnChange({});
+}
+
+void TFileListBox::contextMenuEvent(QContextMenuEvent* event) {
+    if (!extendContextMenu) return;
+    QMenu menu(this);
+    extendContextMenu(menu);
+    TheServices().runMenu(menu, event->globalPos());
+}
+
+void TFileListBox::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier) {
+        const QPoint at = visualRect(currentIndex()).center();
+        QContextMenuEvent menu(QContextMenuEvent::Keyboard, at, viewport()->mapToGlobal(at));
+        contextMenuEvent(&menu);
+        return;
+    }
+    QListView::keyPressEvent(event);
 }
 
 void TFileListBox::showEvent(QShowEvent* event) {

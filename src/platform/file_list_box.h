@@ -3,6 +3,8 @@
 
 #include <QAbstractListModel>
 #include <QListView>
+#include <QMenu>
+#include <functional>
 
 #include "core/files/file_list.h"
 #include "platform/controls.h"
@@ -29,8 +31,12 @@ class TFileListBox : public QListView {
 
     FileList& List() { return list_; }
     const FileList& List() const { return list_; }
+    // The window's entries of the list's context menu (also Shift+F10); no menu without.
+    std::function<void(QMenu&)> extendContextMenu;
 
   protected:
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     // A name cut at the edge shows whole in a tooltip.
     bool viewportEvent(QEvent* event) override;
     void showEvent(QShowEvent* event) override;

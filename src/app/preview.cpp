@@ -1,0 +1,219 @@
+#include "app/preview.h"
+
+#include <QFontDatabase>
+#include <QHeaderView>
+#include <QKeyEvent>
+
+#include "app/background_run.h"
+#include "app/undo_entry.h"
+#include "core/diff/unified_diff.h"
+#include "platform/application.h"
+#include "platform/error_box.h"
+#include "platform/local_bytes.h"
+#include "platform/services.h"
+
+namespace skorvane::app {
+namespace {
+
+// The unified diff of one file, as it would change now.
+class DiffOfOne : public RunObserver {
+  public:
+    explicit DiffOfOne(std::string name) : name_(std::move(name)) {}
+    void WouldChange(std::size_t, const std::string&, std::string_view before,
+                     std::string_view after) override {
+        diff = UnifiedDiff(before, after, name_);
+    }
+    std::string diff;
+
+  private:
+    std::string name_;
+};
+
+QString Totals(const RunCounts& c) {
+    QString text =
+        QStringLiteral("Изменятся: %1, замен: %2.").arg(FilesInRussian(c.changed)).arg(c.replaced);
+    const std::size_t left = c.skipped + c.pageCannotHold + c.unreadable;
+    if (left == 0) return text;
+    return text + QStringLiteral(
+                      " Оставлены как есть: %1 (с байтом NUL: %2, кодировка не "
+                      "вмещает тексты: %3, не читаются: %4).")
+                      .arg(left)
+                      .arg(c.skipped)
+                      .arg(c.pageCannotHold)
+                      .arg(c.unreadable);
+}
+
+}  // namespace
+
+PreviewModel::PreviewModel(const PreviewedRun& run, QObject* parent)
+    : QAbstractTableModel(parent), run_(run) {}
+
+int PreviewModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(run_.plan.changes.size());
+}
+
+int PreviewModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : 2;
+}
+
+QVariant PreviewModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= rowCount()) return {};
+    const PlannedFile& file = run_.plan.changes[static_cast<std::size_t>(index.row())];
+    if (role == Qt::DisplayRole) {
+        if (index.column() == 0) return vcl::FromLocalBytes(run_.names[file.index]);
+        return QString::number(file.replaced);
+    }
+    if (role == Qt::TextAlignmentRole && index.column() == 1) {
+        return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
+    }
+    return {};
+}
+
+QVariant PreviewModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
+    return section == 0 ? QStringLiteral("Файл") : QStringLiteral("Замен");
+}
+
+TfrmPreview::TfrmPreview(const QWidget* owner, PreviewedRun run, TMemoStrings& work)
+    : TForm(QStringLiteral("Просмотр изменений"), 560, 420), run_(std::move(run)), work_(work) {
+    CentreOver(owner);
+    model_ = new PreviewModel(run_, this);
+    lstFiles = new QTableView(this);
+    vcl::Place(lstFiles, {8, 8, 544, 150});
+    lstFiles->setModel(model_);
+    lstFiles->setSelectionBehavior(QAbstractItemView::SelectRows);
+    lstFiles->setSelectionMode(QAbstractItemView::SingleSelection);
+    lstFiles->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    lstFiles->setShowGrid(false);
+    lstFiles->setWordWrap(false);
+    lstFiles->verticalHeader()->hide();
+    // Fixed row heights: the view never measures its rows, however many.
+    lstFiles->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    lstFiles->verticalHeader()->setDefaultSectionSize(lstFiles->fontMetrics().height() + 2);
+    lstFiles->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
+    lstFiles->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Fixed);
+    lstFiles->horizontalHeader()->resizeSection(1, 60);
+    lblTotals = new vcl::TLabel(this, 8, 162, Totals(run_.counts), 544);
+    lblTotals->setWordWrap(true);
+    vcl::Place(lblTotals, {8, 162, 544, 30});
+    lblTotals->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    txtChanges = new QPlainTextEdit(this);
+    vcl::Place(txtChanges, {8, 196, 544, 186});
+    txtChanges->setReadOnly(true);
+    txtChanges->setLineWrapMode(QPlainTextEdit::NoWrap);
+    txtChanges->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    cmdRepl = new vcl::TButton(this, {396, 389, 75, 25}, QStringLiteral("Заменить"));
+    cmdClose = new vcl::TButton(this, {477, 389, 75, 25}, QStringLiteral("Закрыть"));
+    cmdRepl->setEnabled(!run_.plan.changes.empty());
+    setTabOrder(lstFiles, txtChanges);
+    setTabOrder(txtChanges, cmdRepl);
+    setTabOrder(cmdRepl, cmdClose);
+    connect(lstFiles->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            vcl::Handler([this](const QModelIndex& current, const QModelIndex&) {
+                ShowChangesOf(current);
+            }));
+    connect(cmdRepl, &QPushButton::clicked, this, vcl::Handler([this] { Apply(); }));
+    connect(cmdClose, &QPushButton::clicked, this, [this] { close(); });
+    if (model_->rowCount() > 0) lstFiles->setCurrentIndex(model_->index(0, 0));
+    lstFiles->setFocus();
+}
+
+void TfrmPreview::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape) {
+        close();
+        return;
+    }
+    TForm::keyPressEvent(event);
+}
+
+void TfrmPreview::ShowChangesOf(const QModelIndex& index) {
+    txtChanges->clear();
+    if (!index.isValid()) return;
+    const std::string& name =
+        run_.names[run_.plan.changes[static_cast<std::size_t>(index.row())].index];
+    RunPlan one;
+    RunOptions options = run_.options;
+    options.journal.clear();
+    options.preview = &one;
+    options.previewTexts = true;
+    DiffOfOne diff(name);
+    RunReplace(run_.folder, {name}, run_.blocks, work_, &diff, options);
+    txtChanges->setPlainText(
+        diff.diff.empty() ? QStringLiteral("Файл уже не изменится: он изменён после просмотра.")
+                          : ChangesForDisplay(diff.diff));
+}
+
+void TfrmPreview::Apply() {
+    WorkInBackground(
+        this, run_.plan.changes.size(), [] { return std::uint64_t{0}; },
+        [&](RunObserver& observer) {
+            struct LeftSince : RunObserver {
+                LeftSince(RunObserver& progress, const PreviewedRun& run,
+                          std::vector<std::string>& left)
+                    : progress_(progress), run_(run), left_(left) {}
+                void FileStarted(std::size_t i, const std::string& p) override {
+                    progress_.FileStarted(i, p);
+                }
+                void FileDone(std::size_t i, const std::string& p, const FileOutcome& f) override {
+                    progress_.FileDone(i, p, f);
+                    if (f.kind == FileOutcome::Kind::kChangedSincePreview) left_.push_back(p);
+                }
+                bool StopRequested() override { return progress_.StopRequested(); }
+                RunObserver& progress_;
+                const PreviewedRun& run_;
+                std::vector<std::string>& left_;
+            } told(observer, run_, leftSincePreview_);
+            return ApplyPlan(run_.folder, run_.names, run_.plan, run_.blocks, work_, &told,
+                             run_.options);
+        });
+    if (!leftSincePreview_.empty()) {
+        QString text = QStringLiteral("Изменены после просмотра и оставлены как есть: %1:")
+                           .arg(FilesInRussian(leftSincePreview_.size()));
+        for (const std::string& path : leftSincePreview_) {
+            text += QLatin1Char('\n') + vcl::FromLocalBytes(path);
+        }
+        vcl::TheServices().showErrorBox(
+            {vcl::ApplicationTitle(), text, QMessageBox::Information, QMessageBox::Ok});
+    }
+    close();
+}
+
+std::optional<PreviewedRun> PreviewInBackground(QWidget* window, PreviewedRun run,
+                                                TMemoStrings& work) {
+    RunOptions options = run.options;
+    options.journal.clear();
+    options.preview = &run.plan;
+    const RunResult result = WorkInBackground(
+        window, run.names.size(), [&] { return ListedBytes(run.folder, run.names); },
+        [&](RunObserver& observer) {
+            return RunReplace(run.folder, run.names, run.blocks, work, &observer, options);
+        });
+    if (result.end == RunEnd::kStopped) return std::nullopt;
+    run.counts = result.counts;
+    return run;
+}
+
+QString ChangesForDisplay(const std::string& diff, int longest) {
+    QString shown;
+    std::size_t start = 0;
+    for (int number = 0; start < diff.size(); ++number) {
+        std::size_t end = diff.find('\n', start);
+        const bool lineFeed = end != std::string::npos;
+        if (!lineFeed) end = diff.size();
+        std::string_view line(diff.data() + start, end - start);
+        const bool crLf = lineFeed && line.ends_with('\r');
+        if (crLf) line.remove_suffix(1);
+        QString text = vcl::FromLocalBytes(std::string(line));
+        text.replace(QLatin1Char('\r'), QStringLiteral("\\r"));
+        if (text.size() > longest) text = text.left(longest) + QStringLiteral("…");
+        // A changed line shows its break, so that a change of breaks alone can be seen (the
+        // first two lines are the file's names).
+        const bool changed = number >= 2 && (line.starts_with('-') || line.starts_with('+'));
+        if (changed && lineFeed) text += crLf ? QStringLiteral("\\r\\n") : QStringLiteral("\\n");
+        shown += text + QLatin1Char('\n');
+        start = end + 1;
+    }
+    return shown;
+}
+
+}  // namespace skorvane::app
