@@ -14,6 +14,7 @@
 
 #include "app/code_page_menu.h"
 #include "app/line_breaks_menu.h"
+#include "app/preview.h"
 #include "app/progress.h"
 #include "app/subfolders_menu.h"
 #include "core/disk/dir_listing.h"
@@ -701,6 +702,69 @@ TEST_F(FileSelectionTest, TheLastReplaceIsUndoneFromTheTreesMenuAndByItsShortcut
     answer = QMessageBox::No;
     openMenu();
     EXPECT_EQ(entry, QString::fromStdString("Отменить последнюю замену (" + w + ", 1 файл)"));
+}
+
+// The preview opens from Shift+Enter on Replace (which then runs nothing), lists the files
+// that would change with their counts, and its Replace writes them, reporting a file that
+// changed since.
+TEST_F(FileSelectionTest, ThePreviewShowsTheChangesAndAppliesThem) {
+    const std::string w = home / "Desktop/work";
+    WriteFile(w + "/a.txt", "cat cat\ncat\n");
+    WriteFile(w + "/b.txt", "dog\r\n");
+    WriteFile(w + "/c.txt", "cat\n");
+    WriteFile(w + "/n.txt", std::string("cat\0", 4));
+    ShowMain();
+    ClickNode(Node("work"));
+    Type(frmMain->memSrc, QStringLiteral("cat"));
+    Type(frmMain->memRepl, QStringLiteral("lion"));
+    struct Seen {
+        std::vector<QString> rows;
+        QString totals, changes;
+    } seen;
+    QTimer poll;  // until the preview window is up, after the preview's run
+    poll.start(10);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* preview = dynamic_cast<app::TfrmPreview*>(QApplication::activeModalWidget());
+        if (!preview || !preview->isVisible()) return;
+        poll.stop();
+        QAbstractItemModel* model = preview->lstFiles->model();
+        for (int row = 0; row < model->rowCount(); ++row) {
+            seen.rows.push_back(model->index(row, 0).data().toString() + QLatin1Char(' ') +
+                                model->index(row, 1).data().toString());
+        }
+        seen.totals = preview->lblTotals->text();
+        seen.changes = preview->txtChanges->toPlainText();
+        seen.rows.push_back(ReadFile(w + "/a.txt") == "cat cat\ncat\n" ? QStringLiteral("unwritten")
+                                                                       : QStringLiteral("written"));
+        WriteFile(w + "/c.txt", "cat, said another program\n");
+        QTest::mouseClick(preview->cmdRepl, Qt::LeftButton);
+    });
+    frmMain->cmdRepl->setFocus();
+    QTest::keyClick(frmMain->cmdRepl, Qt::Key_Return, Qt::ShiftModifier);
+    EXPECT_EQ(seen.rows, (std::vector<QString>{QStringLiteral("a.txt 2"), QStringLiteral("c.txt 1"),
+                                               QStringLiteral("unwritten")}));
+    EXPECT_EQ(seen.totals, QStringLiteral("Изменятся: 2 файла, замен: 3. Оставлены как есть: 1 (с "
+                                          "байтом NUL: 1, кодировка не вмещает тексты: 0, не "
+                                          "читаются: 0)."));
+    EXPECT_EQ(seen.changes, QStringLiteral("--- a/a.txt\n+++ b/a.txt\n@@ -1,2 +1,2 @@\n"
+                                           "-cat cat\\n\n-cat\\n\n+lion cat\\r\\n\n"
+                                           "+lion\\r\\n\n"));
+    EXPECT_EQ(ReadFile(w + "/a.txt"), "lion cat\r\nlion\r\n");
+    EXPECT_EQ(ReadFile(w + "/b.txt"), "dog\r\n");
+    EXPECT_EQ(ReadFile(w + "/c.txt"), "cat, said another program\n");
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].text,
+              QString::fromStdString("Изменены после просмотра и оставлены как есть: "
+                                     "1 файл:\n" +
+                                     w + "/c.txt"));
+    // The file list's menu has the entry too.
+    QString entry;
+    vcl::TheServices().runMenu = [&](QMenu& menu, const QPoint&) {
+        if (!menu.actions().isEmpty()) entry = menu.actions().front()->text();
+    };
+    frmMain->flbFiles->setFocus();
+    QTest::keyClick(frmMain->flbFiles, Qt::Key_F10, Qt::ShiftModifier);
+    EXPECT_EQ(entry, QStringLiteral("Просмотреть изменения…"));
 }
 
 class NoHomeFolderTest : public HomeFolderTest {
