@@ -588,6 +588,13 @@ TEST_F(BatchTest, UndoTakesARunBackAndHistoryListsTheRuns) {
     EXPECT_EQ(none.exitCode, 1);
     EXPECT_EQ(none.stderrText, "Cannot write the undo journal $HOME/.local/state/skorvane/runs.\n");
     EXPECT_EQ(ReadFile(folder / "a.txt"), old);
+    // A home that is not there is not made for the journal.
+    const std::string gone = state / "gone";
+    std::vector<std::string> goneHome = run;
+    goneHome.insert(goneHome.begin(), {"-u", "XDG_STATE_HOME", "HOME=" + gone, MULZO_BATCH});
+    EXPECT_EQ(RunCommand("env", goneHome).exitCode, 1);
+    EXPECT_FALSE(testing::Exists(gone));
+    EXPECT_EQ(ReadFile(folder / "a.txt"), old);
     EXPECT_EQ(RunBatch({"--undo", "no-such-run"}).exitCode, 1);
 }
 

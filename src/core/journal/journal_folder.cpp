@@ -39,8 +39,12 @@ constexpr const char* kDropped = ".dropped-";
 std::string JournalPath() {
     const char* state = std::getenv("XDG_STATE_HOME");
     if (state && state[0] == '/') return std::string(state) + "/skorvane/runs";
+    // A home that is not there is not made: the journal is then not to be had.
     const char* home = std::getenv("HOME");
-    if (home && home[0] == '/') return std::string(home) + "/.local/state/skorvane/runs";
+    struct stat st {};
+    if (home && home[0] == '/' && ::stat(home, &st) == 0 && S_ISDIR(st.st_mode)) {
+        return std::string(home) + "/.local/state/skorvane/runs";
+    }
     return {};
 }
 

@@ -11,7 +11,7 @@
 namespace skorvane {
 
 // $XDG_STATE_HOME/skorvane/runs, by default ~/.local/state/skorvane/runs; empty where
-// neither is set.
+// neither is set, or the home folder does not exist.
 std::string JournalPath();
 // The same for a run that is to keep a journal: throws EFCreateError ("Cannot write the
 // undo journal ...") where there is none.
