@@ -18,7 +18,7 @@ namespace {
 std::optional<JournalEntry> NewestRun() {
     const std::string journal = JournalPath();
     if (journal.empty()) return std::nullopt;
-    std::vector<JournalEntry> entries = ListJournal(journal);
+    std::vector<JournalEntry> entries = ListJournal(journal, nullptr, 1);
     if (entries.empty() || entries.front().changed == 0) return std::nullopt;
     return std::move(entries.front());
 }

@@ -62,7 +62,7 @@ int UndoFromJournal(const std::string& journal, const std::string& id) {
     std::string run = id;
     if (run.empty()) {
         std::vector<std::string> problems;
-        const std::vector<JournalEntry> entries = ListJournal(journal, &problems);
+        const std::vector<JournalEntry> entries = ListJournal(journal, &problems, 1);
         TellProblems(problems);
         if (entries.empty()) {
             std::cerr << "mulzo-batch: no run to undo\n";

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <map>
 #include <optional>
+#include <tuple>
 
 #include "core/disk/loaded_file.h"
 #include "core/errors.h"
@@ -32,18 +33,33 @@ bool SameFile(const FileStamp& a, const FileStamp& b) {
 }  // namespace
 
 std::vector<ChangedFile> ChangedFiles(const RunLog& log) {
+    // The chains by what their last entry left: a later entry that read exactly that
+    // continues the chain.
+    using Key = std::tuple<std::uint64_t, std::uint64_t, std::int64_t, std::int64_t, std::int64_t,
+                           std::int64_t, std::int64_t>;
+    const auto keyOf = [](const FileStamp& s) {
+        return Key{s.device,
+                   s.inode,
+                   s.size,
+                   s.modifiedSeconds,
+                   s.modifiedNanoseconds,
+                   s.changedSeconds,
+                   s.changedNanoseconds};
+    };
     std::vector<ChangedFile> chains;
+    std::map<Key, std::size_t> byLast;
     for (const LoggedFile& f : log.files) {
         if (!f.placed || f.restored) continue;
-        bool continued = false;
-        for (ChangedFile& c : chains) {
-            if (*c.last->placed == f.old) {
-                c.last = &f;
-                continued = true;
-                break;
-            }
+        const auto continued = byLast.find(keyOf(f.old));
+        if (continued != byLast.end()) {
+            const std::size_t chain = continued->second;
+            byLast.erase(continued);
+            chains[chain].last = &f;
+            byLast[keyOf(*f.placed)] = chain;
+        } else if (f.oldKept) {
+            byLast[keyOf(*f.placed)] = chains.size();
+            chains.push_back({&f, &f});
         }
-        if (!continued && f.oldKept) chains.push_back({&f, &f});
     }
     return chains;
 }
@@ -72,10 +88,10 @@ void AppendToLog(const std::string& journal, const std::string& id, const std::s
 }  // namespace
 
 std::vector<JournalEntry> ListJournal(const std::string& journal,
-                                      std::vector<std::string>* problems) {
+                                      std::vector<std::string>* problems, std::size_t most) {
     std::vector<JournalEntry> entries;
     const std::vector<std::string> runs = ListRuns(journal);
-    for (auto it = runs.rbegin(); it != runs.rend(); ++it) {
+    for (auto it = runs.rbegin(); it != runs.rend() && entries.size() < most; ++it) {
         const std::optional<RunLog> log = ReadRunLog(journal, *it);
         if (!log) {
             if (problems) problems->push_back(journal + "/" + *it + " is no run of this program");

@@ -3,6 +3,7 @@
 // a kill left of a run.
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -19,10 +20,11 @@ struct JournalEntry {
     std::size_t changed = 0;  // files whose new text took its place
 };
 
-// The runs, newest first. An entry that is no run log or damaged is left out, with a line
-// for it in `problems`.
+// The runs, newest first, at most `most` of them. An entry that is no run log is left out,
+// and one read only up to a damaged record told, each with a line in `problems`.
 std::vector<JournalEntry> ListJournal(const std::string& journal,
-                                      std::vector<std::string>* problems = nullptr);
+                                      std::vector<std::string>* problems = nullptr,
+                                      std::size_t most = SIZE_MAX);
 
 // The run's log; nothing where it is missing or no run log.
 std::optional<RunLog> ReadRunLog(const std::string& journal, const std::string& id);

@@ -138,7 +138,7 @@ bool Apply(RunLog& log, std::string_view body, bool first) {
                 if (type == Type::kComing) *known = f;  // the rename, after a hidden name
                 return true;
             }
-            log.files.push_back(f);
+            log.Add(f);
             return true;
         }
         case Type::kKept:
@@ -160,10 +160,13 @@ bool Apply(RunLog& log, std::string_view body, bool first) {
 }  // namespace
 
 LoggedFile* RunLog::Find(std::uint64_t number) {
-    for (LoggedFile& f : files) {
-        if (f.number == number) return &f;
-    }
-    return nullptr;
+    const auto at = byNumber_.find(number);
+    return at == byNumber_.end() ? nullptr : &files[at->second];
+}
+
+void RunLog::Add(const LoggedFile& file) {
+    byNumber_[file.number] = files.size();
+    files.push_back(file);
 }
 
 std::string RunLogWriter::Start(const RunHeader& h) {

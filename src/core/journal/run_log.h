@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "core/disk/file_stamp.h"
@@ -38,6 +39,10 @@ struct RunLog {
     std::vector<LoggedFile> files;  // in the order the run met them
     bool damaged = false;           // read up to a damaged record
     LoggedFile* Find(std::uint64_t number);
+    void Add(const LoggedFile& file);
+
+  private:
+    std::unordered_map<std::uint64_t, std::size_t> byNumber_;  // places in `files`
 };
 
 // The bytes of each record, to be appended to the log file in order.
