@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -141,6 +142,30 @@ TEST_F(JournalTest, ANameListedTwiceIsUndoneToItsTextBeforeTheRun) {
     ASSERT_EQ(ReadFile(folder / "a.txt"), "dog dog\r\n");
     EXPECT_EQ(UndoRun(journal, id).restored.size(), 1u);
     EXPECT_EQ(ReadFile(folder / "a.txt"), "cat cat\n");
+}
+
+// An undo of more files than the process may hold open: every file, each folder once.
+TEST_F(JournalTest, AnUndoOfManyFilesHoldsNoDescriptorAFile) {
+    constexpr int kFiles = 600;
+    std::vector<std::string> names;
+    for (int i = 0; i < kFiles; ++i) {
+        names.push_back(std::to_string(i) + ".txt");
+        WriteFile(folder / names.back(), "cat\n");
+    }
+    struct rlimit before {};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &before), 0);
+    struct rlimit low = before;
+    low.rlim_cur = 256;
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
+    std::size_t restored = 0;
+    try {
+        restored = UndoRun(journal, Run(names, "cat", "dog")).restored.size();
+    } catch (const Exception& e) {
+        ADD_FAILURE() << e.Message();
+    }
+    ::setrlimit(RLIMIT_NOFILE, &before);
+    EXPECT_EQ(restored, static_cast<std::size_t>(kFiles));
+    EXPECT_EQ(ReadFile(folder / names.back()), "cat\n");
 }
 
 TEST_F(JournalTest, AJournalOnAnotherFileSystemKeepsCopies) {
