@@ -657,6 +657,18 @@ TEST_F(BatchTest, APreviewWritesNothingAndShowsWhatTheRunWrites) {
     EXPECT_NE(ReadFile(folder / "a.txt"), files[0].second) << "the run did change it";
 }
 
+// A name that JSON cannot hold as it is: quotes and control bytes escaped, stray bytes as the
+// code points of the same numbers, UTF-8 as it is.
+TEST_F(BatchTest, JsonHoldsAnyName) {
+    const std::string name = "q\"\xff\nя.txt";
+    WriteFile(folder / name, "begin\nend\n");
+    const Result json =
+        RunBatch({"--json", folder.Path(), "*.txt", texts / "search", texts / "replace"});
+    EXPECT_EQ(json.stderrText,
+              "{\"file\":\"q\\\"\\u00ff\\u000aя.txt\",\"replacements\":1}\n"
+              "{\"files\":1,\"replacements\":1,\"skipped\":0}\n");
+}
+
 TEST_F(BatchTest, WrongUsageExitsWithTwo) {
     for (const std::vector<std::string>& args :
          {std::vector<std::string>{folder.Path(), "*.txt"},
