@@ -3,6 +3,7 @@
 #include <QFontDatabase>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QShortcut>
 
 #include "app/background_run.h"
 #include "app/undo_entry.h"
@@ -114,6 +115,9 @@ TfrmPreview::TfrmPreview(const QWidget* owner, PreviewedRun run, TMemoStrings& w
             }));
     connect(cmdRepl, &QPushButton::clicked, this, vcl::Handler([this] { Apply(); }));
     connect(cmdClose, &QPushButton::clicked, this, [this] { close(); });
+    // Escape closes the window wherever the focus is (the list would keep the key).
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(escape, &QShortcut::activated, this, [this] { close(); });
     if (model_->rowCount() > 0) lstFiles->setCurrentIndex(model_->index(0, 0));
     lstFiles->setFocus();
 }

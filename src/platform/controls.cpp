@@ -33,6 +33,13 @@ void TButton::keyPressEvent(QKeyEvent* event) {
     const bool repeat = event->isAutoRepeat() ||
                         (event->key() == releasedKey_ && event->timestamp() == releasedAt_);
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        // Enter with Shift (or Ctrl, Alt) is no press: the window may give it a meaning of
+        // its own, and it must never run what the button runs.
+        const Qt::KeyboardModifiers pressing = event->modifiers() & ~Qt::KeypadModifier;
+        if (pressing != Qt::NoModifier) {
+            event->ignore();
+            return;
+        }
         if (!repeat) {
             lastPressed_ = event->timestamp();
             click();

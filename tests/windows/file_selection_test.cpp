@@ -757,6 +757,28 @@ TEST_F(FileSelectionTest, ThePreviewShowsTheChangesAndAppliesThem) {
               QString::fromStdString("Изменены после просмотра и оставлены как есть: "
                                      "1 файл:\n" +
                                      w + "/c.txt"));
+    // Escape closes the preview, and nothing is written.
+    WriteFile(w + "/a.txt", "cat\n");
+    bool closed = false;
+    QTimer escape;
+    escape.start(10);
+    QObject::connect(&escape, &QTimer::timeout, [&] {
+        auto* preview = dynamic_cast<app::TfrmPreview*>(QApplication::activeModalWidget());
+        if (!preview || !preview->isVisible()) return;
+        escape.stop();
+        QTest::keyClick(preview->lstFiles, Qt::Key_Escape);
+        closed = !preview->isVisible();
+    });
+    QApplication::setActiveWindow(frmMain);  // back from the box and the preview
+    frmMain->cmdRepl->setFocus();
+    QTest::keyClick(frmMain->cmdRepl, Qt::Key_Return, Qt::ShiftModifier);
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(ReadFile(w + "/a.txt"), "cat\n");
+    // Enter with Shift is never a press of the button, shortcut or not.
+    escape.stop();
+    frmMain->cmdRepl->clearFocus();
+    QTest::keyClick(frmMain->cmdRepl, Qt::Key_Return, Qt::ShiftModifier);
+    EXPECT_EQ(ReadFile(w + "/a.txt"), "cat\n");
     // The file list's menu has the entry too.
     QString entry;
     vcl::TheServices().runMenu = [&](QMenu& menu, const QPoint&) {
