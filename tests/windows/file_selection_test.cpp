@@ -17,7 +17,10 @@
 #include "app/preview.h"
 #include "app/progress.h"
 #include "app/subfolders_menu.h"
+#include "app/undo_entry.h"
 #include "core/disk/dir_listing.h"
+#include "core/disk/loaded_file.h"
+#include "core/journal/run_log.h"
 #include "support/temp_folder.h"
 #include "window_fixture.h"
 
@@ -787,6 +790,35 @@ TEST_F(FileSelectionTest, ThePreviewShowsTheChangesAndAppliesThem) {
     frmMain->flbFiles->setFocus();
     QTest::keyClick(frmMain->flbFiles, Qt::Key_F10, Qt::ShiftModifier);
     EXPECT_EQ(entry, QStringLiteral("Просмотреть изменения…"));
+}
+
+// At start the window repairs a save cut off by a crash, and says so once.
+TEST_F(FileSelectionTest, ASaveCutOffByACrashIsRepairedAtStartAndToldOnce) {
+    const std::string w = home / "Desktop/work";
+    WriteFile(w + "/a.txt", "half written");
+    struct stat st {};
+    ASSERT_EQ(::stat((w + "/a.txt").c_str(), &st), 0);
+    // The journal of a run killed during an in-place save of a.txt.
+    const std::string run = home / ".local/state/skorvane/runs/20261217-000000-000000";
+    ASSERT_EQ(std::system(("mkdir -p '" + run + "'").c_str()), 0);
+    LoggedFile file;
+    file.number = 1;
+    file.path = w + "/a.txt";
+    file.old = StampOf(st);
+    file.old.size = 9;
+    file.inPlace = true;
+    WriteFile(run + "/1", "old text\n");
+    WriteFile(run + "/log", RunLogWriter::Start({0, w, "*.txt", "old", "new", {}}) +
+                                RunLogWriter::Coming(file) + RunLogWriter::Kept(1) +
+                                RunLogWriter::Begun(1));
+    app::RepairCutOffRuns();
+    app::RepairCutOffRuns();
+    EXPECT_EQ(ReadFile(w + "/a.txt"), "old text\n");
+    ASSERT_EQ(shown.size(), 1u) << "told once";
+    EXPECT_EQ(shown[0].text,
+              QString::fromStdString("Сохранение этих файлов было прервано сбоем; им "
+                                     "возвращён прежний текст:\n" +
+                                     w + "/a.txt"));
 }
 
 class NoHomeFolderTest : public HomeFolderTest {
