@@ -1,8 +1,5 @@
 #include "app/background_run.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-
 #include <QApplication>
 #include <QEventLoop>
 #include <QGuiApplication>
@@ -15,7 +12,6 @@
 #include <thread>
 
 #include "app/progress.h"
-#include "core/disk/path_walk.h"
 #include "platform/look.h"
 
 namespace skorvane::app {
@@ -106,19 +102,6 @@ class SharedProgress : public RunObserver {
 };
 
 }  // namespace
-
-// The listed files' sizes at the start, for the progress by bytes.
-std::uint64_t ListedBytes(const std::string& folder, const std::vector<std::string>& names) {
-    const Fd at = OpenFolderPath(folder);
-    std::uint64_t total = 0;
-    for (const std::string& name : names) {
-        struct stat st {};
-        if (at.valid() && ::fstatat(at.get(), name.c_str(), &st, 0) == 0) {
-            total += static_cast<std::uint64_t>(st.st_size);
-        }
-    }
-    return total;
-}
 
 RunResult RunInBackground(QWidget* window, std::string folder, std::vector<std::string> names,
                           EncodedBlocks blocks, TMemoStrings& work, RunOptions options) {

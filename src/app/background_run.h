@@ -21,9 +21,6 @@ namespace skorvane::app {
 RunResult RunInBackground(QWidget* window, std::string folder, std::vector<std::string> names,
                           EncodedBlocks blocks, TMemoStrings& work, RunOptions options = {});
 
-// The sizes of the listed files together, as they are now.
-std::uint64_t ListedBytes(const std::string& folder, const std::vector<std::string>& names);
-
 // Any work over `files` files of `bytes` in all the same way: `work` runs on a thread of
 // its own and tells its observer of each file.
 RunResult WorkInBackground(QWidget* window, std::size_t files,

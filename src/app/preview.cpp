@@ -152,9 +152,8 @@ void TfrmPreview::Apply() {
         this, run_.plan.changes.size(), [] { return std::uint64_t{0}; },
         [&](RunObserver& observer) {
             struct LeftSince : RunObserver {
-                LeftSince(RunObserver& progress, const PreviewedRun& run,
-                          std::vector<std::string>& left)
-                    : progress_(progress), run_(run), left_(left) {}
+                LeftSince(RunObserver& progress, std::vector<std::string>& left)
+                    : progress_(progress), left_(left) {}
                 void FileStarted(std::size_t i, const std::string& p) override {
                     progress_.FileStarted(i, p);
                 }
@@ -164,9 +163,8 @@ void TfrmPreview::Apply() {
                 }
                 bool StopRequested() override { return progress_.StopRequested(); }
                 RunObserver& progress_;
-                const PreviewedRun& run_;
                 std::vector<std::string>& left_;
-            } told(observer, run_, leftSincePreview_);
+            } told(observer, leftSincePreview_);
             return ApplyPlan(run_.folder, run_.names, run_.plan, run_.blocks, work_, &told,
                              run_.options);
         });

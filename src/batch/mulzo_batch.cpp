@@ -10,7 +10,6 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -257,21 +256,12 @@ struct Options {
     std::vector<const char*> operands;
 };
 
-// The sizes of the listed files together: what the journal would have to keep at most.
-std::uint64_t ListedBytes(const std::vector<std::string>& names) {
-    std::uint64_t bytes = 0;
-    for (const std::string& name : names) {
-        struct stat st {};
-        if (::stat(name.c_str(), &st) == 0 && S_ISREG(st.st_mode)) bytes += st.st_size;
-    }
-    return bytes;
-}
-
 // The journal for the run, where one is to be kept and it can hold the run.
-void ChooseJournal(Options& options, const std::vector<std::string>& names) {
+void ChooseJournal(Options& options, const std::string& folder,
+                   const std::vector<std::string>& names) {
     if (options.noUndo) return;
     const std::string journal = skorvane::JournalPathForRun();
-    const std::uint64_t bytes = ListedBytes(names);
+    const std::uint64_t bytes = skorvane::ListedBytes(folder, names);
     if (!skorvane::batch::JournalCanHold(journal, bytes)) {
         std::cerr << "mulzo-batch: the listed files (" << bytes / 1048576
                   << " MB) are more than the undo journal keeps; this run cannot be undone\n";
@@ -389,7 +379,7 @@ int Run(int argc, char** argv) {
         if (code < 0 || stopSignal != 0) return StoppedBy(stopSignal);
         return code;
     }
-    ChooseJournal(options, names);
+    ChooseJournal(options, list.Directory(), names);
     options.run.header.masks = operand[1];
     options.run.header.search = search.Text();
     options.run.header.replacement = replacement.Text();

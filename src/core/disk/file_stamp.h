@@ -1,5 +1,6 @@
 #pragma once
 
+#include <compare>
 #include <cstdint>
 
 namespace skorvane {
@@ -15,6 +16,7 @@ struct FileStamp {
     std::int64_t changedSeconds = 0;
     std::int64_t changedNanoseconds = 0;
     bool operator==(const FileStamp&) const = default;
+    auto operator<=>(const FileStamp&) const = default;  // for maps of identities
 };
 
 }  // namespace skorvane

@@ -8,7 +8,6 @@
 #include <cerrno>
 #include <map>
 #include <optional>
-#include <tuple>
 
 #include "core/disk/loaded_file.h"
 #include "core/errors.h"
@@ -35,29 +34,18 @@ bool SameFile(const FileStamp& a, const FileStamp& b) {
 std::vector<ChangedFile> ChangedFiles(const RunLog& log) {
     // The chains by what their last entry left: a later entry that read exactly that
     // continues the chain.
-    using Key = std::tuple<std::uint64_t, std::uint64_t, std::int64_t, std::int64_t, std::int64_t,
-                           std::int64_t, std::int64_t>;
-    const auto keyOf = [](const FileStamp& s) {
-        return Key{s.device,
-                   s.inode,
-                   s.size,
-                   s.modifiedSeconds,
-                   s.modifiedNanoseconds,
-                   s.changedSeconds,
-                   s.changedNanoseconds};
-    };
     std::vector<ChangedFile> chains;
-    std::map<Key, std::size_t> byLast;
+    std::map<FileStamp, std::size_t> byLast;
     for (const LoggedFile& f : log.files) {
         if (!f.placed || f.restored) continue;
-        const auto continued = byLast.find(keyOf(f.old));
+        const auto continued = byLast.find(f.old);
         if (continued != byLast.end()) {
             const std::size_t chain = continued->second;
             byLast.erase(continued);
             chains[chain].last = &f;
-            byLast[keyOf(*f.placed)] = chain;
+            byLast[*f.placed] = chain;
         } else if (f.oldKept) {
-            byLast[keyOf(*f.placed)] = chains.size();
+            byLast[*f.placed] = chains.size();
             chains.push_back({&f, &f});
         }
     }

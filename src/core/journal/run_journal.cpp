@@ -124,15 +124,7 @@ void RunJournal::Sync() {
 }
 
 std::uint64_t RunJournal::NumberOf(const LoadedFile& file) {
-    const FileStamp& s = file.Stamp();
-    const Identity key{s.device,
-                       s.inode,
-                       s.size,
-                       s.modifiedSeconds,
-                       s.modifiedNanoseconds,
-                       s.changedSeconds,
-                       s.changedNanoseconds};
-    const auto [at, added] = numbers_.try_emplace(key, numbers_.size() + 1);
+    const auto [at, added] = numbers_.try_emplace(file.Stamp(), numbers_.size() + 1);
     return at->second;
 }
 

@@ -9,7 +9,6 @@
 #include <mutex>
 #include <string>
 #include <thread>
-#include <tuple>
 #include <utility>
 
 #include "core/disk/fd.h"
@@ -48,9 +47,6 @@ class RunJournal : public SaveLog {
     void InPlaceDone(const LoadedFile& file, int written) override;
 
   private:
-    // A file as loaded: a file saved twice in one run (a name listed twice) is two entries.
-    using Identity = std::tuple<std::uint64_t, std::uint64_t, std::int64_t, std::int64_t,
-                                std::int64_t, std::int64_t, std::int64_t>;
     std::uint64_t NumberOf(const LoadedFile& file);
     std::string OldTextName(std::uint64_t number) const { return std::to_string(number); }
     void Append(const std::string& records);
@@ -69,9 +65,11 @@ class RunJournal : public SaveLog {
     std::string journal_, id_, folder_, workingDirectory_;
     skorvane::Fd folderFd_, log_;
     std::uint64_t device_ = 0;
-    std::mutex mutex_;                           // the run's thread and the batch's worker both log
-    std::map<Identity, std::uint64_t> numbers_;  // the files of the run, as loaded
-    std::map<std::uint64_t, bool> files_;        // number: whether its old text is kept
+    std::mutex mutex_;  // the run's thread and the batch's worker both log
+    // The files of the run by their stamps as loaded: a file saved twice in one run (a name
+    // listed twice) is two entries.
+    std::map<FileStamp, std::uint64_t> numbers_;
+    std::map<std::uint64_t, bool> files_;  // number: whether its old text is kept
     std::uint64_t keptBytes_ = 0;
     bool closed_ = false;
     // Removes the runs dropped before while this one works, until it closes.

@@ -1,6 +1,8 @@
 #include "core/replace/replace_run.h"
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <map>
@@ -22,6 +24,18 @@ namespace skorvane {
 std::string ListedFilePath(const std::string& folder, const std::string& name) {
     if (name.starts_with('/')) return name;
     return JoinPath(folder, name, Separator::kAlways);
+}
+
+std::uint64_t ListedBytes(const std::string& folder, const std::vector<std::string>& names) {
+    const Fd at = OpenFolderPath(folder);
+    std::uint64_t total = 0;
+    for (const std::string& name : names) {
+        struct stat st {};
+        if (at.valid() && ::fstatat(at.get(), name.c_str(), &st, 0) == 0 && S_ISREG(st.st_mode)) {
+            total += static_cast<std::uint64_t>(st.st_size);
+        }
+    }
+    return total;
 }
 
 void RunCounts::Add(const FileOutcome& file) {

@@ -19,6 +19,10 @@ namespace skorvane {
 // that is a path of its own (from a list of files) is relative to the folder, or absolute.
 std::string ListedFilePath(const std::string& folder, const std::string& name);
 
+// The sizes of the listed regular files together, as they are now: what a run reads, and
+// what the journal would have to keep at most.
+std::uint64_t ListedBytes(const std::string& folder, const std::vector<std::string>& names);
+
 // What became of one listed file.
 struct FileOutcome {
     // Left alone, not saved: a file holding a NUL byte, and a legacy file whose code page
