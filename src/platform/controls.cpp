@@ -11,7 +11,6 @@
 #include <QStyleOptionFrame>
 #include <memory>
 
-#include "core/lines/break_conversion.h"
 #include "platform/local_bytes.h"
 #include "platform/services.h"
 
@@ -164,44 +163,6 @@ TImage::TImage(QWidget* parent, int left, int top, const QImage& picture) : QLab
     setPixmap(pixmap);
     setAttribute(Qt::WA_TranslucentBackground);
     Place(this, {left, top, picture.width(), picture.height()});
-}
-
-TMemo::TMemo(QWidget* parent, const Bounds& bounds, Storage storage)
-    : QPlainTextEdit(parent), storage_(storage) {
-    setLineWrapMode(QPlainTextEdit::NoWrap);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    setTabChangesFocus(true);
-    Place(this, bounds);
-    connect(this, &QPlainTextEdit::textChanged, this, [this] { linesStale_ = true; });
-}
-
-void TMemo::contextMenuEvent(QContextMenuEvent* event) {
-    std::unique_ptr<QMenu> menu(createStandardContextMenu(event->pos()));
-    if (extendContextMenu) extendContextMenu(*menu);
-    TheServices().runMenu(*menu, event->globalPos());
-}
-
-void TMemo::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier) {
-        const QPoint at = cursorRect().center();
-        QContextMenuEvent menu(QContextMenuEvent::Keyboard, at, viewport()->mapToGlobal(at));
-        contextMenuEvent(&menu);
-        return;
-    }
-    QPlainTextEdit::keyPressEvent(event);
-}
-
-TMemoStrings& TMemo::Lines() {
-    if (storage_ == Storage::kWidget && linesStale_) {
-        // Raw text, so that no-break spaces stay; paragraph and line separators are breaks.
-        QString text = document()->toRawText();
-        text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
-        text.replace(QChar::LineSeparator, QLatin1Char('\n'));
-        lines_.SetText(ToCrLfBreaks(ToLocalBytes(text)));
-        linesStale_ = false;
-    }
-    return lines_;
 }
 
 }  // namespace skorvane::vcl

@@ -6,20 +6,14 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <functional>
 #include <optional>
 
-#include "core/lines/memo_strings.h"
+#include "platform/bounds.h"
+#include "platform/memo.h"
 
 namespace skorvane::vcl {
-
-struct Bounds {
-    int left, top, width, height;
-};
-
-void Place(QWidget* control, const Bounds& bounds);
 
 // A push button. Enter and Space press it only while it has the focus. One gesture is one
 // press: a held key's repeats never press it, and a click that follows the last press
@@ -83,30 +77,6 @@ class TPanel : public QFrame {
 class TImage : public QLabel {
   public:
     TImage(QWidget* parent, int left, int top, const QImage& picture);
-};
-
-// A multi-line box without wrapping, with both scroll bars, offering its text as a line
-// list. An editable box's lines follow what the user typed, with every break as CR LF; a
-// byte box (the working text) holds its lines as bytes only and never shows them.
-class TMemo : public QPlainTextEdit {
-  public:
-    enum class Storage { kWidget, kBytes };
-    TMemo(QWidget* parent, const Bounds& bounds, Storage storage = Storage::kWidget);
-
-    TMemoStrings& Lines();
-
-    // Adds the window's own entries to the box's standard context menu.
-    std::function<void(QMenu&)> extendContextMenu;
-
-  protected:
-    void contextMenuEvent(QContextMenuEvent* event) override;
-    // Shift+F10 opens the context menu, as the Menu key does, on keyboards without one.
-    void keyPressEvent(QKeyEvent* event) override;
-
-  private:
-    Storage storage_;
-    bool linesStale_ = true;
-    TMemoStrings lines_;
 };
 
 }  // namespace skorvane::vcl
