@@ -479,14 +479,14 @@ bool TMemo::Edited(const QKeyEvent* event) {
     } else if (is(QKeySequence::InsertParagraphSeparator) ||
                is(QKeySequence::InsertLineSeparator)) {
         editing_.Type(u"\n");
-    } else if (is(QKeySequence::Delete)) {
-        editing_.EraseTo(editing_.NextCharacter(editing_.Cursor()));
-    } else if (is(QKeySequence::Backspace) || event->key() == Qt::Key_Backspace) {
-        editing_.EraseTo(editing_.PreviousCharacter(editing_.Cursor()));
     } else if (is(QKeySequence::DeleteEndOfWord)) {
         editing_.EraseTo(editing_.NextWord(editing_.Cursor()));
     } else if (is(QKeySequence::DeleteStartOfWord)) {
         editing_.EraseTo(editing_.PreviousWord(editing_.Cursor()));
+    } else if (is(QKeySequence::Delete)) {
+        editing_.EraseTo(editing_.NextCharacter(editing_.Cursor()));
+    } else if (is(QKeySequence::Backspace) || event->key() == Qt::Key_Backspace) {
+        editing_.EraseTo(editing_.PreviousCharacter(editing_.Cursor()));
     } else {
         return false;
     }

@@ -38,6 +38,8 @@ class TMemo : public QAbstractScrollArea {
     void clear() { setPlainText({}); }
     void setReadOnly(bool readOnly);
     bool isReadOnly() const { return readOnly_; }
+    TextPosition CursorPosition() const { return editing_.Cursor(); }
+    QString selectedText() const { return editing_.SelectedText(); }
     // Where the cursor is drawn, in the viewport.
     QRect cursorRect() const;
     // The standard entries: undo, redo, cut, copy, paste, delete, select all.

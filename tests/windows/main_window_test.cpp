@@ -1,7 +1,6 @@
 #include <QAbstractButton>
 #include <QGroupBox>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <functional>
 
 #include "window_fixture.h"
@@ -15,7 +14,7 @@ QString CaptionOf(const QWidget* w) {
     if (auto* g = qobject_cast<const QGroupBox*>(w)) return g->title();
     if (auto* b = qobject_cast<const QAbstractButton*>(w)) return b->text();
     if (auto* e = qobject_cast<const QLineEdit*>(w)) return e->text();
-    if (auto* m = qobject_cast<const QPlainTextEdit*>(w)) return m->toPlainText();
+    if (auto* m = dynamic_cast<const vcl::TMemo*>(w)) return m->toPlainText();
     return {};
 }
 

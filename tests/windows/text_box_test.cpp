@@ -1,0 +1,293 @@
+// The text box as a user meets it: keys, the mouse, the clipboard, its menu, and a line of
+// millions of characters drawn where the view is.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QInputMethodEvent>
+#include <QMenu>
+#include <QScrollBar>
+#include <QTest>
+#include <functional>
+
+#include "platform/controls.h"
+
+namespace skorvane::testing {
+namespace {
+
+using vcl::TMemo;
+
+class TextBoxTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        box.show();
+        box.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&box));
+        box.setFocus();
+        QApplication::processEvents();
+    }
+    // The text with a '|' where the cursor stands.
+    QString WithCursor() const {
+        QString text = box.toPlainText();
+        const vcl::TextPosition at = box.CursorPosition();
+        qsizetype lineStart = 0;
+        for (qsizetype line = 0; line < at.line; ++line) {
+            lineStart = text.indexOf(u'\n', lineStart) + 1;
+        }
+        return text.insert(lineStart + at.column, QLatin1Char('|'));
+    }
+    QString Copied() {
+        QApplication::clipboard()->clear();
+        QTest::keyClick(&box, Qt::Key_C, Qt::ControlModifier);
+        EXPECT_EQ(QApplication::clipboard()->text(), box.selectedText());
+        return QApplication::clipboard()->text();
+    }
+
+  public:
+    // The middle of the character at `column` of the first line shown.
+    QPoint PointAt(qsizetype column, int row = 0) const {
+        QFont font = box.font();
+        font.setKerning(false);
+        const QFontMetricsF metrics(font);
+        const QString line = box.toPlainText().split(u'\n')[row];
+        const qreal x = metrics.horizontalAdvance(line.left(column)) +
+                        metrics.horizontalAdvance(line[column]) / 2;
+        const qreal lineHeight = std::ceil(metrics.ascent()) + std::ceil(metrics.descent());
+        return QPointF(4 + x, 4 + lineHeight * (row + 0.5)).toPoint();
+    }
+
+  protected:
+    TMemo box{nullptr, {0, 0, 449, 80}};
+};
+
+struct KeyRow {
+    const char* name;
+    QString start;
+    std::function<void(TMemo&)> keys;
+    QString withCursor;  // the text afterwards, with a '|' where the cursor is
+    QString copied;      // what the selection then holds
+};
+
+void Keys(TMemo& box, std::initializer_list<std::pair<Qt::Key, Qt::KeyboardModifiers>> keys) {
+    for (const auto& [key, modifiers] : keys) QTest::keyClick(&box, key, modifiers);
+}
+
+constexpr Qt::KeyboardModifiers kNone = Qt::NoModifier;
+constexpr Qt::KeyboardModifiers kShift = Qt::ShiftModifier;
+constexpr Qt::KeyboardModifiers kCtrl = Qt::ControlModifier;
+
+TEST_F(TextBoxTest, KeysMoveSelectEditAndUndoAsInADesktopTextBox) {
+    const KeyRow rows[] = {
+        {"Shift+Right selects, Right then stands at the selection's end", "abcdef",
+         [](TMemo& b) {
+             Keys(b, {{Qt::Key_Right, kShift}, {Qt::Key_Right, kShift}});
+         },
+         "ab|cdef", "ab"},
+        {"Up and Down keep the column over a shorter line", "abcdef\nab\nabcdef",
+         [](TMemo& b) {
+             Keys(b, {{Qt::Key_End, kNone},
+                      {Qt::Key_Left, kNone},
+                      {Qt::Key_Down, kNone},
+                      {Qt::Key_Down, kNone}});
+         },
+         "abcdef\nab\nabcde|f", ""},
+        {"Ctrl+End, and Shift+Home selects back to the line's start", "one\ntwo words",
+         [](TMemo& b) {
+             Keys(b, {{Qt::Key_End, kCtrl}, {Qt::Key_Home, kShift}});
+         },
+         "one\n|two words", "two words"},
+        {"Ctrl+Shift+Left selects a word back", "one two",
+         [](TMemo& b) {
+             Keys(b, {{Qt::Key_End, kNone}, {Qt::Key_Left, kCtrl | kShift}});
+         },
+         "one |two", "two"},
+        {"Ctrl+Backspace erases the word before the cursor", "one two",
+         [](TMemo& b) {
+             Keys(b, {{Qt::Key_End, kNone}, {Qt::Key_Backspace, kCtrl}});
+         },
+         "one |", ""},
+        {"Enter breaks the line, Delete joins it again", "ab",
+         [](TMemo& b) {
+             Keys(b, {{Qt::Key_Right, kNone},
+                      {Qt::Key_Return, kNone},
+                      {Qt::Key_Left, kNone},
+                      {Qt::Key_Delete, kNone}});
+         },
+         "a|b", ""},
+        {"Ctrl+X cuts and Ctrl+V puts it back elsewhere", "abcd",
+         [](TMemo& b) {
+             Keys(b, {{Qt::Key_Right, kShift},
+                      {Qt::Key_X, kCtrl},
+                      {Qt::Key_End, kNone},
+                      {Qt::Key_V, kCtrl}});
+         },
+         "bcda|", ""},
+        {"Ctrl+Z takes back a paste, Ctrl+Shift+Z brings it again", "abcd",
+         [](TMemo& b) {
+             Keys(b, {{Qt::Key_Right, kShift},
+                      {Qt::Key_C, kCtrl},
+                      {Qt::Key_End, kNone},
+                      {Qt::Key_V, kCtrl},
+                      {Qt::Key_Z, kCtrl},
+                      {Qt::Key_Z, kCtrl | kShift}});
+         },
+         "abcda|", ""},
+        {"Ctrl+A selects everything", "one\ntwo",
+         [](TMemo& b) {
+             Keys(b, {{Qt::Key_A, kCtrl}});
+         },
+         "one\ntwo|", "one\ntwo"},
+    };
+    for (const KeyRow& row : rows) {
+        box.setPlainText(row.start);
+        row.keys(box);
+        EXPECT_EQ(Copied(), row.copied) << row.name;
+        EXPECT_EQ(WithCursor(), row.withCursor) << row.name;
+    }
+}
+
+TEST_F(TextBoxTest, TheMousePlacesTheCursorAndSelects) {
+    const QString text = QStringLiteral("say привет, world\nsecond line");
+    const struct {
+        const char* name;
+        std::function<void(TMemo&, const TextBoxTest&)> mouse;
+        QString withCursor;
+        QString copied;
+    } rows[] = {
+        {"a click before a character's middle puts the cursor before it",
+         [](TMemo& b, const TextBoxTest& t) {
+             QTest::mouseClick(b.viewport(), Qt::LeftButton, {}, t.PointAt(5) - QPoint(2, 0));
+         },
+         "say п|ривет, world\nsecond line", ""},
+        {"a click on the second line",
+         [](TMemo& b, const TextBoxTest& t) {
+             QTest::mouseClick(b.viewport(), Qt::LeftButton, {}, t.PointAt(0, 1) - QPoint(2, 0));
+         },
+         "say привет, world\n|second line", ""},
+        {"Shift+click selects from the cursor",
+         [](TMemo& b, const TextBoxTest& t) {
+             QTest::mouseClick(b.viewport(), Qt::LeftButton, {}, t.PointAt(0) - QPoint(2, 0));
+             QTest::mouseClick(b.viewport(), Qt::LeftButton, Qt::ShiftModifier,
+                               t.PointAt(3) - QPoint(2, 0));
+         },
+         "say| привет, world\nsecond line", "say"},
+        {"a double-click selects the word",
+         [](TMemo& b, const TextBoxTest& t) {
+             QTest::mouseDClick(b.viewport(), Qt::LeftButton, {}, t.PointAt(6));
+         },
+         "say привет|, world\nsecond line", "привет"},
+        {"a drag selects what it passes over",
+         [](TMemo& b, const TextBoxTest& t) {
+             QTest::mousePress(b.viewport(), Qt::LeftButton, {}, t.PointAt(12) - QPoint(2, 0));
+             QMouseEvent move(QEvent::MouseMove, t.PointAt(3, 1) - QPoint(2, 0),
+                              b.viewport()->mapToGlobal(t.PointAt(3, 1) - QPoint(2, 0)),
+                              Qt::NoButton, Qt::LeftButton, {});
+             QApplication::sendEvent(b.viewport(), &move);
+             QTest::mouseRelease(b.viewport(), Qt::LeftButton, {}, t.PointAt(3, 1) - QPoint(2, 0));
+         },
+         "say привет, world\nsec|ond line", "world\nsec"},
+    };
+    for (const auto& row : rows) {
+        box.setPlainText(text);
+        row.mouse(box, *this);
+        EXPECT_EQ(Copied(), row.copied) << row.name;
+        EXPECT_EQ(WithCursor(), row.withCursor) << row.name;
+    }
+}
+
+// Where the viewport shows the end of a line of a million characters, that end is drawn
+// there, with the cursor after it; back at the start, the start is.
+TEST_F(TextBoxTest, ALineOfAMillionCharactersIsDrawnWhereTheViewIs) {
+    QString line = QString(1'000'000, QLatin1Char('x'));
+    QApplication::clipboard()->setText(line + QStringLiteral("END"));
+    QTest::keyClick(&box, Qt::Key_V, Qt::ControlModifier);
+    const auto darkColumns = [this] {
+        const QImage shot = box.viewport()->grab().toImage();
+        std::vector<int> columns;
+        for (int x = 0; x < shot.width(); ++x) {
+            for (int y = 4; y < 16; ++y) {
+                if (qGray(shot.pixel(x, y)) < 128) {
+                    columns.push_back(x);
+                    break;
+                }
+            }
+        }
+        return columns;
+    };
+    const QRect cursor = box.cursorRect();
+    EXPECT_GT(cursor.left(), box.viewport()->width() - 20);
+    EXPECT_LT(cursor.right(), box.viewport()->width());
+    std::vector<int> dark = darkColumns();
+    ASSERT_FALSE(dark.empty());
+    EXPECT_LE(dark.back(), cursor.right()) << "nothing drawn after the line's end";
+    EXPECT_TRUE(std::any_of(dark.begin(), dark.end(), [&](int x) {
+        return x < cursor.left() - 2 && x > cursor.left() - 20;
+    })) << "the line's end drawn before the cursor";
+    EXPECT_EQ(WithCursor().right(4), QStringLiteral("END|"));
+    QTest::keyClicks(&box, "!");
+    EXPECT_EQ(box.toPlainText().size(), line.size() + 4);
+
+    QTest::keyClick(&box, Qt::Key_Home);
+    EXPECT_EQ(box.horizontalScrollBar()->value(), 0);
+    dark = darkColumns();
+    ASSERT_FALSE(dark.empty());
+    EXPECT_LE(dark.front(), 6) << "the line's start drawn at the margin";
+    EXPECT_GT(dark.back(), box.viewport()->width() - 10) << "drawn across the view";
+}
+
+TEST_F(TextBoxTest, TheMenuOffersWhatCanBeDone) {
+    const auto entries = [this] {
+        std::map<QString, bool> enabled;
+        std::unique_ptr<QMenu> menu = box.createStandardContextMenu();
+        for (QAction* action : menu->actions()) {
+            if (!action->isSeparator()) enabled[action->objectName()] = action->isEnabled();
+        }
+        return enabled;
+    };
+    box.setPlainText(QString());
+    QApplication::clipboard()->clear();
+    EXPECT_EQ(entries(), (std::map<QString, bool>{{"edit-undo", false},
+                                                  {"edit-redo", false},
+                                                  {"edit-cut", false},
+                                                  {"edit-copy", false},
+                                                  {"edit-paste", false},
+                                                  {"edit-delete", false},
+                                                  {"select-all", false}}));
+    QTest::keyClicks(&box, "abc");
+    QTest::keyClick(&box, Qt::Key_Left, Qt::ShiftModifier);
+    QApplication::clipboard()->setText(QStringLiteral("x"));
+    EXPECT_EQ(entries(), (std::map<QString, bool>{{"edit-undo", true},
+                                                  {"edit-redo", false},
+                                                  {"edit-cut", true},
+                                                  {"edit-copy", true},
+                                                  {"edit-paste", true},
+                                                  {"edit-delete", true},
+                                                  {"select-all", true}}));
+    std::unique_ptr<QMenu> menu = box.createStandardContextMenu();
+    for (QAction* action : menu->actions()) {
+        if (action->objectName() == QStringLiteral("edit-delete")) action->trigger();
+    }
+    EXPECT_EQ(box.toPlainText(), QStringLiteral("ab"));
+    box.setReadOnly(true);
+    const std::map<QString, bool> readOnly = entries();
+    EXPECT_FALSE(readOnly.at("edit-undo"));
+    EXPECT_FALSE(readOnly.at("edit-paste"));
+    box.setReadOnly(false);
+}
+
+TEST_F(TextBoxTest, AReadOnlyBoxTakesNoTypingAndAnInputMethodTypes) {
+    box.setPlainText(QStringLiteral("ab"));
+    box.setReadOnly(true);
+    QTest::keyClicks(&box, "xy");
+    QTest::keyClick(&box, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(box.toPlainText(), QStringLiteral("ab"));
+    box.setReadOnly(false);
+    QInputMethodEvent composed(QString(), {});
+    composed.setCommitString(QStringLiteral("ё"));
+    QApplication::sendEvent(&box, &composed);
+    EXPECT_EQ(box.toPlainText(), QStringLiteral("ёab"));
+}
+
+}  // namespace
+}  // namespace skorvane::testing
