@@ -71,6 +71,12 @@ bool IsCommand(Qt::KeyboardModifiers modifiers) {
     return (modifiers & Qt::ControlModifier) && !(modifiers & Qt::AltModifier);
 }
 
+// Without kerning, a line's parts measure the same apart as together.
+QFont Unkerned(QFont font) {
+    font.setKerning(false);
+    return font;
+}
+
 // The runs a line is drawn in end at tabs (which the drawing would put at tab stops) and
 // never split a surrogate pair.
 qsizetype RunEnd(const QString& text, qsizetype from, qsizetype end) {
@@ -86,18 +92,16 @@ qsizetype RunEnd(const QString& text, qsizetype from, qsizetype end) {
 TMemo::TMemo(QWidget* parent, const Bounds& bounds, Storage storage)
     : QAbstractScrollArea(parent),
       storage_(storage),
-      drawingFont_(font()),
+      drawingFont_(Unkerned(font())),
       widths_(std::make_unique<CharWidths>(drawingFont_)),
       text_(*widths_),
       editing_(text_) {
-    drawingFont_.setKerning(false);  // so that a line's parts measure the same apart
-    widths_ = std::make_unique<CharWidths>(drawingFont_);
-    text_.MeasureWith(*widths_);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_InputMethodEnabled);
     setAcceptDrops(true);
+    viewport()->setAcceptDrops(true);
     viewport()->setCursor(Qt::IBeamCursor);
     viewport()->setBackgroundRole(QPalette::Base);
     viewport()->setAutoFillBackground(true);
@@ -237,7 +241,7 @@ void TMemo::EnsureCursorVisible() {
     QScrollBar* horizontal = horizontalScrollBar();
     const qreal x = text_.X(at);
     const int width = viewport()->width();
-    if (x + kMargin < horizontal->value() + kMargin) {
+    if (x < horizontal->value()) {
         horizontal->setValue(static_cast<int>(std::floor(x)));
     } else if (x + kMargin + 1 > horizontal->value() + width - kMargin) {
         horizontal->setValue(static_cast<int>(std::ceil(x + 2 * kMargin + 1 - width)));
@@ -270,8 +274,7 @@ void TMemo::scrollContentsBy(int, int) {
 void TMemo::changeEvent(QEvent* event) {
     QAbstractScrollArea::changeEvent(event);
     if (event->type() == QEvent::FontChange) {
-        drawingFont_ = font();
-        drawingFont_.setKerning(false);
+        drawingFont_ = Unkerned(font());
         auto widths = std::make_unique<CharWidths>(drawingFont_);
         text_.MeasureWith(*widths);
         widths_ = std::move(widths);
