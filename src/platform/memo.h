@@ -77,6 +77,7 @@ class TMemo : public QAbstractScrollArea {
     // and acting on it.
     bool TakesKey(const QKeyEvent* event) const;
     bool Moved(const QKeyEvent* event);
+    TextPosition MoveTarget(QKeySequence::StandardKey move, bool select) const;
     bool Edited(const QKeyEvent* event);
     bool Typed(const QKeyEvent* event);
     void OpenMenuAtCursor();

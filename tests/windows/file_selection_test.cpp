@@ -150,7 +150,7 @@ TEST_F(FileSelectionTest, AFolderThatCannotBeEnteredLeavesListAndHighlightWhereT
 // The tooltip a view shows over an item, or nothing.
 QString ToolTipOver(QAbstractItemView* view, const QModelIndex& index) {
     QToolTip::hideText();
-    QTest::qWaitFor([] { return !QToolTip::isVisible(); });  // it fades out
+    static_cast<void>(QTest::qWaitFor([] { return !QToolTip::isVisible(); }));  // it fades out
     const QRect item = view->visualRect(index);
     const QPoint at(item.left() + 30, item.center().y());  // on its text, within the view
     QHelpEvent event(QEvent::ToolTip, at, view->viewport()->mapToGlobal(at));
