@@ -365,12 +365,15 @@ std::unique_ptr<QMenu> TMemo::createStandardContextMenu() {
 void TMemo::contextMenuEvent(QContextMenuEvent* event) {
     std::unique_ptr<QMenu> menu = createStandardContextMenu();
     if (extendContextMenu) extendContextMenu(*menu);
-    TheServices().runMenu(*menu, event->globalPos());
+    // From the keyboard, the menu opens at the cursor, wherever the event says.
+    const QPoint at = event->reason() == QContextMenuEvent::Keyboard
+                          ? viewport()->mapToGlobal(cursorRect().center())
+                          : event->globalPos();
+    TheServices().runMenu(*menu, at);
 }
 
 void TMemo::OpenMenuAtCursor() {
-    const QPoint at = cursorRect().center();
-    QContextMenuEvent menu(QContextMenuEvent::Keyboard, at, viewport()->mapToGlobal(at));
+    QContextMenuEvent menu(QContextMenuEvent::Keyboard, QPoint(), QPoint());
     contextMenuEvent(&menu);
 }
 

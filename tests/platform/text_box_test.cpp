@@ -12,6 +12,7 @@
 #include <functional>
 
 #include "platform/controls.h"
+#include "platform/services.h"
 
 namespace skorvane::testing {
 namespace {
@@ -274,6 +275,22 @@ TEST_F(TextBoxTest, TheMenuOffersWhatCanBeDone) {
     EXPECT_FALSE(readOnly.at("edit-undo"));
     EXPECT_FALSE(readOnly.at("edit-paste"));
     box.setReadOnly(false);
+}
+
+TEST_F(TextBoxTest, FromTheKeyboardTheMenuOpensAtTheCursor) {
+    std::vector<QPoint> openedAt;
+    vcl::TheServices().runMenu = [&](QMenu&, const QPoint& at) { openedAt.push_back(at); };
+    box.setPlainText(QStringLiteral("one\ntwo three"));
+    QTest::keyClick(&box, Qt::Key_End, Qt::ControlModifier);
+    const QPoint cursor = box.viewport()->mapToGlobal(box.cursorRect().center());
+    QContextMenuEvent menuKey(QContextMenuEvent::Keyboard, {1, 1}, box.mapToGlobal(QPoint(1, 1)));
+    QApplication::sendEvent(&box, &menuKey);
+    QTest::keyClick(&box, Qt::Key_F10, Qt::ShiftModifier);
+    const QPoint clicked = box.viewport()->mapToGlobal(QPoint(30, 5));
+    QContextMenuEvent mouse(QContextMenuEvent::Mouse, {30, 5}, clicked);
+    QApplication::sendEvent(box.viewport(), &mouse);
+    EXPECT_EQ(openedAt, (std::vector<QPoint>{cursor, cursor, clicked}));
+    vcl::RestoreDesktopServices();
 }
 
 TEST_F(TextBoxTest, AReadOnlyBoxTakesNoTypingAndAnInputMethodTypes) {
