@@ -246,9 +246,23 @@ void TMemo::paintEvent(QPaintEvent*) {
         if (top >= viewport()->height()) break;
         DrawLine(painter, line, top);
     }
+    if (!preedit_.isEmpty()) DrawPreedit(painter);
     if (hasFocus() && cursorShown_ && !readOnly_) {
-        painter.fillRect(cursorRect(), Colour(QPalette::Text));
+        painter.fillRect(cursorRect().translated(static_cast<int>(widths_->Of(preedit_)), 0),
+                         Colour(QPalette::Text));
     }
+}
+
+// What an input method is composing shows at the cursor, underlined, over the text after it.
+void TMemo::DrawPreedit(QPainter& painter) const {
+    const QRect cursor = cursorRect();
+    const QRectF area(cursor.left(), cursor.top(), widths_->Of(preedit_), LineHeight());
+    painter.fillRect(area, Colour(QPalette::Base));
+    painter.setPen(Colour(QPalette::Text));
+    painter.drawText(QPointF(area.left(), area.top() + widths_->Ascent()),
+                     QChar(0x202D) + preedit_);
+    painter.drawLine(QPointF(area.left(), area.bottom() - 0.5),
+                     QPointF(area.right(), area.bottom() - 0.5));
 }
 
 // Only the part of the line that the viewport shows is measured and drawn, run by run; the

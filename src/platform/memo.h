@@ -96,6 +96,7 @@ class TMemo : public QAbstractScrollArea {
     TextPosition PositionAt(QPointF point) const;
     QColor Colour(QPalette::ColorRole role) const;
     void DrawLine(QPainter& painter, qsizetype line, qreal top) const;
+    void DrawPreedit(QPainter& painter) const;
 
     Storage storage_;
     bool readOnly_ = false;
@@ -103,7 +104,9 @@ class TMemo : public QAbstractScrollArea {
     std::unique_ptr<CharWidths> widths_;
     TextBoxLines text_;
     TextBoxEditing editing_;
-    qreal columnX_ = -1;  // where Up and Down keep the cursor; negative: where it stands
+    qreal columnX_ = -1;
+    QString preedit_;  // what an input method is composing, not yet in the text  // where Up and
+                       // Down keep the cursor; negative: where it stands
 
     QTimer blink_;
     bool cursorShown_ = true;

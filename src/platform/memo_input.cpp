@@ -211,11 +211,12 @@ void TMemo::inputMethodEvent(QInputMethodEvent* event) {
         event->ignore();
         return;
     }
+    preedit_ = event->preeditString();
     if (!event->commitString().isEmpty()) {
         editing_.Type(event->commitString());
         columnX_ = -1;
-        Changed();
     }
+    Changed();
     event->accept();
 }
 

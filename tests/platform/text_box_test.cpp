@@ -293,13 +293,26 @@ TEST_F(TextBoxTest, FromTheKeyboardTheMenuOpensAtTheCursor) {
     vcl::RestoreDesktopServices();
 }
 
-TEST_F(TextBoxTest, AReadOnlyBoxTakesNoTypingAndAnInputMethodTypes) {
+TEST_F(TextBoxTest, AReadOnlyBoxTakesNoTypingAndAnInputMethodShowsWhatItComposes) {
     box.setPlainText(QStringLiteral("ab"));
     box.setReadOnly(true);
     QTest::keyClicks(&box, "xy");
     QTest::keyClick(&box, Qt::Key_V, Qt::ControlModifier);
     EXPECT_EQ(box.toPlainText(), QStringLiteral("ab"));
     box.setReadOnly(false);
+    const auto darkPixels = [this] {
+        const QImage shot = box.viewport()->grab().toImage();
+        int dark = 0;
+        for (int x = 0; x < 40; ++x) {
+            for (int y = 4; y < 16; ++y) dark += qGray(shot.pixel(x, y)) < 128;
+        }
+        return dark;
+    };
+    const int before = darkPixels();
+    QInputMethodEvent composing(QStringLiteral("жжж"), {});
+    QApplication::sendEvent(&box, &composing);
+    EXPECT_EQ(box.toPlainText(), QStringLiteral("ab")) << "what is composed is not yet typed";
+    EXPECT_GT(darkPixels(), before) << "what is composed is shown";
     QInputMethodEvent composed(QString(), {});
     composed.setCommitString(QStringLiteral("ё"));
     QApplication::sendEvent(&box, &composed);
