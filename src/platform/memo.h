@@ -104,9 +104,8 @@ class TMemo : public QAbstractScrollArea {
     std::unique_ptr<CharWidths> widths_;
     TextBoxLines text_;
     TextBoxEditing editing_;
-    qreal columnX_ = -1;
-    QString preedit_;  // what an input method is composing, not yet in the text  // where Up and
-                       // Down keep the cursor; negative: where it stands
+    qreal columnX_ = -1;  // where Up and Down keep the cursor; negative: where it stands
+    QString preedit_;     // what an input method is composing, not yet in the text
 
     QTimer blink_;
     bool cursorShown_ = true;
