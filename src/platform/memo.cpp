@@ -9,6 +9,7 @@
 #include <climits>
 
 #include "platform/local_bytes.h"
+#include "platform/memo_accessible.h"
 
 namespace skorvane::vcl {
 namespace {
@@ -62,6 +63,7 @@ TMemo::TMemo(QWidget* parent, const Bounds& bounds, Storage storage)
     connect(&autoScroll_, &QTimer::timeout, this,
             [this] { MoveCursor(PositionAt(lastMouse_), true); });
     UpdateScrollBars();
+    TextBoxAccessible::Register();
 }
 
 TMemoStrings& TMemo::Lines() {
@@ -151,6 +153,10 @@ void TMemo::Changed() {
     EnsureCursorVisible();
     RestartBlinking();
     viewport()->update();
+    if (QAccessible::isActive()) {
+        QAccessibleTextCursorEvent moved(this, static_cast<int>(text_.OffsetOf(editing_.Cursor())));
+        QAccessible::updateAccessibility(&moved);
+    }
 }
 
 // --- Geometry ---
@@ -192,6 +198,31 @@ void TMemo::EnsureCursorVisible() {
     } else if (x + kMargin + 1 > horizontal->value() + width - kMargin) {
         horizontal->setValue(static_cast<int>(std::ceil(x + 2 * kMargin + 1 - width)));
     }
+}
+
+void TMemo::Select(TextPosition anchor, TextPosition cursor) {
+    editing_.MoveTo(anchor, false);
+    editing_.MoveTo(cursor, true);
+    columnX_ = -1;
+    Changed();
+}
+
+void TMemo::Replace(TextPosition from, TextPosition to, const QString& text) {
+    if (readOnly_) return;
+    editing_.MoveTo(from, false);
+    editing_.MoveTo(to, true);
+    editing_.Insert(text);
+    columnX_ = -1;
+    Changed();
+}
+
+QRect TMemo::CharacterRect(TextPosition at) const {
+    at = text_.Clamp(at);
+    const qreal top = kMargin + (at.line - verticalScrollBar()->value()) * LineHeight();
+    const qreal left = text_.X(at) - ContentLeft();
+    const qreal right = text_.X(editing_.NextCharacter(at)) - ContentLeft();
+    const bool atLineEnd = at.column >= text_.Line(at.line).size();
+    return QRectF(left, top, atLineEnd ? 1 : right - left, LineHeight()).toAlignedRect();
 }
 
 QRect TMemo::cursorRect() const {

@@ -40,6 +40,15 @@ class TMemo : public QAbstractScrollArea {
     bool isReadOnly() const { return readOnly_; }
     TextPosition CursorPosition() const { return editing_.Cursor(); }
     QString selectedText() const { return editing_.SelectedText(); }
+    const TextBoxLines& TextLines() const { return text_; }
+    TextPosition Anchor() const { return editing_.Anchor(); }
+    // The selection from `anchor` to the cursor at `cursor`.
+    void Select(TextPosition anchor, TextPosition cursor);
+    // [from, to) replaced by `text`, as a paste there would (a step of undo).
+    void Replace(TextPosition from, TextPosition to, const QString& text);
+    // Where the character at `at` is drawn, in the viewport, and the place at a point of it.
+    QRect CharacterRect(TextPosition at) const;
+    TextPosition PositionAt(QPointF point) const;
     // Where the cursor is drawn, in the viewport.
     QRect cursorRect() const;
     // The standard entries: undo, redo, cut, copy, paste, delete, select all.
@@ -93,7 +102,6 @@ class TMemo : public QAbstractScrollArea {
     qreal LineHeight() const { return widths_->Height(); }
     int FullRows() const;
     qreal ContentLeft() const;  // the text's x at the viewport's left edge
-    TextPosition PositionAt(QPointF point) const;
     QColor Colour(QPalette::ColorRole role) const;
     void DrawLine(QPainter& painter, qsizetype line, qreal top) const;
     void DrawPreedit(QPainter& painter) const;

@@ -161,6 +161,18 @@ QString TextBoxLines::Text(TextPosition from, TextPosition to) const {
     return text;
 }
 
+qsizetype TextBoxLines::OffsetOf(TextPosition at) const {
+    at = Clamp(at);
+    return LengthOf({}, at);
+}
+
+TextPosition TextBoxLines::PositionAt(qsizetype offset) const {
+    offset = std::clamp<qsizetype>(offset, 0, length_);
+    qsizetype line = 0;
+    while (offset > Line(line).size()) offset -= Line(line++).size() + 1;
+    return Clamp({line, offset});
+}
+
 qreal TextBoxLines::MaxWidth() const {
     if (!maxWidthKnown_) {
         maxWidth_ = 0;

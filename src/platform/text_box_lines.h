@@ -41,6 +41,9 @@ class TextBoxLines {
     QString Text(TextPosition from, TextPosition to) const;
     QString Text() const { return Text({}, End()); }
     qsizetype Length() const { return length_; }
+    // A position as the number of code units before it, a break counting one, and back.
+    qsizetype OffsetOf(TextPosition at) const;
+    TextPosition PositionAt(qsizetype offset) const;
 
     // Measures every line anew, in another font.
     void MeasureWith(const CharWidths& widths);

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QInputMethodEvent>
@@ -291,6 +292,34 @@ TEST_F(TextBoxTest, FromTheKeyboardTheMenuOpensAtTheCursor) {
     QApplication::sendEvent(box.viewport(), &mouse);
     EXPECT_EQ(openedAt, (std::vector<QPoint>{cursor, cursor, clicked}));
     vcl::RestoreDesktopServices();
+}
+
+// A screen reader reads the text, the cursor and where each character stands, and edits.
+TEST_F(TextBoxTest, AScreenReaderReadsAndEditsTheText) {
+    box.setPlainText(QStringLiteral("one\ntwo"));
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(&box);
+    ASSERT_NE(accessible, nullptr);
+    EXPECT_EQ(accessible->role(), QAccessible::EditableText);
+    EXPECT_TRUE(accessible->state().multiLine);
+    QAccessibleTextInterface* text = accessible->textInterface();
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->characterCount(), 7);
+    EXPECT_EQ(text->text(2, 6), QStringLiteral("e\ntw"));
+    text->setSelection(0, 4, 7);
+    EXPECT_EQ(box.selectedText(), QStringLiteral("two"));
+    EXPECT_EQ(text->cursorPosition(), 7);
+    int start = -1, end = -1;
+    text->selection(0, &start, &end);
+    EXPECT_EQ(std::make_pair(start, end), std::make_pair(4, 7));
+    const QRect second = text->characterRect(5);
+    EXPECT_EQ(text->offsetAtPoint(second.topLeft() + QPoint(1, 1)), 5);
+    EXPECT_GT(second.left(), text->characterRect(4).left());
+    ASSERT_NE(accessible->editableTextInterface(), nullptr);
+    accessible->editableTextInterface()->insertText(3, QStringLiteral("!"));
+    EXPECT_EQ(box.toPlainText(), QStringLiteral("one!\ntwo"));
+    box.setReadOnly(true);
+    EXPECT_EQ(accessible->editableTextInterface(), nullptr);
+    box.setReadOnly(false);
 }
 
 TEST_F(TextBoxTest, AReadOnlyBoxTakesNoTypingAndAnInputMethodShowsWhatItComposes) {
