@@ -5,8 +5,10 @@
 #include <optional>
 
 #include "app/background_run.h"
+#include "core/errors.h"
 #include "core/journal/journal_folder.h"
 #include "core/journal/journal_reading.h"
+#include "core/journal/journal_repair.h"
 #include "core/replace/undo_run.h"
 #include "platform/application.h"
 #include "platform/error_box.h"
@@ -18,7 +20,12 @@ namespace {
 std::optional<JournalEntry> NewestRun() {
     const std::string journal = JournalPath();
     if (journal.empty()) return std::nullopt;
-    std::vector<JournalEntry> entries = ListJournal(journal, nullptr, 1);
+    std::vector<JournalEntry> entries;
+    try {
+        entries = ListJournal(journal, nullptr, 1);
+    } catch (const Exception&) {
+        return std::nullopt;  // a journal not the user's own holds nothing to undo
+    }
     if (entries.empty() || entries.front().changed == 0) return std::nullopt;
     return std::move(entries.front());
 }
@@ -113,14 +120,29 @@ void UndoLastReplace(QWidget* window) {
 void RepairCutOffRuns() {
     const std::string journal = JournalPath();
     if (journal.empty()) return;
-    const std::vector<std::string> repaired = RepairJournal(journal);
-    if (repaired.empty()) return;
-    QString text = QStringLiteral(
-        "Сохранение этих файлов было прервано сбоем; им возвращён "
-        "прежний текст:");
-    for (const std::string& path : repaired)
-        text += QLatin1Char('\n') + QString::fromLocal8Bit(path);
-    Tell(text);
+    RepairReport report;
+    try {
+        report = RepairJournal(journal);
+    } catch (const Exception&) {
+        return;  // not the user's own: a run that would keep a journal there says so
+    }
+    QString text;
+    if (!report.restored.empty()) {
+        text = QStringLiteral(
+            "Сохранение этих файлов было прервано сбоем; им возвращён "
+            "прежний текст:");
+        for (const std::string& path : report.restored)
+            text += QLatin1Char('\n') + QString::fromLocal8Bit(path);
+    }
+    for (const std::string& line : report.left) {
+        if (!text.isEmpty()) text += QLatin1Char('\n');
+        text += QString::fromLocal8Bit(line);
+    }
+    for (const std::string& line : report.problems) {
+        if (!text.isEmpty()) text += QLatin1Char('\n');
+        text += QString::fromLocal8Bit(line);
+    }
+    if (!text.isEmpty()) Tell(text);
 }
 
 }  // namespace skorvane::app

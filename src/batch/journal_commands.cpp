@@ -1,5 +1,6 @@
 #include "batch/journal_commands.h"
 
+#include <cstdio>
 #include <ctime>
 #include <iostream>
 
@@ -7,6 +8,7 @@
 #include "core/errors.h"
 #include "core/journal/journal_folder.h"
 #include "core/journal/journal_reading.h"
+#include "core/journal/journal_repair.h"
 #include "core/replace/undo_run.h"
 
 namespace skorvane::batch {
@@ -71,11 +73,12 @@ int UndoFromJournal(const std::string& journal, const std::string& id) {
         run = entries.front().id;
     }
     const UndoReport report = UndoRun(journal, run);
+    TellProblems(report.problems);
     std::cerr << "mulzo-batch: restored " << report.restored.size()
               << (report.restored.size() == 1 ? " file" : " files");
     if (report.left.empty()) {
         std::cerr << "\n";
-        return 0;
+        return report.problems.empty() ? 0 : 1;
     }
     std::cerr << "; left " << report.left.size() << " as they are:\n";
     for (const auto& [path, why] : report.left) {
@@ -85,14 +88,48 @@ int UndoFromJournal(const std::string& journal, const std::string& id) {
 }
 
 void RepairCutOffRuns(const std::string& journal) {
-    for (const std::string& path : RepairJournal(journal)) {
+    RepairReport report;
+    try {
+        report = RepairJournal(journal);
+    } catch (const Exception&) {
+        return;  // not the user's own: nothing in it is repaired
+    }
+    for (const std::string& path : report.restored) {
         std::cerr << "mulzo-batch: " << ForTerminal(path)
                   << " was being saved when a run was cut off; it has its old text again\n";
     }
+    TellProblems(report.left);
+    TellProblems(report.problems);
 }
 
+namespace {
+
+// "512 bytes", "40.0 KB", "1.5 MB", "2.0 GB".
+std::string Size(std::uint64_t bytes) {
+    if (bytes < 1024) return std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes");
+    const char* units[] = {"KB", "MB", "GB", "TB"};
+    double size = static_cast<double>(bytes) / 1024;
+    int unit = 0;
+    while (size >= 1024 && unit < 3) {
+        size /= 1024;
+        ++unit;
+    }
+    char shown[32];
+    std::snprintf(shown, sizeof shown, "%.1f %s", size, units[unit]);
+    return shown;
+}
+
+}  // namespace
+
 bool JournalCanHold(const std::string& journal, std::uint64_t bytes) {
-    return bytes <= JournalByteLimit(journal);
+    const std::uint64_t limit = JournalByteLimit(journal);
+    if (bytes <= limit) return true;
+    std::cerr << "mulzo-batch: the listed files (" << Size(bytes)
+              << ") are more than the undo journal can keep (" << Size(limit)
+              << (limit < kJournalBytes ? ", a tenth of its file system's free space"
+                                        : ", its largest size")
+              << "); this run cannot be undone\n";
+    return false;
 }
 
 }  // namespace skorvane::batch

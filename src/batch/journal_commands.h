@@ -13,9 +13,11 @@ int PrintHistory(const std::string& journal);
 // Takes back the run `id` (the newest where empty): 0 when every file was restored, 1 where
 // some were left as they are (listed on stderr).
 int UndoFromJournal(const std::string& journal, const std::string& id);
-// Repairs what runs cut off earlier left, and says so once on stderr.
+// Repairs what runs cut off earlier left, and says so once on stderr. A journal that is not
+// the user's own is not touched: a command that uses it says so when it does.
 void RepairCutOffRuns(const std::string& journal);
-// Whether the journal can keep the old texts of files of `bytes` in all.
+// Whether the journal can keep the old texts of files of `bytes` in all; where it cannot, a
+// line on stderr says both sizes.
 bool JournalCanHold(const std::string& journal, std::uint64_t bytes);
 
 }  // namespace skorvane::batch

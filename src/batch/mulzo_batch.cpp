@@ -261,12 +261,7 @@ void ChooseJournal(Options& options, const std::string& folder,
                    const std::vector<std::string>& names) {
     if (options.noUndo) return;
     const std::string journal = skorvane::JournalPathForRun();
-    const std::uint64_t bytes = skorvane::ListedBytes(folder, names);
-    if (!skorvane::batch::JournalCanHold(journal, bytes)) {
-        std::cerr << "mulzo-batch: the listed files (" << bytes / 1048576
-                  << " MB) are more than the undo journal keeps; this run cannot be undone\n";
-        return;
-    }
+    if (!skorvane::batch::JournalCanHold(journal, skorvane::ListedBytes(folder, names))) return;
     options.run.journal = journal;
 }
 

@@ -59,6 +59,12 @@ inline constexpr const char* kCannotInsertLine = "Unable to insert a line";
 inline constexpr const char* kTextHoldsNul = "File %s holds a NUL byte";
 inline constexpr const char* kNotInCodePage = "File %s is neither UTF-8 nor in the code page";
 inline constexpr const char* kCannotWriteJournal = "Cannot write the undo journal %s";
+inline constexpr const char* kNoSuchRun = "No run %s in the undo journal";
+// Followed by the owner's name in brackets.
+inline constexpr const char* kJournalOfOtherUser =
+    "The undo journal folder %s belongs to another user";
+inline constexpr const char* kJournalOpenToOthers =
+    "The undo journal folder %s may be written by other users";
 
 // "Cannot open file %s" and its siblings: the message templates with the path put in.
 std::string FormatMessage(const char* pattern, const std::string& argument);

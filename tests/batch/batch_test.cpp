@@ -219,7 +219,8 @@ TEST_F(BatchTest, AKillAtAnyMomentOfARunTearsNoFile) {
     // Whether the run's journal says an in-place save has begun and not ended.
     const auto inPlaceUnderWay = [&] {
         const std::string runs = state / "skorvane/runs";
-        for (const std::string& run : skorvane::ListRuns(runs)) {
+        const auto journal = skorvane::JournalFolder::Open(runs, false);
+        for (const std::string& run : journal ? journal->Runs() : std::vector<std::string>{}) {
             if (!testing::Exists(runs + "/" + run + "/log")) continue;
             const auto log = skorvane::ParseRunLog(ReadFile(runs + "/" + run + "/log"));
             if (!log) continue;
@@ -247,8 +248,8 @@ TEST_F(BatchTest, AKillAtAnyMomentOfARunTearsNoFile) {
     int tornBeforeRepair = 0;
     for (std::size_t k = 0; k < waits.size(); ++k) {
         SCOPED_TRACE("kill moment " + std::to_string(k));
-        for (const std::string& run : skorvane::ListRuns(state / "skorvane/runs")) {
-            skorvane::RemoveRun(state / "skorvane/runs", run);
+        if (const auto journal = skorvane::JournalFolder::Open(state / "skorvane/runs", false)) {
+            for (const std::string& run : journal->Runs()) journal->RemoveRun(run);
         }
         TempFolder work;
         prepare(work);

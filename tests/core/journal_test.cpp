@@ -45,6 +45,10 @@ class JournalTest : public ::testing::Test {
         const auto blocks = EncodedBlocks::Bytes(ReplaceBlocks::Of(searchBox, replacementBox));
         return RunReplace(files.Path(), names, blocks, work, nullptr, options).journalRun;
     }
+    std::vector<std::string> Runs() const {
+        const auto opened = JournalFolder::Open(journal, false);
+        return opened ? opened->Runs() : std::vector<std::string>{};
+    }
     TempFolder folder, state;
     const std::string journal = state / "runs";
 };
@@ -176,15 +180,19 @@ TEST_F(JournalTest, AJournalOnAnotherFileSystemKeepsCopies) {
     if (::stat("/dev/shm", &shm) != 0 || shm.st_dev == here.st_dev) {
         GTEST_SKIP() << "/dev/shm is no other file system here";
     }
-    const std::string elsewhere = "/dev/shm/skorvane-journal-test-" + std::to_string(::getpid());
+    char shmState[] = "/dev/shm/skorvane-journal-test-XXXXXX";  // the user's own, as a state folder
+    ASSERT_NE(::mkdtemp(shmState), nullptr);
+    const std::string elsewhere = std::string(shmState) + "/runs";
     WriteFile(folder / "a.txt", "cat\n");
     const std::string id = Run({"a.txt"}, "cat", "dog", elsewhere);
     EXPECT_EQ(ReadFile(folder / "a.txt"), "dog\r\n");
     EXPECT_EQ(ReadFile(elsewhere + "/" + id + "/1"), "cat\n");
     EXPECT_EQ(UndoRun(elsewhere, id).restored.size(), 1u);
     EXPECT_EQ(ReadFile(folder / "a.txt"), "cat\n");
-    for (const std::string& run : ListRuns(elsewhere)) RemoveRun(elsewhere, run);
+    const auto other = JournalFolder::Open(elsewhere, false);
+    for (const std::string& run : other->Runs()) other->RemoveRun(run);
     ::rmdir(elsewhere.c_str());
+    ::rmdir(shmState);
 }
 
 TEST_F(JournalTest, KeepsTheLastRunsAndNoneForARunThatChangedNothing) {
@@ -192,17 +200,17 @@ TEST_F(JournalTest, KeepsTheLastRunsAndNoneForARunThatChangedNothing) {
     EXPECT_NE(Run({"a.txt"}, "absent", "y"), "") << "made CR LF: a change";
     WriteFile(folder / "a.txt", "x\r\n");
     EXPECT_EQ(Run({"a.txt"}, "absent", "y"), "");
-    const std::size_t before = ListRuns(journal).size();
+    const std::size_t before = Runs().size();
     std::vector<std::string> ids;
     for (std::size_t i = 0; i < kRunsKept + 1; ++i) {
         ids.push_back(Run({"a.txt"}, "x", "x" + std::to_string(i) + "\r\n"));
     }
-    const std::vector<std::string> runs = ListRuns(journal);
+    const std::vector<std::string> runs = Runs();
     EXPECT_EQ(runs.size(), kRunsKept);
     EXPECT_EQ(runs.front(), ids[ids.size() - kRunsKept]) << "the oldest were dropped";
     EXPECT_EQ(runs.back(), ids.back());
     // What the runs dropped goes while later runs work; left to finish, nothing is left.
-    RemoveDroppedRuns(journal, std::stop_token());
+    JournalFolder::Open(journal, false)->RemoveDropped(std::stop_token());
     std::string entries = testing::ListFolder(journal);
     EXPECT_EQ(std::count(entries.begin(), entries.end(), '.'), 0) << entries;
     EXPECT_EQ(before, 1u);

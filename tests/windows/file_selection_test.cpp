@@ -808,9 +808,10 @@ TEST_F(FileSelectionTest, ASaveCutOffByACrashIsRepairedAtStartAndToldOnce) {
     file.old.size = 9;
     file.inPlace = true;
     WriteFile(run + "/1", "old text\n");
-    WriteFile(run + "/log", RunLogWriter::Start({0, w, "*.txt", "old", "new", {}}) +
-                                RunLogWriter::Coming(file) + RunLogWriter::Kept(1) +
-                                RunLogWriter::Begun(1));
+    WriteFile(run + "/1.new", "half written");  // what the save was writing
+    const RunLogWriter log;
+    WriteFile(run + "/log", log.Start({0, w, "*.txt", "old", "new", {}}) + log.Coming(file) +
+                                log.Kept(1) + log.NewKept(1) + log.Begun(1));
     app::RepairCutOffRuns();
     app::RepairCutOffRuns();
     EXPECT_EQ(ReadFile(w + "/a.txt"), "old text\n");

@@ -224,7 +224,7 @@ bool OpenedAsLoaded(const LoadedFile& file, int fd) {
 // Overwrites the file itself, for files whose identity must stay (other hard links, a
 // folder that cannot take a new file, an owner that cannot be given to a new file).
 void OverwriteInPlace(LoadedFile& file, const TextSource& text, SaveLog* log) {
-    if (log) log->InPlaceComing(file);  // the old text kept, while its descriptor reads it
+    if (log) log->InPlaceComing(file, text);  // the old text kept, while its descriptor reads it
     // Our read descriptor is closed first: its lease would break on our own open, and a
     // write lease can be had only while no other descriptor of the file is open.
     file.TakeDescriptor();

@@ -10,6 +10,8 @@
 
 namespace skorvane {
 
+class TextSource;
+
 class SaveLog {
   public:
     virtual ~SaveLog() = default;
@@ -42,10 +44,11 @@ class SaveLog {
     // becomes durable when the log is closed, with the run's folders: a crash before leaves
     // each old file at its hidden name or in the log's folder, where a repair finds it.
 
-    // An in-place save: its old text copied from the loaded file's descriptor and made
-    // durable; then, once the file is held and checked, its start recorded durably; then,
-    // its new text written and synced, its end.
-    virtual void InPlaceComing(const LoadedFile& file) = 0;
+    // An in-place save: its old text copied from the loaded file's descriptor, and its new
+    // text, made durable (a repair of a save cut off tells by them whether the file is
+    // still as the save left it); then, once the file is held and checked, its start
+    // recorded durably; then, its new text written and synced, its end.
+    virtual void InPlaceComing(const LoadedFile& file, const TextSource& text) = 0;
     virtual void InPlaceBegun(const LoadedFile& file) = 0;
     virtual void InPlaceDone(const LoadedFile& file, int written) = 0;
 };

@@ -1,38 +1,100 @@
 #include "core/journal/journal_folder.h"
 
-#include <dirent.h>
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
+#include <ctime>
 #include <string_view>
 
 #include "core/errors.h"
+#include "core/journal/journal_files.h"
 
 namespace skorvane {
 namespace {
 
-// The entries of a folder, "." and ".." left out; none where it cannot be read.
-std::vector<std::string> Entries(const std::string& folder) {
-    std::vector<std::string> names;
-    DIR* dir = ::opendir(folder.c_str());
-    if (!dir) return names;
-    while (const dirent* e = ::readdir(dir)) {
-        if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) {
-            names.emplace_back(e->d_name);
-        }
-    }
-    ::closedir(dir);
-    return names;
-}
+using namespace journal_files;
 
 constexpr const char* kDropped = ".dropped-";
+constexpr std::string_view kUsualBelowState = "/skorvane/runs";
+
+[[noreturn]] void CannotWrite(const std::string& journal) {
+    throw EFCreateError(FormatMessage(kCannotWriteJournal, journal));
+}
+
+std::string UserName(uid_t uid) {
+    if (const passwd* pw = ::getpwuid(uid)) return pw->pw_name;
+    return "uid " + std::to_string(uid);
+}
+
+// The folder must be the user's and writable by no one else; one of the user's own that
+// others may read is closed to them.
+void CheckOurs(int fd, const std::string& path, bool mayClose) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) CannotWrite(path);
+    if (st.st_uid != ::geteuid()) {
+        throw EFCreateError(FormatMessage(kJournalOfOtherUser, path) + " (" + UserName(st.st_uid) +
+                            ")");
+    }
+    if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+        throw EFCreateError(FormatMessage(kJournalOpenToOthers, path));
+    }
+    if (mayClose && (st.st_mode & 077) != 0) ::fchmod(fd, 0700);
+}
+
+// Every folder on the way to `path`, made where missing.
+bool MakeFolders(const std::string& path) {
+    for (std::size_t slash = 1;; ++slash) {
+        slash = path.find('/', slash);
+        const std::string part = path.substr(0, slash);
+        if (!part.empty() && ::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return false;
+        if (slash == std::string::npos) return true;
+    }
+}
+
+std::string ParentOf(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// Microseconds since the epoch, of an id "YYYYMMDD-HHMMSS-uuuuuu" read as UTC; nothing for
+// another name.
+std::optional<std::int64_t> IdTime(const std::string& id) {
+    std::tm t{};
+    unsigned micros = 0;
+    int used = 0;
+    if (id.size() < 22 ||
+        std::sscanf(id.c_str(), "%4d%2d%2d-%2d%2d%2d-%6u%n", &t.tm_year, &t.tm_mon, &t.tm_mday,
+                    &t.tm_hour, &t.tm_min, &t.tm_sec, &micros, &used) != 7 ||
+        used != 22) {
+        return std::nullopt;
+    }
+    t.tm_year -= 1900;
+    t.tm_mon -= 1;
+    return std::int64_t(::timegm(&t)) * 1000000 + micros;
+}
+
+std::string IdOf(std::int64_t micros) {
+    const std::time_t seconds = micros / 1000000;
+    std::tm utc{};
+    ::gmtime_r(&seconds, &utc);
+    char id[64];
+    const std::size_t n = std::strftime(id, sizeof id, "%Y%m%d-%H%M%S", &utc);
+    std::snprintf(id + n, sizeof id - n, "-%06lld", static_cast<long long>(micros % 1000000));
+    return id;
+}
+
+bool IsRunId(const std::string& id) {
+    return !id.empty() && id.front() != '.' && id.find('/') == std::string::npos;
+}
 
 }  // namespace
 
@@ -69,91 +131,137 @@ std::uint64_t JournalByteLimit(const std::string& journal) {
     return std::min(kJournalBytes, free / 10);
 }
 
-void MakeJournalFolder(const std::string& journal) {
-    if (journal.empty()) JournalPathForRun();  // no journal to be had: its error
-    for (std::size_t slash = 1;; ++slash) {
-        slash = journal.find('/', slash);
-        const std::string part = journal.substr(0, slash);
-        if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) {
-            throw EFCreateError(FormatMessage(kCannotWriteJournal, journal));
+std::optional<JournalFolder> JournalFolder::Open(const std::string& path, bool create) {
+    if (path.empty()) {
+        if (create) JournalPathForRun();  // no journal to be had: its error
+        return std::nullopt;
+    }
+    std::string state = ParentOf(path);
+    std::vector<std::string> below{path.substr(path.rfind('/') + 1)};
+    if (path.ends_with(kUsualBelowState)) {
+        state = path.substr(0, path.size() - kUsualBelowState.size());
+        below = {"skorvane", "runs"};
+    }
+    if (create && !MakeFolders(state)) CannotWrite(path);
+    Fd folder(::open(state.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!folder.valid()) {
+        if (errno == ENOENT && !create) return std::nullopt;
+        CannotWrite(path);
+    }
+    CheckOurs(folder.get(), state, false);
+    std::string at = state;
+    for (const std::string& name : below) {
+        at += "/" + name;
+        Fd inner = OpenFolder(folder.get(), name);
+        if (!inner.valid() && errno == ENOENT) {
+            if (!create) return std::nullopt;
+            if (::mkdirat(folder.get(), name.c_str(), 0700) != 0 && errno != EEXIST) {
+                CannotWrite(path);
+            }
+            inner = OpenFolder(folder.get(), name);
         }
-        if (slash == std::string::npos) break;
+        if (!inner.valid()) CannotWrite(path);
+        CheckOurs(inner.get(), at, true);
+        folder = std::move(inner);
     }
-    struct stat st {};
-    if (::lstat(journal.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-        throw EFCreateError(FormatMessage(kCannotWriteJournal, journal));
-    }
-    if ((st.st_mode & 077) != 0) ::chmod(journal.c_str(), 0700);
+    return JournalFolder(std::move(folder), path);
 }
 
-std::vector<std::string> ListRuns(const std::string& journal) {
-    std::vector<std::string> runs = Entries(journal);
-    std::erase_if(runs, [](const std::string& r) { return r.starts_with('.'); });
+std::vector<std::string> JournalFolder::Runs() const {
+    std::vector<std::string> runs = Entries(Descriptor());
+    std::erase_if(runs, [](const std::string& r) { return !IsRunId(r); });
     std::sort(runs.begin(), runs.end());
     return runs;
 }
 
-std::uint64_t RunBytes(const std::string& journal, const std::string& run) {
-    const std::string folder = journal + "/" + run;
-    if (FILE* mark = std::fopen((folder + "/closed").c_str(), "re")) {
-        unsigned long long marked = 0;
-        const bool read = std::fscanf(mark, "%llu", &marked) == 1;
-        std::fclose(mark);
-        if (read) return marked;
+std::vector<std::string> JournalFolder::Dropped() const {
+    std::vector<std::string> dropped = Entries(Descriptor());
+    std::erase_if(dropped, [](const std::string& r) { return !r.starts_with(kDropped); });
+    return dropped;
+}
+
+std::optional<RunFolder> JournalFolder::OpenRun(const std::string& id) const {
+    if (!IsRunId(id)) return std::nullopt;
+    Fd folder = OpenFolder(Descriptor(), id);
+    if (!folder.valid()) return std::nullopt;
+    return RunFolder(std::move(folder), id, path_ + "/" + id);
+}
+
+RunFolder JournalFolder::NewRun() const {
+    const auto now = std::chrono::duration_cast<std::chrono::microseconds>(
+                         std::chrono::system_clock::now().time_since_epoch())
+                         .count();
+    std::int64_t micros = now;
+    const std::vector<std::string> runs = Runs();
+    for (auto it = runs.rbegin(); it != runs.rend(); ++it) {
+        if (const auto newest = IdTime(*it)) {
+            micros = std::max(micros, *newest + 1);
+            break;
+        }
     }
+    for (int attempt = 0;; ++attempt, ++micros) {
+        const std::string id = IdOf(micros);
+        if (::mkdirat(Descriptor(), id.c_str(), 0700) == 0) {
+            Fd folder = OpenFolder(Descriptor(), id);
+            if (!folder.valid()) CannotWrite(path_ + "/" + id);
+            return RunFolder(std::move(folder), id, path_ + "/" + id);
+        }
+        if (errno != EEXIST || attempt == 100) CannotWrite(path_);
+    }
+}
+
+void JournalFolder::RemoveRun(const std::string& id) const {
+    if (IsRunId(id)) RemoveTree(Descriptor(), id);
+}
+
+void JournalFolder::RemoveDropped(const std::stop_token& stop) const {
+    for (const std::string& run : Dropped()) {
+        if (!RemoveTree(Descriptor(), run, [&] { return stop.stop_requested(); })) return;
+    }
+}
+
+bool JournalFolder::DroppedBeyondLimits() const {
+    const std::vector<std::string> dropped = Dropped();
+    if (dropped.size() > kRunsKept) return true;
     std::uint64_t bytes = 0;
-    for (const std::string& name : Entries(folder)) {
-        struct stat st {};
-        if (::lstat((folder + "/" + name).c_str(), &st) == 0) {
-            bytes += std::uint64_t(st.st_blocks) * 512;
-        }
+    for (const std::string& run : dropped) {
+        const Fd folder = OpenFolder(Descriptor(), run);
+        if (folder.valid()) bytes += BytesOnDisk(folder.get());
     }
-    return bytes;
+    return bytes > JournalByteLimit(path_);
 }
 
-void RemoveRun(const std::string& journal, const std::string& run) {
-    const std::string folder = journal + "/" + run;
-    for (const std::string& name : Entries(folder)) ::unlink((folder + "/" + name).c_str());
-    ::rmdir(folder.c_str());
-}
-
-void RemoveDroppedRuns(const std::string& journal, const std::stop_token& stop) {
-    for (const std::string& run : Entries(journal)) {
-        if (!run.starts_with(kDropped)) continue;
-        const std::string folder = journal + "/" + run;
-        for (const std::string& name : Entries(folder)) {
-            if (stop.stop_requested()) return;  // the rest is for the next run
-            ::unlink((folder + "/" + name).c_str());
-        }
-        ::rmdir(folder.c_str());
-    }
-}
-
-void MarkClosed(const std::string& runFolder, std::uint64_t bytes) {
-    if (FILE* mark = std::fopen((runFolder + "/closed").c_str(), "we")) {
-        std::fprintf(mark, "%llu\n", static_cast<unsigned long long>(bytes));
-        std::fclose(mark);
-    }
-}
-
-bool IsClosed(const std::string& runFolder) {
-    return ::access((runFolder + "/closed").c_str(), F_OK) == 0;
-}
-
-void PruneRuns(const std::string& journal, const std::string& keep) {
-    std::vector<std::string> runs = ListRuns(journal);
-    std::vector<std::uint64_t> sizes;
+void JournalFolder::Prune(const std::string& keep) const {
+    struct Kept {
+        std::string id;
+        std::uint64_t bytes;
+        bool atWork;
+    };
+    std::vector<Kept> runs;
     std::uint64_t total = 0;
-    for (const std::string& run : runs) total += sizes.emplace_back(RunBytes(journal, run));
-    const std::uint64_t limit = JournalByteLimit(journal);
-    std::size_t left = runs.size();
-    for (std::size_t i = 0; i < runs.size() && (left > kRunsKept || total > limit); ++i) {
-        if (runs[i] == keep) continue;
-        const std::string from = journal + "/" + runs[i];
-        if (::rename(from.c_str(), (journal + "/" + kDropped + runs[i]).c_str()) != 0) {
-            RemoveRun(journal, runs[i]);
+    std::size_t left = 0;
+    for (const std::string& id : Runs()) {
+        const std::optional<RunFolder> run = OpenRun(id);
+        if (!run) continue;
+        runs.push_back({id, run->Bytes(), id != keep && run->AtWork()});
+        total += runs.back().bytes;
+        ++left;
+    }
+    // What was dropped and is not removed yet still takes its place and its bytes.
+    for (const std::string& run : Dropped()) {
+        const Fd folder = OpenFolder(Descriptor(), run);
+        if (folder.valid()) total += BytesOnDisk(folder.get());
+        ++left;
+    }
+    const std::uint64_t limit = JournalByteLimit(path_);
+    for (const Kept& run : runs) {
+        if (left <= kRunsKept && total <= limit) break;
+        if (run.id == keep || run.atWork) continue;
+        const std::string dropped = kDropped + run.id;
+        if (::renameat(Descriptor(), run.id.c_str(), Descriptor(), dropped.c_str()) != 0) {
+            RemoveTree(Descriptor(), run.id);
         }
-        total -= sizes[i];
+        total -= std::min(total, run.bytes);
         --left;
     }
 }

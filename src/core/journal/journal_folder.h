@@ -1,12 +1,19 @@
 #pragma once
 // Where the journal of runs lies and how much it keeps: a folder of this user's own (mode
 // 0700: it holds copies of the user's files), one folder per run in it, named so that
-// names sort as the runs were made.
+// names sort as the runs were made. What lies there is trusted only once the folders from
+// the state folder down are proven to belong to the user and to be writable by no one
+// else, as git and ssh check theirs: another user's journal could otherwise make a run
+// write, read or remove any file its user may.
 
 #include <cstdint>
+#include <optional>
 #include <stop_token>
 #include <string>
 #include <vector>
+
+#include "core/disk/fd.h"
+#include "core/journal/run_folder.h"
 
 namespace skorvane {
 
@@ -18,29 +25,49 @@ std::string JournalPath();
 std::string JournalPathForRun();
 
 // What the journal keeps: the last 20 runs, in at most 2 GB or a tenth of its file system's
-// free space, whichever is less.
+// free space, whichever is less. Runs dropped and not yet removed count too.
 inline constexpr std::size_t kRunsKept = 20;
 inline constexpr std::uint64_t kJournalBytes = 2ull << 30;
 std::uint64_t JournalByteLimit(const std::string& journal);
 
-// Made where missing, every folder on the way of mode 0700. Throws EFCreateError with the
-// undo journal's message where it cannot be.
-void MakeJournalFolder(const std::string& journal);
+class JournalFolder {
+  public:
+    // The journal at `path`, its folders checked from the state folder down (the folder
+    // that holds "skorvane/runs", or else the journal's own parent). Where `create`, what
+    // is missing is made, of mode 0700. Nothing where it does not exist and is not to be
+    // made. Throws EFCreateError naming the folder where one is another user's or open to
+    // others' writing, or cannot be made or opened.
+    static std::optional<JournalFolder> Open(const std::string& path, bool create);
 
-// The runs' folder names, oldest first; none where the journal does not exist.
-std::vector<std::string> ListRuns(const std::string& journal);
-// The bytes a run's folder takes on the disk: as its mark says, or else counted.
-std::uint64_t RunBytes(const std::string& journal, const std::string& run);
-// Drops the oldest runs, but never `keep`, until at most kRunsKept are left within the byte
-// limit. A dropped run is only renamed out of the list here; RemoveDroppedRuns removes its
-// files, later and on another thread while a run works (a run's files take as long to
-// remove as its old files took before there was a journal), until asked to stop.
-void PruneRuns(const std::string& journal, const std::string& keep);
-void RemoveDroppedRuns(const std::string& journal, const std::stop_token& stop);
-void RemoveRun(const std::string& journal, const std::string& run);
-// A run that ended (or was repaired) is marked with the bytes it keeps, so that no repair
-// reads it again and the pruning need not count it.
-void MarkClosed(const std::string& runFolder, std::uint64_t bytes);
-bool IsClosed(const std::string& runFolder);
+    const std::string& Path() const { return path_; }
+    int Descriptor() const { return folder_.get(); }
+
+    // The runs' ids, oldest first.
+    std::vector<std::string> Runs() const;
+    // The run of that id; nothing where the id is none of the journal's (a path, "..") or
+    // its folder cannot be opened.
+    std::optional<RunFolder> OpenRun(const std::string& id) const;
+    // A new run's folder, with an id after every other (UTC, and later than the newest
+    // even where the clock was set back).
+    RunFolder NewRun() const;
+    // Removes a run's folder whole.
+    void RemoveRun(const std::string& id) const;
+
+    // Drops the oldest runs, but never `keep` nor a run still at work, until what is kept
+    // is within the limits. A dropped run is only renamed out of the list here;
+    // RemoveDropped removes its files, later and on another thread while a run works,
+    // until asked to stop.
+    void Prune(const std::string& keep) const;
+    void RemoveDropped(const std::stop_token& stop) const;
+    // Whether the runs dropped and not yet removed alone are beyond the limits.
+    bool DroppedBeyondLimits() const;
+
+  private:
+    JournalFolder(Fd folder, std::string path)
+        : folder_(std::move(folder)), path_(std::move(path)) {}
+    std::vector<std::string> Dropped() const;
+    Fd folder_;
+    std::string path_;
+};
 
 }  // namespace skorvane

@@ -1,6 +1,5 @@
 #pragma once
-// Reading the journal: its runs, the files each changed, and the repair of what a crash or
-// a kill left of a run.
+// Reading the journal: its runs and the files each changed.
 
 #include <cstddef>
 #include <cstdint>
@@ -8,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "core/byte_buffer.h"
+#include "core/journal/journal_folder.h"
 #include "core/journal/run_log.h"
 
 namespace skorvane {
@@ -21,13 +20,13 @@ struct JournalEntry {
 };
 
 // The runs, newest first, at most `most` of them. An entry that is no run log is left out,
-// and one read only up to a damaged record told, each with a line in `problems`.
+// and one read only up to a damaged record told, each with a line in `problems`. None
+// where there is no journal; the journal's error where it is not the user's own.
 std::vector<JournalEntry> ListJournal(const std::string& journal,
                                       std::vector<std::string>* problems = nullptr,
                                       std::size_t most = SIZE_MAX);
-
-// The run's log; nothing where it is missing or no run log.
-std::optional<RunLog> ReadRunLog(const std::string& journal, const std::string& id);
+// The line that tells of a damaged run.
+std::string DamagedRun(const RunFolder& run);
 
 // A file the run changed, once however often it was saved (a name listed twice): the
 // first entry holds the old text, the last what the run left.
@@ -37,14 +36,10 @@ struct ChangedFile {
 };
 std::vector<ChangedFile> ChangedFiles(const RunLog& log);
 
-// The old text the journal keeps for the entry. Throws EFOpenError or EReadError where it
-// is missing or not as long as the old file was.
-ByteBuffer KeptOldText(const std::string& journal, const std::string& id, const LoggedFile& file);
-
-// What a run cut off by a crash or a kill left: an in-place save begun and not finished is
-// undone (the file gets its old text back whole), and the hidden new files it named are
-// removed (an old file found under such a name goes into the journal). One line for each
-// file repaired; each is done once. Runs still at work are left alone.
-std::vector<std::string> RepairJournal(const std::string& journal);
+// Our own save gave a file that a run left as `left` (its new text) a new stamp, `now`: an
+// undo of a later run, or the repair of such an undo. The newest run but `except` that
+// left it so learns the new stamp, so that it can still be undone.
+void TellRunThatLeft(const JournalFolder& journal, const FileStamp& left, const FileStamp& now,
+                     const std::string& except);
 
 }  // namespace skorvane

@@ -6,65 +6,20 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <system_error>
 
+#include "core/disk/save_file.h"
 #include "core/errors.h"
-#include "core/journal/journal_folder.h"
+#include "core/journal/journal_files.h"
 #include "core/paths.h"
 
 namespace skorvane {
 namespace {
 
-// "20261216-235959-123456": sorts as the runs were made.
-std::string NewRunId() {
-    const auto now = std::chrono::system_clock::now().time_since_epoch();
-    const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(now).count();
-    const std::time_t seconds = micros / 1000000;
-    std::tm local{};
-    ::localtime_r(&seconds, &local);
-    char id[64];
-    const std::size_t n = std::strftime(id, sizeof id, "%Y%m%d-%H%M%S", &local);
-    std::snprintf(id + n, sizeof id - n, "-%06lld", static_cast<long long>(micros % 1000000));
-    return id;
-}
-
-bool WriteAll(int fd, const char* data, std::size_t size) {
-    while (size > 0) {
-        const ssize_t put = ::write(fd, data, size);
-        if (put < 0 && errno == EINTR) continue;
-        if (put <= 0) return false;
-        data += put;
-        size -= static_cast<std::size_t>(put);
-    }
-    return true;
-}
-
-// The whole content of `from` (read from its start) into `to`.
-bool CopyContent(int from, int to) {
-    off_t in = 0;
-    for (;;) {
-        const ssize_t n = ::copy_file_range(from, &in, to, nullptr, 1 << 30, 0);
-        if (n == 0) return true;
-        if (n > 0) continue;
-        if (errno == EINTR) continue;
-        if (errno != EXDEV && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) {
-            return false;
-        }
-        break;  // no kernel copy between these two: by hand
-    }
-    char buffer[1 << 16];
-    for (;;) {
-        const ssize_t n = ::pread(from, buffer, sizeof buffer, in);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return false;
-        if (n == 0) return true;
-        if (!WriteAll(to, buffer, static_cast<std::size_t>(n))) return false;
-        in += n;
-    }
-}
+using journal_files::CopyContent;
+using journal_files::WriteAll;
 
 FileStamp StampOfFd(int fd) {
     struct stat st {};
@@ -72,38 +27,72 @@ FileStamp StampOfFd(int fd) {
     return StampOf(st);
 }
 
+bool IsLink(const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
 }  // namespace
 
-RunJournal::RunJournal(const std::string& journal, RunHeader header) : journal_(journal) {
+RunJournal::RunJournal(const std::string& journal, RunHeader header) {
     if (char* cwd = ::getcwd(nullptr, 0)) {
         workingDirectory_ = cwd;
         std::free(cwd);
     }
-    MakeJournalFolder(journal_);
-    for (int attempt = 0;; ++attempt) {
-        id_ = NewRunId();
-        if (attempt > 0) id_.append(1, '-').append(std::to_string(attempt));
-        folder_ = journal_ + "/" + id_;
-        if (::mkdir(folder_.c_str(), 0700) == 0) break;
-        if (errno != EEXIST || attempt == 100) Fail();
+    journal_ = JournalFolder::Open(journal, true);
+    run_ = journal_->NewRun();
+    try {
+        Start(std::move(header));
+    } catch (...) {
+        // A run folder that never held a log would be read ever after as no run of ours.
+        log_ = skorvane::Fd();
+        journal_->RemoveRun(run_->Id());
+        throw;
     }
-    folderFd_ = skorvane::Fd(::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    log_ = skorvane::Fd(
-        ::openat(folderFd_.get(), "log", O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_CLOEXEC, 0600));
-    if (!folderFd_.valid() || !log_.valid()) Fail();
+    StartRemovingDropped();
+}
+
+RunJournal::~RunJournal() {
+    if (pruning_.joinable()) {
+        pruning_.request_stop();
+        pruning_.join();
+    }
+}
+
+void RunJournal::Start(RunHeader header) {
+    log_ = run_->CreateLog();
+    if (!log_.valid()) Fail();
     // Held while the run lives (and given up by the system when it dies): a repair leaves a
-    // run that is still at work alone.
+    // run that is still at work alone, and so does the pruning of other runs.
     if (::flock(log_.get(), LOCK_EX | LOCK_NB) != 0) Fail();
     device_ = StampOfFd(log_.get()).device;
     header.time = static_cast<std::int64_t>(std::time(nullptr));
     header.folder = Absolute(header.folder);
-    Append(RunLogWriter::Start(header));
+    Append(writer_.Start(header));
     // A journal that cannot take the run is found before the first file is touched.
     Sync();
-    // The runs dropped before are removed while this one works: removing a run's files
-    // takes as long as removing the old files did before there was a journal.
-    pruning_ = std::jthread(
-        [journal = journal_](std::stop_token stop) { RemoveDroppedRuns(journal, stop); });
+}
+
+// The runs dropped before are removed while this one works: removing a run's files takes
+// as long as removing the old files did before there was a journal.
+void RunJournal::StartRemovingDropped() {
+    try {
+        pruning_ = std::jthread(
+            [journal = &*journal_](std::stop_token stop) { journal->RemoveDropped(stop); });
+    } catch (const std::system_error&) {
+        // No thread to be had: what was dropped waits, within the limits, for a later run.
+    }
+}
+
+void RunJournal::FinishRemovingDropped() {
+    if (pruning_.joinable()) {
+        // What was dropped beyond the limits is removed before the run ends, so that dropped
+        // runs never pile up; within them, it is left for the next run.
+        if (!journal_->DroppedBeyondLimits()) pruning_.request_stop();
+        pruning_.join();
+    } else if (journal_->DroppedBeyondLimits()) {
+        journal_->RemoveDropped(std::stop_token());
+    }
 }
 
 std::string RunJournal::Absolute(const std::string& path) const {
@@ -112,7 +101,7 @@ std::string RunJournal::Absolute(const std::string& path) const {
 }
 
 void RunJournal::Fail() const {
-    throw EFCreateError(FormatMessage(kCannotWriteJournal, folder_.empty() ? journal_ : folder_));
+    throw EFCreateError(FormatMessage(kCannotWriteJournal, run_ ? run_->Path() : journal_->Path()));
 }
 
 void RunJournal::Append(const std::string& records) {
@@ -120,7 +109,7 @@ void RunJournal::Append(const std::string& records) {
 }
 
 void RunJournal::Sync() {
-    if (::fdatasync(log_.get()) != 0 || ::fsync(folderFd_.get()) != 0) Fail();
+    if (::fdatasync(log_.get()) != 0 || ::fsync(run_->Descriptor()) != 0) Fail();
 }
 
 std::uint64_t RunJournal::NumberOf(const LoadedFile& file) {
@@ -128,36 +117,39 @@ std::uint64_t RunJournal::NumberOf(const LoadedFile& file) {
     return at->second;
 }
 
+LoggedFile RunJournal::EntryOf(const LoadedFile& file) {
+    LoggedFile f;
+    f.number = NumberOf(file);
+    f.path = Absolute(file.Path());
+    f.old = file.Stamp();
+    f.throughLink = IsLink(f.path);
+    return f;
+}
+
 void RunJournal::CopyOldText(const LoadedFile& file, std::uint64_t number, bool durable) {
-    const std::string name = OldTextName(number);
-    ::unlinkat(folderFd_.get(), name.c_str(), 0);
-    skorvane::Fd copy(
-        ::openat(folderFd_.get(), name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+    skorvane::Fd copy = run_->CreateText(run_->OldTextName(number));
     if (!copy.valid() || !CopyContent(file.ReadFd(), copy.get())) Fail();
     if (durable && ::fdatasync(copy.get()) != 0) Fail();
     if (!copy.Close()) Fail();
     files_[number] = true;
     keptBytes_ += static_cast<std::uint64_t>(file.Stamp().size);
-    Append(RunLogWriter::Kept(number));
+    Append(writer_.Kept(number));
 }
 
 void RunJournal::HiddenNameComing(const LoadedFile& file, const std::string& hidden) {
     std::lock_guard lock(mutex_);
     const std::uint64_t number = NumberOf(file);
-    Append(RunLogWriter::Hidden(number, Absolute(file.Path()), file.Stamp(), hidden));
+    Append(writer_.Hidden(number, Absolute(file.Path()), file.Stamp(), hidden));
 }
 
 void RunJournal::RenamesComing(const std::vector<Rename>& renames) {
     std::lock_guard lock(mutex_);
     std::string records;
     for (const Rename& r : renames) {
-        LoggedFile f;
-        f.number = NumberOf(*r.file);
-        f.path = Absolute(r.file->Path());
-        f.old = r.file->Stamp();
+        LoggedFile f = EntryOf(*r.file);
         f.newFile = r.newFile;
         f.hidden = r.hidden;
-        records += RunLogWriter::Coming(f);
+        records += writer_.Coming(f);
         files_.try_emplace(f.number, false);
     }
     Append(records);
@@ -173,12 +165,12 @@ bool RunJournal::Exchanged(const LoadedFile& file, const std::string& hidden, in
     const std::uint64_t number = NumberOf(file);
     bool taken = false;
     if (!files_[number]) {
-        const std::string name = OldTextName(number);
-        taken = ::renameat(file.FolderFd(), hidden.c_str(), folderFd_.get(), name.c_str()) == 0;
+        const std::string name = run_->OldTextName(number);
+        taken = ::renameat(file.FolderFd(), hidden.c_str(), run_->Descriptor(), name.c_str()) == 0;
         if (taken) {
             files_[number] = true;
             keptBytes_ += static_cast<std::uint64_t>(file.Stamp().size);
-            Append(RunLogWriter::Kept(number));
+            Append(writer_.Kept(number));
         } else {
             CopyOldText(file, number, true);  // another mount, or not ours to move
         }
@@ -199,23 +191,28 @@ void RunJournal::Renamed(const LoadedFile& file, int placed) {
 }
 
 void RunJournal::RecordPlaced(std::uint64_t number, int placed) {
-    Append(RunLogWriter::Placed(number, StampOfFd(placed)));
+    Append(writer_.Placed(number, StampOfFd(placed)));
 }
 
-void RunJournal::InPlaceComing(const LoadedFile& file) {
+void RunJournal::InPlaceComing(const LoadedFile& file, const TextSource& text) {
     std::lock_guard lock(mutex_);
-    LoggedFile f;
-    f.number = NumberOf(file);
-    f.path = Absolute(file.Path());
-    f.old = file.Stamp();
+    LoggedFile f = EntryOf(file);
     f.inPlace = true;
-    Append(RunLogWriter::Coming(f));
+    Append(writer_.Coming(f));
     CopyOldText(file, f.number, true);
+    skorvane::Fd copy = run_->CreateText(run_->NewTextName(f.number));
+    bool written = copy.valid();
+    text.ForEachRun([&](std::string_view run) {
+        written = written && WriteAll(copy.get(), run.data(), run.size());
+    });
+    if (!written || ::fdatasync(copy.get()) != 0 || !copy.Close()) Fail();
+    keptBytes_ += text.Size();
+    Append(writer_.NewKept(f.number));
 }
 
 void RunJournal::InPlaceBegun(const LoadedFile& file) {
     std::lock_guard lock(mutex_);
-    Append(RunLogWriter::Begun(NumberOf(file)));
+    Append(writer_.Begun(NumberOf(file)));
     Sync();
 }
 
@@ -225,26 +222,22 @@ void RunJournal::InPlaceDone(const LoadedFile& file, int written) {
     Sync();
 }
 
-void RunJournal::StopRemovingDropped() {
-    if (!pruning_.joinable()) return;
-    pruning_.request_stop();
-    pruning_.join();
-}
-
 void RunJournal::Close() {
     if (closed_) return;
     closed_ = true;
     if (files_.empty()) {
-        StopRemovingDropped();
+        if (pruning_.joinable()) {
+            pruning_.request_stop();
+            pruning_.join();
+        }
         log_ = skorvane::Fd();
-        folderFd_ = skorvane::Fd();
-        RemoveRun(journal_, id_);
+        journal_->RemoveRun(run_->Id());
         return;
     }
     Sync();
-    MarkClosed(folder_, keptBytes_);
-    StopRemovingDropped();
-    PruneRuns(journal_, id_);
+    run_->MarkClosed(keptBytes_);
+    journal_->Prune(run_->Id());
+    FinishRemovingDropped();
 }
 
 }  // namespace skorvane

@@ -7,12 +7,14 @@
 #include <cstdint>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
 
 #include "core/disk/fd.h"
 #include "core/disk/save_log.h"
+#include "core/journal/journal_folder.h"
 #include "core/journal/run_log.h"
 
 namespace skorvane {
@@ -20,19 +22,21 @@ namespace skorvane {
 class RunJournal : public SaveLog {
   public:
     // A new run's folder in the journal, with the log's first record, made where missing.
-    // Throws EFCreateError ("Cannot write the undo journal ...") where it cannot be written.
+    // Throws EFCreateError ("Cannot write the undo journal ...", or the message of a
+    // journal that is not the user's own) where it cannot be written; nothing of the run is
+    // left then.
     RunJournal(const std::string& journal, RunHeader header);
     RunJournal(const RunJournal&) = delete;
     RunJournal& operator=(const RunJournal&) = delete;
     // Leaves what was logged as it is: every record already written stays, durably where
     // its save needed it.
-    ~RunJournal() override = default;
+    ~RunJournal() override;
 
-    const std::string& Id() const { return id_; }
+    const std::string& Id() const { return run_->Id(); }
     std::size_t Files() const { return files_.size(); }
     // The run is over: a run that changed nothing leaves no entry; otherwise the log is
     // made durable and the oldest runs beyond what the journal keeps are dropped. Throws
-    // EWriteError where the log cannot be made durable.
+    // EFCreateError where the log cannot be made durable.
     void Close();
 
     void RenamesComing(const std::vector<Rename>& renames) override;
@@ -42,13 +46,14 @@ class RunJournal : public SaveLog {
     bool Exchanged(const LoadedFile& file, const std::string& hidden, int placed) override;
     void BeforePlainRename(const LoadedFile& file) override;
     void Renamed(const LoadedFile& file, int placed) override;
-    void InPlaceComing(const LoadedFile& file) override;
+    void InPlaceComing(const LoadedFile& file, const TextSource& text) override;
     void InPlaceBegun(const LoadedFile& file) override;
     void InPlaceDone(const LoadedFile& file, int written) override;
 
   private:
+    void Start(RunHeader header);
     std::uint64_t NumberOf(const LoadedFile& file);
-    std::string OldTextName(std::uint64_t number) const { return std::to_string(number); }
+    LoggedFile EntryOf(const LoadedFile& file);
     void Append(const std::string& records);
     void Sync();
     // The old text, copied from the loaded file's descriptor into the run's folder and
@@ -56,14 +61,18 @@ class RunJournal : public SaveLog {
     void CopyOldText(const LoadedFile& file, std::uint64_t number, bool durable);
     void RecordPlaced(std::uint64_t number, int placed);
     [[noreturn]] void Fail() const;
-    void StopRemovingDropped();
+    void StartRemovingDropped();
+    void FinishRemovingDropped();
 
     // A path as the run formed it, made absolute: the log holds no path relative to a
     // directory that a later undo may not share.
     std::string Absolute(const std::string& path) const;
 
-    std::string journal_, id_, folder_, workingDirectory_;
-    skorvane::Fd folderFd_, log_;
+    std::optional<JournalFolder> journal_;
+    std::optional<RunFolder> run_;
+    std::string workingDirectory_;
+    RunLogWriter writer_;
+    skorvane::Fd log_;
     std::uint64_t device_ = 0;
     std::mutex mutex_;  // the run's thread and the batch's worker both log
     // The files of the run by their stamps as loaded: a file saved twice in one run (a name
@@ -72,7 +81,8 @@ class RunJournal : public SaveLog {
     std::map<std::uint64_t, bool> files_;  // number: whether its old text is kept
     std::uint64_t keptBytes_ = 0;
     bool closed_ = false;
-    // Removes the runs dropped before while this one works, until it closes.
+    // Removes the runs dropped before while this one works; none where no thread could be
+    // had, and the removal then waits for a run that finds them beyond the limits.
     std::jthread pruning_;
 };
 

@@ -1,20 +1,61 @@
 #include "core/journal/run_log.h"
 
+#include <sys/random.h>
+
+#include <chrono>
 #include <cstring>
 #include <string_view>
 
 namespace skorvane {
 namespace {
 
-constexpr std::string_view kMagic = "skorvane run log 1\n";
+constexpr std::string_view kMagicV1 = "skorvane run log 1\n";
+constexpr std::string_view kMagic = "skorvane run log 2\n";
 
-enum class Type : std::uint8_t { kStart = 1, kComing, kHidden, kKept, kBegun, kPlaced, kRestored };
+enum class Type : std::uint8_t {
+    kStart = 1,
+    kComing,
+    kHidden,
+    kKept,
+    kBegun,
+    kPlaced,
+    kRestored,
+    kNewKept = 0x81,  // may be skipped: a reader that does not know it only verifies less
+};
+constexpr std::uint8_t kSkippable = 0x80;
 
 // FNV-1a: enough to tell a record cut off or scribbled over from a whole one.
-std::uint32_t Checksum(std::string_view bytes) {
+std::uint32_t ChecksumV1(std::string_view bytes) {
     std::uint32_t h = 2166136261u;
     for (const char c : bytes) h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
     return h;
+}
+
+std::uint64_t Fnv64(std::uint64_t h, std::string_view bytes) {
+    for (const char c : bytes) h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+    return h;
+}
+
+std::string Le64(std::uint64_t v) {
+    std::string bytes(8, '\0');
+    for (int i = 0; i < 8; ++i) bytes[i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+    return bytes;
+}
+
+// The salt, the length and the body under one checksum.
+std::uint64_t Checksum(std::uint64_t salt, std::string_view body) {
+    std::uint64_t h = Fnv64(14695981039346656037ull, Le64(salt));
+    h = Fnv64(h, Le64(body.size()));
+    return Fnv64(h, body);
+}
+
+std::uint64_t NewSalt() {
+    std::uint64_t salt = 0;
+    if (::getrandom(&salt, sizeof salt, GRND_NONBLOCK) != sizeof salt) {
+        salt =
+            static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+    }
+    return salt;
 }
 
 class Out {
@@ -45,8 +86,13 @@ class Out {
             .I64(s.changedNanoseconds);
     }
     // The record: the body's length, the body, its checksum.
-    std::string Done() const {
-        return Out().U64(body_.size()).body_ + body_ + Out().U64(Checksum(body_)).body_;
+    std::string Done(int version, std::uint64_t salt) const {
+        const std::uint64_t sum = version == 1 ? ChecksumV1(body_) : Checksum(salt, body_);
+        return Le64(body_.size()) + body_ + Le64(sum);
+    }
+    Out& Raw(std::string_view bytes) {
+        body_.append(bytes);
+        return *this;
     }
 
   private:
@@ -111,7 +157,8 @@ class In {
 // Applies one record's body; false where it makes no sense.
 bool Apply(RunLog& log, std::string_view body, bool first) {
     In in(body);
-    const auto type = static_cast<Type>(in.U8());
+    const std::uint8_t typeByte = in.U8();
+    const auto type = static_cast<Type>(typeByte);
     if (first != (type == Type::kStart)) return false;
     switch (type) {
         case Type::kStart: {
@@ -133,6 +180,7 @@ bool Apply(RunLog& log, std::string_view body, bool first) {
             if (type == Type::kComing) f.newFile = in.Stamp();
             f.hidden = in.Str();
             if (type == Type::kComing) f.inPlace = in.U8() == 1;
+            if (type == Type::kComing && log.version > 1) f.throughLink = in.U8() == 1;
             if (!in.ok() || !in.AtEnd()) return false;
             if (LoggedFile* known = log.Find(f.number)) {
                 if (type == Type::kComing) *known = f;  // the rename, after a hidden name
@@ -142,19 +190,21 @@ bool Apply(RunLog& log, std::string_view body, bool first) {
             return true;
         }
         case Type::kKept:
+        case Type::kNewKept:
         case Type::kBegun:
         case Type::kPlaced:
         case Type::kRestored: {
             LoggedFile* f = log.Find(in.U64());
             if (!f) return false;
             if (type == Type::kKept) f->oldKept = true;
+            if (type == Type::kNewKept) f->newKept = true;
             if (type == Type::kBegun) f->begun = true;
             if (type == Type::kPlaced) f->placed = in.Stamp();
             if (type == Type::kRestored) f->restored = true;
             return in.ok() && in.AtEnd();
         }
     }
-    return false;
+    return !first && log.version > 1 && (typeByte & kSkippable) != 0;
 }
 
 }  // namespace
@@ -169,61 +219,79 @@ void RunLog::Add(const LoggedFile& file) {
     files.push_back(file);
 }
 
-std::string RunLogWriter::Start(const RunHeader& h) {
-    return std::string(kMagic) + Out(Type::kStart)
-                                     .I64(h.time)
-                                     .Str(h.folder)
-                                     .Str(h.masks)
-                                     .Str(h.search)
-                                     .Str(h.replacement)
-                                     .Str(h.undoOf)
-                                     .Done();
+RunLogWriter::RunLogWriter() : salt_(NewSalt()) {}
+
+std::string RunLogWriter::Start(const RunHeader& h) const {
+    const std::string head =
+        version_ == 1 ? std::string(kMagicV1) : std::string(kMagic) + Le64(salt_);
+    return head + Out(Type::kStart)
+                      .I64(h.time)
+                      .Str(h.folder)
+                      .Str(h.masks)
+                      .Str(h.search)
+                      .Str(h.replacement)
+                      .Str(h.undoOf)
+                      .Done(version_, salt_);
 }
 
-std::string RunLogWriter::Coming(const LoggedFile& f) {
-    return Out(Type::kComing)
-        .U64(f.number)
-        .Str(f.path)
-        .Stamp(f.old)
-        .Stamp(f.newFile)
-        .Str(f.hidden)
-        .U8(f.inPlace ? 1 : 0)
-        .Done();
+std::string RunLogWriter::Coming(const LoggedFile& f) const {
+    Out out(Type::kComing);
+    out.U64(f.number).Str(f.path).Stamp(f.old).Stamp(f.newFile).Str(f.hidden).U8(f.inPlace ? 1 : 0);
+    if (version_ > 1) out.U8(f.throughLink ? 1 : 0);
+    return out.Done(version_, salt_);
 }
 
 std::string RunLogWriter::Hidden(std::uint64_t number, const std::string& path,
-                                 const FileStamp& old, const std::string& hidden) {
-    return Out(Type::kHidden).U64(number).Str(path).Stamp(old).Str(hidden).Done();
+                                 const FileStamp& old, const std::string& hidden) const {
+    return Out(Type::kHidden).U64(number).Str(path).Stamp(old).Str(hidden).Done(version_, salt_);
 }
 
-std::string RunLogWriter::Kept(std::uint64_t number) {
-    return Out(Type::kKept).U64(number).Done();
+std::string RunLogWriter::Kept(std::uint64_t number) const {
+    return Out(Type::kKept).U64(number).Done(version_, salt_);
 }
-std::string RunLogWriter::Begun(std::uint64_t number) {
-    return Out(Type::kBegun).U64(number).Done();
+std::string RunLogWriter::NewKept(std::uint64_t number) const {
+    return Out(Type::kNewKept).U64(number).Done(version_, salt_);
 }
-std::string RunLogWriter::Placed(std::uint64_t number, const FileStamp& placed) {
-    return Out(Type::kPlaced).U64(number).Stamp(placed).Done();
+std::string RunLogWriter::Begun(std::uint64_t number) const {
+    return Out(Type::kBegun).U64(number).Done(version_, salt_);
 }
-std::string RunLogWriter::Restored(std::uint64_t number) {
-    return Out(Type::kRestored).U64(number).Done();
+std::string RunLogWriter::Placed(std::uint64_t number, const FileStamp& placed) const {
+    return Out(Type::kPlaced).U64(number).Stamp(placed).Done(version_, salt_);
+}
+std::string RunLogWriter::Restored(std::uint64_t number) const {
+    return Out(Type::kRestored).U64(number).Done(version_, salt_);
+}
+std::string RunLogWriter::Unknown(std::uint8_t type, const std::string& body) const {
+    return Out(static_cast<Type>(type)).Raw(body).Done(version_, salt_);
 }
 
 std::optional<RunLog> ParseRunLog(std::string_view bytes) {
-    if (!bytes.starts_with(kMagic)) return std::nullopt;
-    In in(bytes.substr(kMagic.size()));
     RunLog log;
+    std::string_view records;
+    if (bytes.starts_with(kMagicV1)) {
+        log.version = 1;
+        records = bytes.substr(kMagicV1.size());
+    } else if (bytes.starts_with(kMagic) && bytes.size() >= kMagic.size() + 8) {
+        In salt(bytes.substr(kMagic.size(), 8));
+        log.salt = salt.U64();
+        records = bytes.substr(kMagic.size() + 8);
+    } else {
+        return std::nullopt;
+    }
+    if (records.empty()) return std::nullopt;
+    In in(records);
     for (bool first = true; !in.AtEnd(); first = false) {
         const std::uint64_t size = in.U64();
         const std::string_view body = in.Take(size);
         const std::uint64_t sum = in.U64();
-        if (!in.ok() || sum != Checksum(body) || !Apply(log, body, first)) {
+        const std::uint64_t expected =
+            log.version == 1 ? ChecksumV1(body) : Checksum(log.salt, body);
+        if (!in.ok() || sum != expected || !Apply(log, body, first)) {
             if (first) return std::nullopt;
             log.damaged = true;
             break;
         }
     }
-    if (bytes.size() == kMagic.size()) return std::nullopt;
     return log;
 }
 

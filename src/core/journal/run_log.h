@@ -3,6 +3,13 @@
 // order, its path, the identity of the old file and of what the run wrote, and how far its
 // save went. Records are appended as the saves go; each is checked on reading, and a log
 // is read up to its first damaged or cut-off record (a crash may cut the last one off).
+//
+// A log is its first line, a salt of 8 bytes, then records: the body's length, the body (a
+// type byte, then its fields), and a checksum of the salt, the length and the body. The
+// salt is the log's own, so that a record of another log (a file copied over, a reused
+// block) never reads as one of this log. A record whose type has the high bit set may be
+// skipped by a version that does not know it; any other unknown type ends the reading there.
+// Logs of the first form (no salt, the checksum over the body alone) are still read.
 
 #include <cstdint>
 #include <optional>
@@ -28,16 +35,20 @@ struct LoggedFile {
     FileStamp newFile;   // the new file before it took the old one's place
     std::string hidden;  // the name the new file had meanwhile, in the file's folder
     bool inPlace = false;
+    bool throughLink = false;         // the path was a symbolic link the save followed
     bool oldKept = false;             // its old text is in the journal
     bool begun = false;               // an in-place write has begun
     std::optional<FileStamp> placed;  // what the run (or the repair) left at the path
     bool restored = false;            // a repair wrote the old text back
+    bool newKept = false;             // an in-place save's new text is in the journal too
 };
 
 struct RunLog {
     RunHeader header;
     std::vector<LoggedFile> files;  // in the order the run met them
     bool damaged = false;           // read up to a damaged record
+    int version = 2;
+    std::uint64_t salt = 0;
     LoggedFile* Find(std::uint64_t number);
     void Add(const LoggedFile& file);
 
@@ -48,14 +59,27 @@ struct RunLog {
 // The bytes of each record, to be appended to the log file in order.
 class RunLogWriter {
   public:
-    static std::string Start(const RunHeader& header);
-    static std::string Coming(const LoggedFile& file);
-    static std::string Hidden(std::uint64_t number, const std::string& path, const FileStamp& old,
-                              const std::string& hidden);
-    static std::string Kept(std::uint64_t number);
-    static std::string Begun(std::uint64_t number);
-    static std::string Placed(std::uint64_t number, const FileStamp& placed);
-    static std::string Restored(std::uint64_t number);
+    // For a new log, with a salt of its own.
+    RunLogWriter();
+    // For more records of a log read before, in its form and with its salt.
+    explicit RunLogWriter(const RunLog& log) : version_(log.version), salt_(log.salt) {}
+
+    // The log's first line, its salt and its first record.
+    std::string Start(const RunHeader& header) const;
+    std::string Coming(const LoggedFile& file) const;
+    std::string Hidden(std::uint64_t number, const std::string& path, const FileStamp& old,
+                       const std::string& hidden) const;
+    std::string Kept(std::uint64_t number) const;
+    std::string NewKept(std::uint64_t number) const;
+    std::string Begun(std::uint64_t number) const;
+    std::string Placed(std::uint64_t number, const FileStamp& placed) const;
+    std::string Restored(std::uint64_t number) const;
+    // A record of a type this version does not know, for tests of what a later one may add.
+    std::string Unknown(std::uint8_t type, const std::string& body) const;
+
+  private:
+    int version_ = 2;
+    std::uint64_t salt_ = 0;
 };
 
 // Nothing where the bytes are no run log at all (another program's file, a header cut off).

@@ -11,6 +11,7 @@
 #include "core/disk/save_batch.h"
 #include "core/disk/save_file.h"
 #include "core/errors.h"
+#include "core/journal/journal_folder.h"
 #include "core/journal/journal_reading.h"
 #include "core/journal/run_journal.h"
 #include "core/paths.h"
@@ -33,31 +34,68 @@ class Folders {
     std::map<std::string, FolderRef> opened_;
 };
 
-// Why the file at `path` is not what the run left there; nothing where it is.
-std::optional<LeftBecause> ChangedSince(FolderEntry entry, const FileStamp& left) {
+// Why the file at the entry is not what the run left there; nothing where it is. A name
+// that was no link when the run saved it is not followed now.
+std::optional<LeftBecause> ChangedSince(FolderEntry& entry, const LoggedFile& saved,
+                                        bool linksKnown) {
     struct stat st {};
-    if (!entry.folder || !FollowLinks(entry) ||
+    if (!entry.folder ||
         ::fstatat(entry.folder->get(), entry.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
         return errno == ENOENT ? LeftBecause::kGoneSince : LeftBecause::kUnreachable;
     }
-    if (!S_ISREG(st.st_mode) || StampOf(st) != left) return LeftBecause::kChangedSince;
+    if (S_ISLNK(st.st_mode)) {
+        if (linksKnown && !saved.throughLink) return LeftBecause::kChangedSince;
+        if (!FollowLinks(entry) ||
+            ::fstatat(entry.folder->get(), entry.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            return errno == ENOENT ? LeftBecause::kGoneSince : LeftBecause::kUnreachable;
+        }
+    }
     return std::nullopt;
 }
 
-// Restores one file; the reason where it is left as it is.
-std::optional<LeftBecause> Restore(const std::string& journal, const std::string& id,
-                                   const ChangedFile& file, Folders& folders, SaveBatch& batch,
-                                   FileOutcome& outcome) {
-    const std::string& path = file.first->path;
-    const FolderEntry entry = folders.EntryOf(path);
-    if (auto why = ChangedSince(entry, *file.last->placed)) return why;
-    const ByteBuffer old = KeptOldText(journal, id, *file.first);
-    LoadedText present = LoadFile(entry, path);
-    if (present.file.Stamp() != *file.last->placed) return LeftBecause::kChangedSince;
-    outcome.bytesRead = present.bytes.size();
-    outcome.bytesWritten = old.size();
-    SaveLoadedFile(std::move(present.file), BytesSource(old.view()), false, batch);
-    return std::nullopt;
+class Undo {
+  public:
+    Undo(const RunFolder& run, const RunLog& log, SaveBatch& batch)
+        : run_(run), linksKnown_(log.version > 1), batch_(batch) {}
+
+    // Restores one file; the reason where it is left as it is.
+    std::optional<LeftBecause> Restore(const ChangedFile& file, FileOutcome& outcome) {
+        const std::string& path = file.first->path;
+        FolderEntry entry = folders_.EntryOf(path);
+        if (auto why = ChangedSince(entry, *file.last, linksKnown_)) return why;
+        const ByteBuffer old = run_.ReadOldText(*file.first);
+        LoadedText present = LoadFile(entry, path);
+        if (present.file.Stamp() != *file.last->placed || present.file.Entry().name != entry.name ||
+            present.file.Entry().folder != entry.folder) {
+            return LeftBecause::kChangedSince;  // another file, or a link put there meanwhile
+        }
+        outcome.bytesRead = present.bytes.size();
+        outcome.bytesWritten = old.size();
+        SaveLoadedFile(std::move(present.file), BytesSource(old.view()), false, batch_);
+        return std::nullopt;
+    }
+
+  private:
+    const RunFolder& run_;
+    bool linksKnown_;
+    SaveBatch& batch_;
+    Folders folders_;
+};
+
+// Each file the undo restored has what an earlier run left on it, with a new stamp: that
+// run learns it, so that undoing one run after another takes each back.
+void TellEarlierRuns(const JournalFolder& journal, const RunLog& undone, const RunJournal& undo) {
+    std::map<FileStamp, FileStamp> readBy;  // what `undone` left: what it had read
+    for (const ChangedFile& f : ChangedFiles(undone)) readBy[*f.last->placed] = f.first->old;
+    const std::optional<RunFolder> run = journal.OpenRun(undo.Id());
+    const std::optional<RunLog> log = run ? run->ReadLog() : std::nullopt;
+    if (!log) return;
+    for (const ChangedFile& f : ChangedFiles(*log)) {
+        const auto before = readBy.find(f.first->old);
+        if (before != readBy.end()) {
+            TellRunThatLeft(journal, before->second, *f.last->placed, undo.Id());
+        }
+    }
 }
 
 }  // namespace
@@ -75,17 +113,25 @@ const char* DescribeInEnglish(LeftBecause why) {
 }
 
 UndoReport UndoRun(const std::string& journal, const std::string& id, RunObserver* observer) {
-    const std::optional<RunLog> log = ReadRunLog(journal, id);
-    if (!log) throw EFOpenError(FormatMessage(kCannotOpen, journal + "/" + id + "/log"));
+    const std::optional<JournalFolder> folder = JournalFolder::Open(journal, false);
+    std::optional<RunFolder> run;
+    if (folder) {
+        for (const std::string& known : folder->Runs()) {
+            if (known == id) run = folder->OpenRun(id);
+        }
+    }
+    const std::optional<RunLog> log = run ? run->ReadLog() : std::nullopt;
+    if (!log) throw EFOpenError(FormatMessage(kNoSuchRun, id));
     RunHeader header = log->header;
     std::swap(header.search, header.replacement);
     header.undoOf = id;
     RunJournal undo(journal, header);
     UndoReport report;
+    if (log->damaged) report.problems.push_back(DamagedRun(*run));
     SaveBatch batch;
     batch.SetLog(&undo);
     const std::vector<ChangedFile> files = ChangedFiles(*log);
-    Folders folders;
+    Undo restore(*run, *log, batch);
     for (std::size_t i = 0; i < files.size(); ++i) {
         if (observer && observer->StopRequested()) {
             report.end = RunEnd::kStopped;
@@ -94,7 +140,7 @@ UndoReport UndoRun(const std::string& journal, const std::string& id, RunObserve
         const std::string& path = files[i].first->path;
         if (observer) observer->FileStarted(i, path);
         FileOutcome outcome;
-        if (const auto why = Restore(journal, id, files[i], folders, batch, outcome)) {
+        if (const auto why = restore.Restore(files[i], outcome)) {
             report.left.emplace_back(path, *why);
         } else {
             report.restored.push_back(path);
@@ -104,7 +150,10 @@ UndoReport UndoRun(const std::string& journal, const std::string& id, RunObserve
     }
     batch.Flush();
     undo.Close();
-    if (undo.Files() > 0) report.undoRun = undo.Id();
+    if (undo.Files() > 0) {
+        report.undoRun = undo.Id();
+        TellEarlierRuns(*folder, *log, undo);
+    }
     return report;
 }
 

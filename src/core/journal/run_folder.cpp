@@ -1,0 +1,123 @@
+#include "core/journal/run_folder.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+
+#include "core/errors.h"
+#include "core/journal/journal_files.h"
+
+namespace skorvane {
+namespace {
+
+using namespace journal_files;
+
+constexpr const char* kLog = "log";
+constexpr const char* kClosed = "closed";
+
+// A closed mark's check: what a torn or scribbled mark fails.
+unsigned long long MarkCheck(unsigned long long bytes) {
+    return (bytes ^ 0x5bd1e9955bd1e995ull) * 0x9E3779B97F4A7C15ull;
+}
+
+}  // namespace
+
+std::optional<RunLog> RunFolder::ReadLog() const {
+    const Fd log = OpenRegular(Descriptor(), kLog, O_RDONLY);
+    if (!log.valid()) return std::nullopt;
+    try {
+        return ParseRunLog(ReadAll(log.get()).view());
+    } catch (const Exception&) {
+        return std::nullopt;
+    }
+}
+
+Fd RunFolder::CreateLog() const {
+    Fd log(::openat(Descriptor(), kLog,
+                    O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0600));
+    return log;
+}
+
+Fd RunFolder::OpenLogForAppend() const {
+    return OpenRegular(Descriptor(), kLog, O_WRONLY | O_APPEND);
+}
+
+void RunFolder::AppendToLog(const std::string& records) const {
+    const Fd log = OpenLogForAppend();
+    if (!log.valid() || !WriteAll(log.get(), records.data(), records.size()) ||
+        ::fdatasync(log.get()) != 0) {
+        throw EFCreateError(FormatMessage(kCannotWriteJournal, path_));
+    }
+}
+
+bool RunFolder::AtWork(Fd* lock) const {
+    Fd log = OpenRegular(Descriptor(), kLog, O_RDONLY);
+    if (!log.valid()) return false;
+    if (::flock(log.get(), LOCK_EX | LOCK_NB) != 0) return errno == EWOULDBLOCK;
+    if (lock) *lock = std::move(log);
+    return false;
+}
+
+ByteBuffer RunFolder::ReadOldText(const LoggedFile& f) const {
+    const std::string name = OldTextName(f.number);
+    const Fd kept = OpenRegular(Descriptor(), name, O_RDONLY);
+    if (!kept.valid()) throw EFOpenError(FormatMessage(kCannotOpen, path_ + "/" + name));
+    ByteBuffer text = ReadAll(kept.get());
+    if (static_cast<std::int64_t>(text.size()) != f.old.size) throw EReadError(kStreamRead);
+    return text;
+}
+
+ByteBuffer RunFolder::ReadNewText(const LoggedFile& f) const {
+    const std::string name = NewTextName(f.number);
+    const Fd kept = OpenRegular(Descriptor(), name, O_RDONLY);
+    if (!kept.valid()) throw EFOpenError(FormatMessage(kCannotOpen, path_ + "/" + name));
+    return ReadAll(kept.get());
+}
+
+Fd RunFolder::CreateText(const std::string& name) const {
+    ::unlinkat(Descriptor(), name.c_str(), 0);
+    return CreateExclusive(Descriptor(), name);
+}
+
+void RunFolder::MarkClosed(std::uint64_t bytes) const {
+    char line[64];
+    const int n =
+        std::snprintf(line, sizeof line, "%llu %llu\n", static_cast<unsigned long long>(bytes),
+                      MarkCheck(static_cast<unsigned long long>(bytes)));
+    const Fd mark = CreateText(kClosed);
+    if (!mark.valid() || !WriteAll(mark.get(), line, static_cast<std::size_t>(n)) ||
+        ::fdatasync(mark.get()) != 0) {
+        return;  // no mark: the run is read once more by the next repair, which is harmless
+    }
+    ::fsync(Descriptor());
+}
+
+std::optional<std::uint64_t> RunFolder::ClosedMark() const {
+    const Fd mark = OpenRegular(Descriptor(), kClosed, O_RDONLY);
+    if (!mark.valid()) return std::nullopt;
+    char line[64] = {};
+    const ssize_t n = ::pread(mark.get(), line, sizeof line - 1, 0);
+    if (n <= 0) return std::nullopt;
+    unsigned long long bytes = 0, check = 0;
+    char end = 0;
+    if (std::sscanf(line, "%llu %llu%c", &bytes, &check, &end) == 3 && end == '\n' &&
+        check == MarkCheck(bytes)) {
+        return bytes;
+    }
+    // The first form of the mark: the bytes alone, on a line of their own.
+    if (std::sscanf(line, "%llu%c", &bytes, &end) == 2 && end == '\n' &&
+        static_cast<std::size_t>(n) == std::to_string(bytes).size() + 1) {
+        return bytes;
+    }
+    return std::nullopt;
+}
+
+std::uint64_t RunFolder::Bytes() const {
+    if (const auto marked = ClosedMark()) return *marked;
+    return BytesOnDisk(Descriptor());
+}
+
+}  // namespace skorvane
