@@ -120,12 +120,7 @@ void UndoLastReplace(QWidget* window) {
 void RepairCutOffRuns() {
     const std::string journal = JournalPath();
     if (journal.empty()) return;
-    RepairReport report;
-    try {
-        report = RepairJournal(journal);
-    } catch (const Exception&) {
-        return;  // not the user's own: a run that would keep a journal there says so
-    }
+    const RepairReport report = RepairJournal(journal);
     QString text;
     if (!report.restored.empty()) {
         text = QStringLiteral(

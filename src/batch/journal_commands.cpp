@@ -88,12 +88,7 @@ int UndoFromJournal(const std::string& journal, const std::string& id) {
 }
 
 void RepairCutOffRuns(const std::string& journal) {
-    RepairReport report;
-    try {
-        report = RepairJournal(journal);
-    } catch (const Exception&) {
-        return;  // not the user's own: nothing in it is repaired
-    }
+    const RepairReport report = RepairJournal(journal);
     for (const std::string& path : report.restored) {
         std::cerr << "mulzo-batch: " << ForTerminal(path)
                   << " was being saved when a run was cut off; it has its old text again\n";

@@ -60,9 +60,9 @@ inline constexpr const char* kTextHoldsNul = "File %s holds a NUL byte";
 inline constexpr const char* kNotInCodePage = "File %s is neither UTF-8 nor in the code page";
 inline constexpr const char* kCannotWriteJournal = "Cannot write the undo journal %s";
 inline constexpr const char* kNoSuchRun = "No run %s in the undo journal";
-// Followed by the owner's name in brackets.
+// Followed by the owner's name.
 inline constexpr const char* kJournalOfOtherUser =
-    "The undo journal folder %s belongs to another user";
+    "The undo journal folder %s belongs to another user: ";
 inline constexpr const char* kJournalOpenToOthers =
     "The undo journal folder %s may be written by other users";
 

@@ -17,6 +17,7 @@
 #include <functional>
 #include <thread>
 
+#include "batch/batch_run.h"
 #include "core/journal/journal_folder.h"
 #include "core/journal/run_log.h"
 #include "core/version.h"
@@ -28,36 +29,6 @@ namespace {
 using testing::ReadFile;
 using testing::TempFolder;
 using testing::WriteFile;
-
-struct Result {
-    int exitCode;
-    std::string stderrText;
-};
-
-std::string Quote(const std::string& s) {
-    std::string q = "'";
-    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
-
-Result RunCommand(const std::string& program, const std::vector<std::string>& args) {
-    std::string command = program;
-    for (const auto& a : args) command += " " + Quote(a);
-    command += " 2>&1";
-    Result result{};
-    FILE* out = ::popen(command.c_str(), "r");
-    std::array<char, 256> buffer{};
-    while (std::size_t n = std::fread(buffer.data(), 1, buffer.size(), out)) {
-        result.stderrText.append(buffer.data(), n);
-    }
-    const int status = ::pclose(out);
-    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return result;
-}
-
-Result RunBatch(const std::vector<std::string>& args) {
-    return RunCommand(MULZO_BATCH, args);
-}
 
 class BatchTest : public ::testing::Test {
   protected:

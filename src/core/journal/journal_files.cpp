@@ -3,10 +3,12 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <new>
 
 #include "core/errors.h"
 
@@ -90,6 +92,25 @@ bool CopyContent(int from, int to) {
 
 std::vector<std::string> Entries(int folder) {
     std::vector<std::string> names;
+    const auto take = [&](const char* name) {
+        if (std::strcmp(name, ".") != 0 && std::strcmp(name, "..") != 0) names.emplace_back(name);
+    };
+#ifdef __linux__
+    // Read from the descriptor itself: no second descriptor is needed, so that a run's folder
+    // can still be removed when the process has no descriptor to spare.
+    if (::lseek(folder, 0, SEEK_SET) != 0) return names;
+    alignas(8) char buffer[1 << 14];
+    for (;;) {
+        const long got = ::syscall(SYS_getdents64, folder, buffer, sizeof buffer);
+        if (got < 0 && errno == ENOMEM) throw std::bad_alloc();
+        if (got <= 0) break;
+        for (long at = 0; at < got;) {
+            const auto* e = reinterpret_cast<const dirent64*>(buffer + at);
+            take(e->d_name);
+            at += e->d_reclen;
+        }
+    }
+#else
     const int copy = ::fcntl(folder, F_DUPFD_CLOEXEC, 0);
     if (copy < 0) return names;
     DIR* dir = ::fdopendir(copy);
@@ -98,19 +119,17 @@ std::vector<std::string> Entries(int folder) {
         return names;
     }
     ::rewinddir(dir);
-    while (const dirent* e = ::readdir(dir)) {
-        if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) {
-            names.emplace_back(e->d_name);
-        }
-    }
+    while (const dirent* e = ::readdir(dir)) take(e->d_name);
     ::closedir(dir);
+#endif
     return names;
 }
 
 bool RemoveTree(int folder, const std::string& name, const std::function<bool()>& stop) {
     const Fd inner = OpenFolder(folder, name);
     if (!inner.valid()) {  // a link, a file: removed as it is, never followed
-        ::unlinkat(folder, name.c_str(), 0);
+        if (::unlinkat(folder, name.c_str(), 0) != 0)
+            ::unlinkat(folder, name.c_str(), AT_REMOVEDIR);
         return true;
     }
     for (const std::string& entry : Entries(inner.get())) {

@@ -40,8 +40,7 @@ void CheckOurs(int fd, const std::string& path, bool mayClose) {
     struct stat st {};
     if (::fstat(fd, &st) != 0) CannotWrite(path);
     if (st.st_uid != ::geteuid()) {
-        throw EFCreateError(FormatMessage(kJournalOfOtherUser, path) + " (" + UserName(st.st_uid) +
-                            ")");
+        throw EFCreateError(FormatMessage(kJournalOfOtherUser, path) + UserName(st.st_uid));
     }
     if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
         throw EFCreateError(FormatMessage(kJournalOpenToOthers, path));
@@ -203,7 +202,10 @@ RunFolder JournalFolder::NewRun() const {
         const std::string id = IdOf(micros);
         if (::mkdirat(Descriptor(), id.c_str(), 0700) == 0) {
             Fd folder = OpenFolder(Descriptor(), id);
-            if (!folder.valid()) CannotWrite(path_ + "/" + id);
+            if (!folder.valid()) {
+                ::unlinkat(Descriptor(), id.c_str(), AT_REMOVEDIR);
+                CannotWrite(path_ + "/" + id);
+            }
             return RunFolder(std::move(folder), id, path_ + "/" + id);
         }
         if (errno != EEXIST || attempt == 100) CannotWrite(path_);
@@ -247,11 +249,10 @@ void JournalFolder::Prune(const std::string& keep) const {
         total += runs.back().bytes;
         ++left;
     }
-    // What was dropped and is not removed yet still takes its place and its bytes.
+    // What was dropped and is not removed yet still takes its bytes.
     for (const std::string& run : Dropped()) {
         const Fd folder = OpenFolder(Descriptor(), run);
         if (folder.valid()) total += BytesOnDisk(folder.get());
-        ++left;
     }
     const std::uint64_t limit = JournalByteLimit(path_);
     for (const Kept& run : runs) {

@@ -25,7 +25,7 @@ std::string JournalPath();
 std::string JournalPathForRun();
 
 // What the journal keeps: the last 20 runs, in at most 2 GB or a tenth of its file system's
-// free space, whichever is less. Runs dropped and not yet removed count too.
+// free space, whichever is less. The bytes of runs dropped and not yet removed count too.
 inline constexpr std::size_t kRunsKept = 20;
 inline constexpr std::uint64_t kJournalBytes = 2ull << 30;
 std::uint64_t JournalByteLimit(const std::string& journal);
@@ -59,7 +59,8 @@ class JournalFolder {
     // until asked to stop.
     void Prune(const std::string& keep) const;
     void RemoveDropped(const std::stop_token& stop) const;
-    // Whether the runs dropped and not yet removed alone are beyond the limits.
+    // Whether the runs dropped and not yet removed are more, or more bytes, than the journal
+    // keeps.
     bool DroppedBeyondLimits() const;
 
   private:

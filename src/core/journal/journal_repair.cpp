@@ -90,14 +90,21 @@ class RunRepair {
             } else if (!f.inPlace) {
                 CompleteRename(f);
             }
-        } catch (const Exception& e) {
-            report_.problems.push_back(run_.Path() + "/" + run_.OldTextName(f.number) + " (" +
-                                       f.path + ") is damaged and was skipped: " + e.Message());
+        } catch (const EReadError& e) {
+            Damaged(f, e);
+        } catch (const EFOpenError& e) {
+            Damaged(f, e);
         }
+        // A write that fails (a full disk, a limit) goes up: the run stays open, and the next
+        // start repairs it again.
     }
     const std::string& Records() const { return records_; }
 
   private:
+    void Damaged(const LoggedFile& f, const Exception& e) {
+        report_.problems.push_back(run_.Path() + "/" + run_.OldTextName(f.number) + " (" + f.path +
+                                   ") is damaged and was skipped: " + e.Message());
+    }
     void Leave(const LoggedFile& f, const char* why) {
         report_.left.push_back(f.path + " was being saved when a run was cut off and " + why +
                                "; it is left as it is, its old text kept in " + run_.Path() + "/" +
@@ -210,7 +217,12 @@ class RunRepair {
 
 RepairReport RepairJournal(const std::string& journal) {
     RepairReport report;
-    const std::optional<JournalFolder> folder = JournalFolder::Open(journal, false);
+    std::optional<JournalFolder> folder;
+    try {
+        folder = JournalFolder::Open(journal, false);
+    } catch (const Exception&) {
+        return report;  // not the user's own: nothing in it is repaired; a run says why
+    }
     if (!folder) return report;
     for (const std::string& id : folder->Runs()) {
         const std::optional<RunFolder> run = folder->OpenRun(id);

@@ -17,8 +17,9 @@ struct RepairReport {
     std::vector<std::string> problems;  // damaged entries, skipped, each named
 };
 
-// Each run is repaired once; runs still at work are left alone. Throws the journal's error
-// where it is not the user's own.
+// Each run is repaired once; runs still at work are left alone, and so is a journal that is
+// not the user's own. Throws the errors of its saves (the run is then repaired again at the
+// next start).
 RepairReport RepairJournal(const std::string& journal);
 
 }  // namespace skorvane

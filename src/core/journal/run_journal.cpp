@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <ctime>
+#include <new>
 #include <system_error>
 
 #include "core/disk/save_file.h"
@@ -46,7 +47,9 @@ RunJournal::RunJournal(const std::string& journal, RunHeader header) {
     } catch (...) {
         // A run folder that never held a log would be read ever after as no run of ours.
         log_ = skorvane::Fd();
-        journal_->RemoveRun(run_->Id());
+        const std::string id = run_->Id();
+        run_.reset();  // its descriptor too: the process may have none to spare
+        journal_->RemoveRun(id);
         throw;
     }
     StartRemovingDropped();
@@ -77,8 +80,13 @@ void RunJournal::Start(RunHeader header) {
 // as long as removing the old files did before there was a journal.
 void RunJournal::StartRemovingDropped() {
     try {
-        pruning_ = std::jthread(
-            [journal = &*journal_](std::stop_token stop) { journal->RemoveDropped(stop); });
+        pruning_ = std::jthread([journal = &*journal_](std::stop_token stop) {
+            try {
+                journal->RemoveDropped(stop);
+            } catch (const std::bad_alloc&) {
+                // What is left waits for a later run.
+            }
+        });
     } catch (const std::system_error&) {
         // No thread to be had: what was dropped waits, within the limits, for a later run.
     }
@@ -236,8 +244,8 @@ void RunJournal::Close() {
     }
     Sync();
     run_->MarkClosed(keptBytes_);
-    journal_->Prune(run_->Id());
     FinishRemovingDropped();
+    journal_->Prune(run_->Id());
 }
 
 }  // namespace skorvane

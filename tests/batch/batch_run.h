@@ -1,0 +1,43 @@
+#pragma once
+// Running mulzo-batch, or another program, as a shell would, and what it said.
+
+#include <sys/wait.h>
+
+#include <array>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace skorvane {
+
+struct Result {
+    int exitCode;
+    std::string stderrText;
+};
+
+inline std::string Quote(const std::string& s) {
+    std::string q = "'";
+    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+inline Result RunCommand(const std::string& program, const std::vector<std::string>& args) {
+    std::string command = program;
+    for (const auto& a : args) command += " " + Quote(a);
+    command += " 2>&1";
+    Result result{};
+    FILE* out = ::popen(command.c_str(), "r");
+    std::array<char, 256> buffer{};
+    while (std::size_t n = std::fread(buffer.data(), 1, buffer.size(), out)) {
+        result.stderrText.append(buffer.data(), n);
+    }
+    const int status = ::pclose(out);
+    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return result;
+}
+
+inline Result RunBatch(const std::vector<std::string>& args) {
+    return RunCommand(MULZO_BATCH, args);
+}
+
+}  // namespace skorvane

@@ -1,0 +1,289 @@
+// The undo journal seen from outside: what another user or a crash may have left in it is
+// outside input, and every command answers it without harm.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "batch/batch_run.h"
+#include "core/disk/loaded_file.h"
+#include "core/journal/run_log.h"
+#include "support/temp_folder.h"
+
+namespace skorvane {
+namespace {
+
+using testing::Exists;
+using testing::ReadFile;
+using testing::TempFolder;
+using testing::WriteFile;
+
+constexpr uid_t kNobody = 65534;
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t end = text.find('\n', at);
+        lines.push_back(text.substr(at, end - at));
+        at = end == std::string::npos ? text.size() : end + 1;
+    }
+    return lines;
+}
+
+FileStamp StampOfPath(const std::string& path) {
+    struct stat st {};
+    EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
+    return StampOf(st);
+}
+
+class JournalSafetyTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ::setenv("XDG_STATE_HOME", state.Path().c_str(), 1);
+        WriteFile(texts / "search", "cat");
+        WriteFile(texts / "replace", "dog");
+    }
+    std::string Runs() const { return state / "skorvane/runs"; }
+    std::vector<std::string> Replace(const std::string& folderPath) const {
+        return {folderPath, "*.txt", texts / "search", texts / "replace"};
+    }
+    // The first word of the newest line of --history: the newest run's id.
+    std::string NewestRun() const {
+        const std::vector<std::string> history = Lines(RunBatch({"--history"}).stderrText);
+        return history.empty() ? "" : history[0].substr(0, history[0].find(' '));
+    }
+    // A run folder as a run cut off during an in-place save of `path` leaves it, its old
+    // text kept as `kept` and its new text as `written`.
+    void PlantCutOffSave(const std::string& run, const std::string& path, const std::string& kept,
+                         const std::string& written) const {
+        ASSERT_EQ(std::system(("mkdir -p " + Quote(run)).c_str()), 0);
+        LoggedFile file;
+        file.number = 1;
+        file.path = path;
+        file.old = StampOfPath(path);
+        file.old.size = static_cast<std::int64_t>(kept.size());
+        file.inPlace = true;
+        WriteFile(run + "/1", kept, 0600);
+        WriteFile(run + "/1.new", written, 0600);
+        const RunLogWriter log;
+        WriteFile(run + "/log",
+                  log.Start({0, "/", "*.txt", "cat", "dog", {}}) + log.Coming(file) + log.Kept(1) +
+                      log.NewKept(1) + log.Begun(1),
+                  0600);
+    }
+    TempFolder folder, texts, state;
+};
+
+// A journal under another user's state folder (root run with that user's HOME) is not
+// used at all: not read, repaired, written nor pruned, and says whose it is.
+TEST_F(JournalSafetyTest, AnotherUsersJournalIsNeverUsed) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to make another user's folder";
+    TempFolder other, mine;
+    const std::string victim = mine / "root-only.txt";
+    WriteFile(victim, "root's own text\n", 0644);
+    // What the other user plants: a save "cut off" whose old text is theirs, aimed at
+    // root's file, consistent in every byte it can check.
+    PlantCutOffSave(other / "skorvane/runs/20260101-000000-000000", victim, "planted\n",
+                    "root's own text\n");
+    ASSERT_EQ(std::system(("chown -R 65534:65534 " + Quote(other.Path())).c_str()), 0);
+    WriteFile(folder / "a.txt", "cat\n");
+    const std::string owned =
+        "The undo journal folder " + other.Path() + " belongs to another user: nobody.\n";
+    const struct {
+        const char* what;
+        std::vector<std::string> args;
+        int exitCode;
+        std::string output;  // empty: not checked
+    } cases[] = {
+        {"the history", {"--history"}, 1, owned},
+        {"an undo", {"--undo"}, 1, owned},
+        {"a run that keeps a journal", Replace(folder.Path()), 1, owned},
+        {"a preview, which needs none",
+         {"--dry-run", folder.Path(), "*.txt", texts / "search", texts / "replace"},
+         0,
+         ""},
+        {"a run that keeps none",
+         {"--no-undo", folder.Path(), "*.txt", texts / "search", texts / "replace"},
+         0,
+         ""},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args{"XDG_STATE_HOME=" + other.Path(), MULZO_BATCH};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const Result r = RunCommand("env", args);
+        EXPECT_EQ(r.exitCode, c.exitCode) << c.what << ": " << r.stderrText;
+        if (!c.output.empty()) EXPECT_EQ(r.stderrText, c.output) << c.what;
+        EXPECT_EQ(ReadFile(victim), "root's own text\n") << c.what;
+    }
+    EXPECT_EQ(ReadFile(folder / "a.txt"), "dog\r\n") << "by the run that keeps no journal";
+    // Our own journal, but open to others' writing: the same.
+    ASSERT_EQ(std::system(("mkdir -p " + Quote(Runs())).c_str()), 0);
+    ::chmod(Runs().c_str(), 0777);
+    WriteFile(folder / "a.txt", "cat\n");
+    EXPECT_EQ(RunBatch(Replace(folder.Path())).stderrText,
+              "The undo journal folder " + Runs() + " may be written by other users.\n");
+    EXPECT_EQ(ReadFile(folder / "a.txt"), "cat\n");
+}
+
+// In a journal of one's own, a name that is a link or a pipe where a file or folder of the
+// journal should be is never followed, opened for reading nor waited on.
+TEST_F(JournalSafetyTest, WhatLiesInTheJournalIsNeverFollowedNorWaitedOn) {
+    WriteFile(folder / "a.txt", "cat\n");
+    ASSERT_EQ(RunBatch(Replace(folder.Path())).exitCode, 0);
+    const std::string run = Runs() + "/" + NewestRun();
+    TempFolder elsewhere;
+    WriteFile(elsewhere / "secret", "secret\n", 0600);
+    ASSERT_EQ(::mkdir((elsewhere / "keep").c_str(), 0700), 0);
+    WriteFile(elsewhere / "keep/file", "kept\n");
+    // The run's kept old text a link to a file the undo must not read.
+    ASSERT_EQ(::unlink((run + "/1").c_str()), 0);
+    ASSERT_EQ(::symlink((elsewhere / "secret").c_str(), (run + "/1").c_str()), 0);
+    // Its closed mark a dangling link: a repair must not make the file it points to.
+    ::unlink((run + "/closed").c_str());
+    ASSERT_EQ(::symlink((elsewhere / "made").c_str(), (run + "/closed").c_str()), 0);
+    // A dropped run that is a link to a folder: removing it removes no file there.
+    ASSERT_EQ(::symlink((elsewhere / "keep").c_str(), (Runs() + "/.dropped-x").c_str()), 0);
+    // And a run whose log is a pipe.
+    ASSERT_EQ(::mkdir((Runs() + "/20000101-000000-000000").c_str(), 0700), 0);
+    ASSERT_EQ(::mkfifo((Runs() + "/20000101-000000-000000/log").c_str(), 0600), 0);
+
+    const Result history = RunCommand("timeout", {"-k", "5", "20", MULZO_BATCH, "--history"});
+    EXPECT_EQ(history.exitCode, 0) << "no wait on the pipe: " << history.stderrText;
+    EXPECT_FALSE(Exists(elsewhere / "made"));
+    const Result undo = RunCommand("timeout", {"-k", "5", "20", MULZO_BATCH, "--undo"});
+    EXPECT_EQ(undo.exitCode, 1) << undo.stderrText;
+    EXPECT_EQ(ReadFile(folder / "a.txt"), "dog\r\n") << "the link's target never read";
+    WriteFile(folder / "b.txt", "cat\n");
+    EXPECT_EQ(RunCommand("timeout", {"-k", "5", "20", MULZO_BATCH, folder.Path(), "*.txt",
+                                     texts / "search", texts / "replace"})
+                  .exitCode,
+              0);
+    EXPECT_EQ(ReadFile(elsewhere / "keep/file"), "kept\n");
+    EXPECT_EQ(ReadFile(elsewhere / "secret"), "secret\n");
+}
+
+// A damaged entry is named and skipped; every other command works; --undo takes only the
+// id of a run in the journal, and a damaged run's undo says so and fails.
+TEST_F(JournalSafetyTest, ADamagedEntryIsToldAndEveryOtherCommandWorks) {
+    WriteFile(folder / "cut.txt", "half\n");
+    const std::string run = Runs() + "/20260101-000000-000000";
+    PlantCutOffSave(run, folder / "cut.txt", "whole old text\n", "half\n");
+    WriteFile(run + "/1", "whole", 0600);  // the kept text shorter than the old file was
+    const Result history = RunBatch({"--history"});
+    EXPECT_EQ(history.exitCode, 0) << history.stderrText;
+    EXPECT_NE(history.stderrText.find(run + "/1 (" + folder / "cut.txt" + ") is damaged"),
+              std::string::npos)
+        << history.stderrText;
+    EXPECT_EQ(ReadFile(folder / "cut.txt"), "half\n");
+    TempFolder work;
+    WriteFile(work / "a.txt", "cat\n");
+    EXPECT_EQ(
+        RunBatch({"--no-undo", work.Path(), "*.txt", texts / "search", texts / "replace"}).exitCode,
+        0);
+    WriteFile(work / "a.txt", "cat\n");
+    ASSERT_EQ(RunBatch(Replace(work.Path())).exitCode, 0);
+    const std::string good = NewestRun();
+    for (const std::string& id : std::vector<std::string>{"..", "/etc", ".", "../runs/" + good}) {
+        const Result r = RunBatch({"--undo", id});
+        EXPECT_EQ(r.exitCode, 1) << id;
+        EXPECT_EQ(r.stderrText, "No run " + id + " in the undo journal.\n") << id;
+    }
+    // A log scribbled over after its first file: the undo restores what it can read, and
+    // fails, naming the damage.
+    WriteFile(work / "b.txt", "cat\n");
+    WriteFile(work / "c.txt", "cat\n");
+    ASSERT_EQ(RunBatch(Replace(work.Path())).exitCode, 0);
+    const std::string damaged = NewestRun();
+    std::string log = ReadFile(Runs() + "/" + damaged + "/log");
+    log[log.size() - 12] ^= 0x20;
+    WriteFile(Runs() + "/" + damaged + "/log", log, 0600);
+    const Result undo = RunBatch({"--undo", damaged});
+    EXPECT_EQ(undo.exitCode, 1);
+    EXPECT_NE(undo.stderrText.find(Runs() + "/" + damaged + " is damaged"), std::string::npos)
+        << undo.stderrText;
+}
+
+// Runs sort as they were made, whatever the time zone each ran in.
+TEST_F(JournalSafetyTest, RunsAreOrderedAsTheyWereMadeWhateverTheTimeZone) {
+    WriteFile(folder / "a.txt", "cat\n");
+    TempFolder later;
+    WriteFile(later / "b.txt", "cat\n");
+    ASSERT_EQ(RunCommand("env", {"TZ=Etc/GMT-14", MULZO_BATCH, folder.Path(), "*.txt",
+                                 texts / "search", texts / "replace"})
+                  .exitCode,
+              0);
+    ASSERT_EQ(RunCommand("env", {"TZ=UTC", MULZO_BATCH, later.Path(), "*.txt", texts / "search",
+                                 texts / "replace"})
+                  .exitCode,
+              0);
+    const std::vector<std::string> history = Lines(RunBatch({"--history"}).stderrText);
+    ASSERT_EQ(history.size(), 2u);
+    EXPECT_NE(history[0].find(later.Path()), std::string::npos) << history[0];
+    EXPECT_EQ(RunBatch({"--undo"}).exitCode, 0);
+    EXPECT_EQ(ReadFile(later / "b.txt"), "cat\n") << "the newest run undone";
+    EXPECT_EQ(ReadFile(folder / "a.txt"), "dog\r\n");
+}
+
+// Undo after undo takes back one run after the other, on the files both changed; and a
+// name that was no link when the run saved it and is one now is left.
+TEST_F(JournalSafetyTest, UndoesTakeBackRunAfterRunAndNeverWriteThroughANewLink) {
+    WriteFile(folder / "a.txt", "cat\n");
+    WriteFile(texts / "search2", "dog");
+    WriteFile(texts / "replace2", "cow");
+    ASSERT_EQ(RunBatch(Replace(folder.Path())).exitCode, 0);
+    const std::string first = NewestRun();
+    ASSERT_EQ(RunBatch({folder.Path(), "*.txt", texts / "search2", texts / "replace2"}).exitCode,
+              0);
+    ASSERT_EQ(ReadFile(folder / "a.txt"), "cow\r\n");
+    EXPECT_EQ(RunBatch({"--undo"}).exitCode, 0);
+    EXPECT_EQ(ReadFile(folder / "a.txt"), "dog\r\n");
+    const Result undoFirst = RunBatch({"--undo", first});
+    EXPECT_EQ(undoFirst.exitCode, 0) << undoFirst.stderrText;
+    EXPECT_EQ(ReadFile(folder / "a.txt"), "cat\n");
+
+    // The folder moved away and a link to the same file put at the old name.
+    TempFolder tree;
+    ASSERT_EQ(::mkdir((tree / "d").c_str(), 0755), 0);
+    WriteFile(tree / "d/a.txt", "cat\n");
+    WriteFile(tree / "target.txt", "cat\n");
+    ASSERT_EQ(::symlink("target.txt", (tree / "link.txt").c_str()), 0);
+    ASSERT_EQ(RunBatch({tree / "d", "*.txt", texts / "search", texts / "replace"}).exitCode, 0);
+    const std::string moved = NewestRun();
+    ASSERT_EQ(RunBatch({tree.Path(), "link.txt", texts / "search", texts / "replace"}).exitCode, 0);
+    ASSERT_EQ(ReadFile(tree / "target.txt"), "dog\r\n");
+    EXPECT_EQ(RunBatch({"--undo"}).exitCode, 0) << "a link at run time is followed by its undo";
+    EXPECT_EQ(ReadFile(tree / "target.txt"), "cat\n");
+    ASSERT_EQ(::rename((tree / "d").c_str(), (tree / "d2").c_str()), 0);
+    ASSERT_EQ(::mkdir((tree / "d").c_str(), 0755), 0);
+    ASSERT_EQ(::symlink("../d2/a.txt", (tree / "d/a.txt").c_str()), 0);
+    const Result undo = RunBatch({"--undo", moved});
+    EXPECT_EQ(undo.exitCode, 1);
+    EXPECT_EQ(undo.stderrText, "mulzo-batch: restored 0 files; left 1 as they are:\n  " +
+                                   tree / "d/a.txt" + ": changed since\n");
+    EXPECT_EQ(ReadFile(tree / "d2/a.txt"), "dog\r\n");
+}
+
+// A journal that cannot start its run (too few descriptors) stops the run and leaves no
+// folder behind that would read as no run of ours.
+TEST_F(JournalSafetyTest, AJournalThatCannotStartLeavesNothingBehind) {
+    for (int descriptors = 4; descriptors <= 12; ++descriptors) {
+        SCOPED_TRACE("descriptors " + std::to_string(descriptors));
+        WriteFile(folder / "a.txt", "cat\n");
+        const Result r = RunCommand(
+            "sh", {"-c", "ulimit -n " + std::to_string(descriptors) + "; exec \"$0\" \"$@\"",
+                   MULZO_BATCH, folder.Path(), "*.txt", texts / "search", texts / "replace"});
+        // Descriptors this process holds (a test runner's) count too: too few to load at all.
+        if (r.exitCode == 127 && r.stderrText.find("loading shared") != std::string::npos) continue;
+        EXPECT_TRUE(r.exitCode == 0 || r.exitCode == 1) << r.exitCode << ": " << r.stderrText;
+        if (r.exitCode == 1) EXPECT_EQ(ReadFile(folder / "a.txt"), "cat\n");
+        const Result history = RunBatch({"--history"});
+        EXPECT_EQ(history.stderrText.find("no run of this program"), std::string::npos)
+            << history.stderrText;
+    }
+}
+
+}  // namespace
+}  // namespace skorvane

@@ -1,0 +1,107 @@
+// The run log's bytes: what reads as whole, what as damaged from where, and the first
+// form still read; the closed mark.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+
+#include "core/journal/journal_folder.h"
+#include "core/journal/run_log.h"
+#include "support/temp_folder.h"
+
+namespace skorvane {
+namespace {
+
+std::string Le64(std::uint64_t v) {
+    std::string bytes(8, '\0');
+    for (int i = 0; i < 8; ++i) bytes[i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+    return bytes;
+}
+
+// A record of the log's first form, made by hand: length, body, FNV-1a (32 bits) of the body.
+std::string FirstFormRecord(const std::string& body) {
+    std::uint32_t h = 2166136261u;
+    for (const char c : body) h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
+    return Le64(body.size()) + body + Le64(h);
+}
+
+TEST(RunLogTest, ReadsWholeRecordsSkipsWhatALaterVersionMayAddAndStopsAtDamage) {
+    LoggedFile a, b;
+    a.number = 1;
+    a.path = "/w/a.txt";
+    a.old.inode = 11;
+    b.number = 2;
+    b.path = "/w/b.txt";
+    b.old.inode = 12;
+    const RunLogWriter log, other;
+    FileStamp placed;
+    placed.inode = 21;
+    const std::string start = log.Start({5, "/w", "*.txt", "cat", "dog", {}});
+    const std::string first = log.Coming(a) + log.Kept(1) + log.Placed(1, placed);
+    const std::string second = log.Coming(b) + log.Kept(2);
+    const struct {
+        const char* what;
+        std::string bytes;
+        std::size_t files;  // read before the end or the damage
+        bool damaged;
+    } cases[] = {
+        {"a whole log", start + first + second, 2, false},
+        {"a record a later version may add, skipped",
+         start + log.Unknown(0x90, "later") + first + second, 2, false},
+        {"a record type this version must know", start + first + log.Unknown(0x10, "?") + second, 1,
+         true},
+        {"a record of another log", start + first + other.Coming(b) + second, 1, true},
+        {"the last record cut off", start + first + second.substr(0, second.size() - 3), 2, true},
+        {"a length changed", start + first + "\x7f" + second.substr(1), 1, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::optional<RunLog> read = ParseRunLog(c.bytes);
+        ASSERT_TRUE(read.has_value());
+        EXPECT_EQ(read->header.search, "cat");
+        EXPECT_EQ(read->header.time, 5);
+        EXPECT_EQ(read->files.size(), c.files);
+        EXPECT_EQ(read->damaged, c.damaged);
+        ASSERT_GE(read->files.size(), 1u);
+        EXPECT_EQ(read->files[0].path, "/w/a.txt");
+        EXPECT_EQ(read->files[0].placed, placed);
+    }
+    EXPECT_FALSE(ParseRunLog(other.Start({}).substr(0, 20)).has_value()) << "no first record";
+    EXPECT_FALSE(ParseRunLog("not a log of ours\n").has_value());
+}
+
+TEST(RunLogTest, ALogOfTheFirstFormIsStillRead) {
+    std::string start(1, '\x01');
+    start += Le64(7);  // time
+    for (const std::string field : {"/w", "*.txt", "cat", "dog", ""})
+        start += Le64(field.size()) + field;
+    std::string kept(1, '\x04');
+    const std::string bytes = "skorvane run log 1\n" + FirstFormRecord(start);
+    const std::optional<RunLog> read = ParseRunLog(bytes);
+    ASSERT_TRUE(read.has_value());
+    EXPECT_EQ(read->version, 1);
+    EXPECT_EQ(read->header.folder, "/w");
+    EXPECT_EQ(read->header.replacement, "dog");
+    EXPECT_FALSE(read->damaged);
+    EXPECT_FALSE(ParseRunLog("skorvane run log 1\n" + FirstFormRecord(start + "x")).has_value());
+}
+
+TEST(RunLogTest, AClosedMarkCountsOnlyWhenWhole) {
+    testing::TempFolder state;
+    const auto journal = JournalFolder::Open(state / "runs", true);
+    const RunFolder run = journal->NewRun();
+    EXPECT_FALSE(run.Closed());
+    run.MarkClosed(4096);
+    EXPECT_EQ(run.ClosedMark(), 4096u);
+    const std::string mark = testing::ReadFile(run.Path() + "/closed");
+    testing::WriteFile(run.Path() + "/closed", mark.substr(0, mark.size() - 2));
+    EXPECT_FALSE(run.Closed()) << "torn";
+    testing::WriteFile(run.Path() + "/closed", "4096 1\n");
+    EXPECT_FALSE(run.Closed()) << "scribbled";
+    testing::WriteFile(run.Path() + "/closed", "4096\n");
+    EXPECT_EQ(run.ClosedMark(), 4096u) << "the first form";
+}
+
+}  // namespace
+}  // namespace skorvane
