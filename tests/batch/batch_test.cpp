@@ -658,7 +658,8 @@ TEST_F(BatchTest, APreviewWritesNothingAndShowsWhatTheRunWrites) {
 }
 
 // A name that JSON cannot hold as it is: quotes and control bytes escaped, stray bytes as the
-// code points of the same numbers, UTF-8 as it is.
+// code points of the same numbers, UTF-8 as it is, except the line and paragraph separators,
+// at which line-oriented readers split a line.
 TEST_F(BatchTest, JsonHoldsAnyName) {
     const std::string name = "q\"\xff\nя.txt";
     WriteFile(folder / name, "begin\nend\n");
@@ -667,6 +668,41 @@ TEST_F(BatchTest, JsonHoldsAnyName) {
     EXPECT_EQ(json.stderrText,
               "{\"file\":\"q\\\"\\u00ff\\u000aя.txt\",\"replacements\":1}\n"
               "{\"files\":1,\"replacements\":1,\"skipped\":0}\n");
+    const bool python = std::system("python3 --version >/dev/null 2>&1") == 0;
+    const struct {
+        const char* what;
+        std::string name;
+        std::string escaped;
+    } cases[] = {
+        {"a line separator", "l\u2028s.txt", "l\\u2028s.txt"},
+        {"a paragraph separator", "p\u2029s.txt", "p\\u2029s.txt"},
+        {"both beside their neighbours U+2027 and U+202A", "\u2027\u2028\u2029\u202a.txt",
+         "\u2027\\u2028\\u2029\u202a.txt"},
+    };
+    // Split into lines at every Unicode line break, as some readers of lines do (Python's
+    // splitlines; JavaScript before ES2019 in its strings), each line is one object for an
+    // independent parser, the first naming the file.
+    const std::string check =
+        "import json, sys\n"
+        "lines = sys.stdin.buffer.read().decode('utf-8').splitlines()\n"
+        "objects = [json.loads(line) for line in lines]\n"
+        "sys.stdout.buffer.write(objects[0]['file'].encode('utf-8'))\n";
+    for (const auto& c : cases) {
+        TempFolder files;
+        WriteFile(files / c.name, "begin\nend\n");
+        const std::string command = std::string(MULZO_BATCH) + " --json " + Quote(files.Path()) +
+                                    " '*.txt' " + Quote(texts / "search") + " " +
+                                    Quote(texts / "replace");
+        const Result output = RunCommand("sh", {"-c", command});
+        EXPECT_EQ(output.stderrText, "{\"file\":\"" + c.escaped +
+                                         "\",\"replacements\":1}\n"
+                                         "{\"files\":1,\"replacements\":1,\"skipped\":0}\n")
+            << c.what;
+        if (!python) continue;
+        const Result parsed = RunCommand("sh", {"-c", command + " | python3 -c " + Quote(check)});
+        EXPECT_EQ(parsed.exitCode, 0) << c.what << ": " << parsed.stderrText;
+        EXPECT_EQ(parsed.stderrText, c.name) << c.what;
+    }
 }
 
 TEST_F(BatchTest, WrongUsageExitsWithTwo) {
