@@ -474,6 +474,41 @@ TEST_F(BatchTest, AListOfFilesIsTakenInItsOrderEachOnceFilteredByTheMasks) {
     }
 }
 
+// A file under two names in the list: the preview counts it once, and the run replaces in
+// it once, not a second time in what the first name wrote.
+TEST_F(BatchTest, AFileUnderTwoNamesIsPreviewedOnceAndReplacedOnce) {
+    WriteFile(texts / "foo", "foo");
+    WriteFile(texts / "foofoo", "foofoo");
+    const struct {
+        const char* what;
+        std::string list;
+        std::function<int(const std::string& folder)> link;
+    } cases[] = {
+        {"a hard link", "a.txt\nb.txt\n",
+         [](const std::string& f) {
+             return ::link((f + "/a.txt").c_str(), (f + "/b.txt").c_str());
+         }},
+        {"a symbolic link", "a.txt\nb.txt\n",
+         [](const std::string& f) { return ::symlink("a.txt", (f + "/b.txt").c_str()); }},
+        {"./a.txt beside a.txt", "a.txt\n./a.txt\n", [](const std::string&) { return 0; }},
+    };
+    for (const auto& c : cases) {
+        TempFolder files;
+        WriteFile(files / "a.txt", "foo\n");
+        ASSERT_EQ(c.link(files.Path()), 0) << c.what;
+        const std::vector<std::string> run = {
+            "--files-from", "-", files.Path(), "*", texts / "foo", texts / "foofoo"};
+        std::vector<std::string> dryRun = run;
+        dryRun.insert(dryRun.begin(), "--dry-run");
+        EXPECT_EQ(RunBatchWithInput(c.list, dryRun).stderrText,
+                  "a.txt: 1\n1 file would change, 1 replacement; 0 left as they are\n")
+            << c.what;
+        const Result r = RunBatchWithInput(c.list, run);
+        EXPECT_EQ(r.exitCode, 0) << c.what << ": " << r.stderrText;
+        EXPECT_EQ(ReadFile(files / "a.txt"), "foofoo\r\n") << c.what;
+    }
+}
+
 // A whole tree: hidden entries, what git ignores and .git left out, links to folders not
 // followed, a limit on the depth.
 TEST_F(BatchTest, RecursiveTakesTheTreeAsAUserOfSuchToolsExpects) {
