@@ -15,6 +15,9 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <optional>
+#include <random>
+#include <set>
 #include <thread>
 
 #include "core/journal/journal_folder.h"
@@ -553,6 +556,150 @@ TEST_F(BatchTest, RecursiveTakesTheTreeAsAUserOfSuchToolsExpects) {
     }
 }
 
+// Lines of stdout and stderr together.
+std::vector<std::string> LinesOf(const std::string& text) {
+    std::vector<std::string> lines;
+    for (std::size_t start = 0; start < text.size();) {
+        const std::size_t end = text.find('\n', start);
+        lines.push_back(text.substr(start, end - start));
+        start = end == std::string::npos ? text.size() : end + 1;
+    }
+    return lines;
+}
+
+// A random small work tree for git to judge: folders, files, ignore rules at several
+// levels (patterns, negations, folder patterns), info/exclude, a global excludes file,
+// files tracked although ignored, and maybe a repository of its own inside.
+class RandomWorkTree {
+  public:
+    RandomWorkTree(const std::string& top, const std::string& home, unsigned seed)
+        : top_(top), home_(home), random_(seed) {}
+
+    void Make() {
+        MakeRepository("", {"a", "a/b", "a/b/c", "build", "d", "d/out"});
+        if (Chance(2)) MakeRepository("d/inner", {"build", "e"});
+        WriteRules(home_ + "/.config/git/ignore", Chance(2) ? 2 : 0);
+    }
+
+  private:
+    void MakeRepository(const std::string& at, const std::vector<std::string>& folders) {
+        const std::string root = at.empty() ? top_ : top_ + "/" + at;
+        ::mkdir(root.c_str(), 0755);
+        ASSERT_EQ(std::system(("git init -q " + Quote(root)).c_str()), 0);
+        std::vector<std::string> files;
+        std::vector<std::string> all = {""};
+        all.insert(all.end(), folders.begin(), folders.end());
+        for (const std::string& folder : all) {
+            const std::string path = folder.empty() ? root : root + "/" + folder;
+            ::mkdir(path.c_str(), 0755);
+            for (const char* name : {"x.txt", "keep.txt", "y.log", "z.md", "n1", ".h.txt"}) {
+                if (!Chance(2)) continue;
+                WriteFile(path + "/" + name, "x\n");
+                files.push_back(folder.empty() ? name : folder + "/" + name);
+            }
+            if (Chance(2)) WriteRules(path + "/.gitignore", 1 + Pick(3));
+        }
+        WriteRules(root + "/.git/info/exclude", Chance(2) ? 1 + Pick(2) : 0);
+        for (const std::string& file : files) {
+            if (Pick(5) != 0) continue;
+            ASSERT_EQ(std::system(("git -C " + Quote(root) + " add -f -- " + Quote(file)).c_str()),
+                      0);
+        }
+    }
+    // `lines` rules and a comment, so that every file holds the search text.
+    void WriteRules(const std::string& path, int lines) {
+        static const char* const kRules[] = {
+            "*.txt",  "!keep.txt", "*.log", "!*.log", "build/", "out",  "/x.txt", "b/",
+            "!b/",    "a/b/*.md",  "**/c/", "n*",     "!x.txt", "*.md", "!z.md",  "c",
+            "!a/b/c", "inner/",    "e/",    "!n1",    "*",      "!*/",  ".h.txt", "!.h.txt",
+        };
+        std::string text;
+        for (int i = 0; i < lines; ++i) text += std::string(kRules[Pick(std::size(kRules))]) + "\n";
+        if (lines > 0) WriteFile(path, text + "# x\n");
+    }
+    bool Chance(int in) { return Pick(in) == 0; }
+    std::size_t Pick(std::size_t n) { return random_() % n; }
+
+    std::string top_, home_;
+    std::mt19937 random_;
+};
+
+// What git lists in the work tree at `folder` (tracked, and untracked but not ignored), as
+// paths relative to it, and in a repository found inside (listed as "inner/") what git
+// there lists.
+std::set<std::string> WhatGitLists(const std::string& folder, const std::string& prefix = "") {
+    const Result listed = RunCommand(
+        "git", {"-C", folder, "ls-files", "-z", "--cached", "--others", "--exclude-standard"});
+    EXPECT_EQ(listed.exitCode, 0) << listed.stderrText;
+    std::set<std::string> files;
+    for (std::size_t start = 0; start < listed.stderrText.size();) {
+        const std::size_t end = listed.stderrText.find('\0', start);
+        const std::string name = listed.stderrText.substr(start, end - start);
+        start = end + 1;
+        if (name.ends_with('/')) {
+            files.merge(WhatGitLists(folder + "/" + name, prefix + name));
+        } else {
+            files.insert(prefix + name);
+        }
+    }
+    return files;
+}
+
+// What a dry run names as files that would change, each file holding the search text.
+std::set<std::string> WhatADryRunNames(const std::string& output) {
+    std::set<std::string> files;
+    for (const std::string& line : LinesOf(output)) {
+        const std::size_t colon = line.rfind(": ");
+        if (colon != std::string::npos && line.find(" would change, ") == std::string::npos) {
+            files.insert(line.substr(0, colon));
+        }
+    }
+    return files;
+}
+
+// --recursive --hidden takes exactly the files git lists, hidden ones (.gitignore) too,
+// over a few dozen random work trees; with the tree's own top or a folder inside as FOLDER.
+TEST_F(BatchTest, RecursiveTakesWhatGitListsInRandomWorkTrees) {
+    if (std::system("git --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "no git command";
+    const TempFolder home;
+    const std::array<const char*, 3> environment = {"HOME", "XDG_CONFIG_HOME",
+                                                    "GIT_CONFIG_NOSYSTEM"};
+    std::array<std::optional<std::string>, 3> before;
+    for (std::size_t i = 0; i < environment.size(); ++i) {
+        if (const char* value = std::getenv(environment[i])) before[i] = value;
+    }
+    ::setenv("HOME", home.Path().c_str(), 1);
+    ::setenv("XDG_CONFIG_HOME", (home / ".config").c_str(), 1);
+    ::setenv("GIT_CONFIG_NOSYSTEM", "1", 1);
+    ::mkdir((home / ".config").c_str(), 0755);
+    ::mkdir((home / ".config/git").c_str(), 0755);
+    WriteFile(texts / "x", "x");
+    WriteFile(texts / "y", "y");
+    for (unsigned seed = 1; seed <= 36; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        TempFolder tree;
+        ::unlink((home / ".config/git/ignore").c_str());
+        RandomWorkTree(tree.Path(), home.Path(), seed).Make();
+        const std::string top = seed % 4 == 0 ? tree / "a" : tree.Path();
+        const Result r =
+            RunBatch({"--recursive", "--hidden", "--dry-run", top, "*", texts / "x", texts / "y"});
+        EXPECT_EQ(r.exitCode, 0) << r.stderrText;
+        EXPECT_EQ(WhatADryRunNames(r.stderrText), WhatGitLists(top))
+            << RunCommand("sh", {"-c", "cd " + Quote(tree.Path()) +
+                                           " && find . -name .gitignore -o -name exclude -o "
+                                           "-name ignore | xargs grep -H . ; grep -rH . " +
+                                           Quote(home / ".config/git")})
+                   .stderrText;
+    }
+    for (std::size_t i = 0; i < environment.size(); ++i) {
+        if (before[i]) {
+            ::setenv(environment[i], before[i]->c_str(), 1);
+        } else {
+            ::unsetenv(environment[i]);
+        }
+    }
+}
+
 // Keeping each file's breaks, git sees only the lines a run replaced.
 TEST_F(BatchTest, KeptLineBreaksChangeOnlyTheReplacedLinesAsGitSeesThem) {
     if (std::system("git --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "no git command";
@@ -570,17 +717,6 @@ TEST_F(BatchTest, KeptLineBreaksChangeOnlyTheReplacedLinesAsGitSeesThem) {
     EXPECT_EQ(ReadFile(folder / "crlf.txt"), "one\r\nBEGIN-END\r\n");
     const Result diff = RunCommand("git", {"-C", top, "diff", "--numstat"});
     EXPECT_EQ(diff.stderrText, "1\t2\tcrlf.txt\n1\t2\tlf.txt\n");
-}
-
-// Lines of stdout and stderr together.
-std::vector<std::string> LinesOf(const std::string& text) {
-    std::vector<std::string> lines;
-    for (std::size_t start = 0; start < text.size();) {
-        const std::size_t end = text.find('\n', start);
-        lines.push_back(text.substr(start, end - start));
-        start = end == std::string::npos ? text.size() : end + 1;
-    }
-    return lines;
 }
 
 TEST_F(BatchTest, UndoTakesARunBackAndHistoryListsTheRuns) {
