@@ -567,6 +567,34 @@ std::vector<std::string> LinesOf(const std::string& text) {
     return lines;
 }
 
+// A home of the test's own for git (its global excludes in .config/git/ignore) and no
+// system configuration, while it lives.
+struct GitHome {
+    GitHome() {
+        for (std::size_t i = 0; i < kNames.size(); ++i) {
+            if (const char* value = std::getenv(kNames[i])) before[i] = value;
+        }
+        ::setenv("HOME", folder.Path().c_str(), 1);
+        ::setenv("XDG_CONFIG_HOME", (folder / ".config").c_str(), 1);
+        ::setenv("GIT_CONFIG_NOSYSTEM", "1", 1);
+        ::mkdir((folder / ".config").c_str(), 0755);
+        ::mkdir((folder / ".config/git").c_str(), 0755);
+    }
+    ~GitHome() {
+        for (std::size_t i = 0; i < kNames.size(); ++i) {
+            if (before[i]) {
+                ::setenv(kNames[i], before[i]->c_str(), 1);
+            } else {
+                ::unsetenv(kNames[i]);
+            }
+        }
+    }
+    static constexpr std::array<const char*, 3> kNames = {"HOME", "XDG_CONFIG_HOME",
+                                                          "GIT_CONFIG_NOSYSTEM"};
+    std::array<std::optional<std::string>, 3> before;
+    TempFolder folder;
+};
+
 // A random small work tree for git to judge: folders, files, ignore rules at several
 // levels (patterns, negations, folder patterns), info/exclude, a global excludes file,
 // files tracked although ignored, and maybe a repository of its own inside.
@@ -661,25 +689,14 @@ std::set<std::string> WhatADryRunNames(const std::string& output) {
 // over a few dozen random work trees; with the tree's own top or a folder inside as FOLDER.
 TEST_F(BatchTest, RecursiveTakesWhatGitListsInRandomWorkTrees) {
     if (std::system("git --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "no git command";
-    const TempFolder home;
-    const std::array<const char*, 3> environment = {"HOME", "XDG_CONFIG_HOME",
-                                                    "GIT_CONFIG_NOSYSTEM"};
-    std::array<std::optional<std::string>, 3> before;
-    for (std::size_t i = 0; i < environment.size(); ++i) {
-        if (const char* value = std::getenv(environment[i])) before[i] = value;
-    }
-    ::setenv("HOME", home.Path().c_str(), 1);
-    ::setenv("XDG_CONFIG_HOME", (home / ".config").c_str(), 1);
-    ::setenv("GIT_CONFIG_NOSYSTEM", "1", 1);
-    ::mkdir((home / ".config").c_str(), 0755);
-    ::mkdir((home / ".config/git").c_str(), 0755);
+    const GitHome home;
     WriteFile(texts / "x", "x");
     WriteFile(texts / "y", "y");
     for (unsigned seed = 1; seed <= 36; ++seed) {
         SCOPED_TRACE("seed " + std::to_string(seed));
         TempFolder tree;
-        ::unlink((home / ".config/git/ignore").c_str());
-        RandomWorkTree(tree.Path(), home.Path(), seed).Make();
+        ::unlink((home.folder / ".config/git/ignore").c_str());
+        RandomWorkTree(tree.Path(), home.folder.Path(), seed).Make();
         const std::string top = seed % 4 == 0 ? tree / "a" : tree.Path();
         const Result r =
             RunBatch({"--recursive", "--hidden", "--dry-run", top, "*", texts / "x", texts / "y"});
@@ -688,15 +705,58 @@ TEST_F(BatchTest, RecursiveTakesWhatGitListsInRandomWorkTrees) {
             << RunCommand("sh", {"-c", "cd " + Quote(tree.Path()) +
                                            " && find . -name .gitignore -o -name exclude -o "
                                            "-name ignore | xargs grep -H . ; grep -rH . " +
-                                           Quote(home / ".config/git")})
+                                           Quote(home.folder / ".config/git")})
                    .stderrText;
     }
-    for (std::size_t i = 0; i < environment.size(); ++i) {
-        if (before[i]) {
-            ::setenv(environment[i], before[i]->c_str(), 1);
-        } else {
-            ::unsetenv(environment[i]);
-        }
+}
+
+// Where git's rules meet: each row's tree made by shell commands, the files git lists
+// (hidden ones left out) written out by hand.
+TEST_F(BatchTest, RecursiveTakesWhatGitListsWhereItsRulesMeet) {
+    if (std::system("git --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "no git command";
+    const GitHome home;
+    const struct {
+        const char* what;
+        std::string commands;  // in the tree, a git work tree
+        std::set<std::string> listed;
+    } cases[] = {
+        {"a tracked file is never ignored",
+         "echo '*.log' >.gitignore && echo x >a.log && echo x >b.log && git add -f a.log",
+         {"a.log"}},
+        {"a tracked file in an ignored folder",
+         "echo build/ >.gitignore && mkdir build && echo x >build/e.txt && echo x >build/f.txt "
+         "&& git add -f build/e.txt",
+         {"build/e.txt"}},
+        {"a deeper .gitignore negates",
+         "echo '*.txt' >.gitignore && mkdir sub && echo '!keep.txt' >sub/.gitignore && "
+         "echo x >a.txt && echo x >sub/keep.txt && echo x >sub/x.txt",
+         {"sub/keep.txt"}},
+        {".gitignore negates info/exclude",
+         "echo '*.txt' >.git/info/exclude && echo '!a.txt' >.gitignore && echo x >a.txt && "
+         "echo x >b.txt",
+         {"a.txt"}},
+        {"info/exclude negates the global excludes",
+         "echo '*.txt' >\"$XDG_CONFIG_HOME/git/ignore\" && echo '!a.txt' >.git/info/exclude && "
+         "echo x >a.txt && echo x >b.txt",
+         {"a.txt"}},
+        {"a repository inside has its own rules for its own files",
+         "echo '*.txt' >.gitignore && git init -q inner && echo '*.md' >inner/.gitignore && "
+         "echo x >c.txt && echo x >c.md && echo x >inner/a.txt && echo x >inner/b.md",
+         {"c.md", "inner/a.txt"}},
+    };
+    WriteFile(texts / "x", "x");
+    WriteFile(texts / "y", "y");
+    for (const auto& c : cases) {
+        TempFolder tree;
+        ::unlink((home.folder / ".config/git/ignore").c_str());
+        ASSERT_EQ(
+            std::system(("cd " + Quote(tree.Path()) + " && git init -q && " + c.commands).c_str()),
+            0)
+            << c.what;
+        const Result r =
+            RunBatch({"--recursive", "--dry-run", tree.Path(), "*", texts / "x", texts / "y"});
+        EXPECT_EQ(r.exitCode, 0) << r.stderrText;
+        EXPECT_EQ(WhatADryRunNames(r.stderrText), c.listed) << c.what;
     }
 }
 
