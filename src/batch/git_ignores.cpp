@@ -1,21 +1,63 @@
 #include "batch/git_ignores.h"
 
 #include <git2.h>
+#include <sys/stat.h>
 
 #include <filesystem>
+
+#include "batch/git_ls_files.h"
 
 namespace skorvane::batch {
 
 GitIgnores::GitIgnores(const std::string& top) {
+    listedByGit_ = TakeGitListing(top, "");
+    if (!listedByGit_) OpenWithLibgit2(top);
+}
+
+GitIgnores::~GitIgnores() {
+    if (repository_) {
+        git_repository_free(repository_);
+        git_libgit2_shutdown();
+    }
+}
+
+// Takes what git lists in `folder` (at `prefix` below the top); a repository inside, which
+// git lists as a folder (untracked) or as one entry (a submodule), with what git there
+// lists. False where git cannot list `folder`.
+bool GitIgnores::TakeGitListing(const std::string& folder, const std::string& prefix) {
+    const auto paths = GitLsFiles(folder);
+    if (!paths) return false;
+    for (const std::string& path : *paths) {
+        const std::string name = path.ends_with('/') ? path.substr(0, path.size() - 1) : path;
+        struct stat st {};
+        if (!path.ends_with('/') &&
+            (::lstat((folder + "/" + name).c_str(), &st) != 0 || !S_ISDIR(st.st_mode))) {
+            files_.insert(prefix + path);
+            AddFoldersOnTheWay(prefix + path);
+        } else if (TakeGitListing(folder + "/" + name, prefix + name + "/")) {
+            AddFoldersOnTheWay(prefix + name + "/");
+        }
+    }
+    return true;
+}
+
+void GitIgnores::AddFoldersOnTheWay(const std::string& path) {
+    for (std::size_t slash = path.find('/'); slash != std::string::npos;
+         slash = path.find('/', slash + 1)) {
+        folders_.insert(path.substr(0, slash + 1));
+    }
+}
+
+void GitIgnores::OpenWithLibgit2(const std::string& top) {
     git_libgit2_init();
     if (git_repository_open_ext(&repository_, top.c_str(), 0, nullptr) != 0) {
         repository_ = nullptr;
-        return;
     }
-    const char* workdir = git_repository_workdir(repository_);
-    if (!workdir) {  // a bare repository: no work tree to ignore in
-        git_repository_free(repository_);
+    const char* workdir = repository_ ? git_repository_workdir(repository_) : nullptr;
+    if (!workdir) {  // no repository, or a bare one: no work tree to ignore in
+        if (repository_) git_repository_free(repository_);
         repository_ = nullptr;
+        git_libgit2_shutdown();
         return;
     }
     std::error_code error;
@@ -25,12 +67,10 @@ GitIgnores::GitIgnores(const std::string& top) {
     if (!inside.empty() && inside != ".") prefix_ = inside + "/";
 }
 
-GitIgnores::~GitIgnores() {
-    if (repository_) git_repository_free(repository_);
-    git_libgit2_shutdown();
-}
-
 bool GitIgnores::Ignored(const std::string& relative) const {
+    if (listedByGit_) {
+        return relative.ends_with('/') ? !folders_.contains(relative) : !files_.contains(relative);
+    }
     if (!repository_) return false;
     int ignored = 0;
     return git_ignore_path_is_ignored(&ignored, repository_, (prefix_ + relative).c_str()) == 0 &&

@@ -70,6 +70,14 @@ class PreviewPrinter : public RunObserver {
     RunObserver& progress_;
 };
 
+// U+2028 and U+2029 are valid in a JSON string, but readers that split lines at every
+// Unicode break (JavaScript before ES2019, many log tools) would cut the object there.
+std::string EscapedLineSeparator(std::string_view sequence) {
+    if (sequence == "\u2028") return "\\u2028";
+    if (sequence == "\u2029") return "\\u2029";
+    return std::string(sequence);
+}
+
 }  // namespace
 
 std::string JsonString(const std::string& bytes) {
@@ -83,7 +91,7 @@ std::string JsonString(const std::string& bytes) {
             }
         }
         if (sequence > 0) {
-            json.append(bytes, i, sequence);
+            json += EscapedLineSeparator(std::string_view(bytes).substr(i, sequence));
             i += sequence;
             continue;
         }

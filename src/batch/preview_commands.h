@@ -19,8 +19,9 @@ int PrintPreview(const std::string& folder, const std::vector<std::string>& name
                  const EncodedBlocks& blocks, TMemoStrings& work, RunOptions options,
                  PreviewForm form, RunObserver& progress);
 
-// A text as a JSON string: quoted, with what JSON must escape escaped, and every byte that
-// is no part of valid UTF-8 as the code point of the same number.
+// A text as a JSON string: quoted, with what JSON must escape escaped, the line and
+// paragraph separators U+2028 and U+2029 too, and every byte that is no part of valid UTF-8
+// as the code point of the same number.
 std::string JsonString(const std::string& bytes);
 
 }  // namespace skorvane::batch

@@ -15,6 +15,9 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <optional>
+#include <random>
+#include <set>
 #include <thread>
 
 #include "batch/batch_run.h"
@@ -446,6 +449,41 @@ TEST_F(BatchTest, AListOfFilesIsTakenInItsOrderEachOnceFilteredByTheMasks) {
     }
 }
 
+// A file under two names in the list: the preview counts it once, and the run replaces in
+// it once, not a second time in what the first name wrote.
+TEST_F(BatchTest, AFileUnderTwoNamesIsPreviewedOnceAndReplacedOnce) {
+    WriteFile(texts / "foo", "foo");
+    WriteFile(texts / "foofoo", "foofoo");
+    const struct {
+        const char* what;
+        std::string list;
+        std::function<int(const std::string& folder)> link;
+    } cases[] = {
+        {"a hard link", "a.txt\nb.txt\n",
+         [](const std::string& f) {
+             return ::link((f + "/a.txt").c_str(), (f + "/b.txt").c_str());
+         }},
+        {"a symbolic link", "a.txt\nb.txt\n",
+         [](const std::string& f) { return ::symlink("a.txt", (f + "/b.txt").c_str()); }},
+        {"./a.txt beside a.txt", "a.txt\n./a.txt\n", [](const std::string&) { return 0; }},
+    };
+    for (const auto& c : cases) {
+        TempFolder files;
+        WriteFile(files / "a.txt", "foo\n");
+        ASSERT_EQ(c.link(files.Path()), 0) << c.what;
+        const std::vector<std::string> run = {
+            "--files-from", "-", files.Path(), "*", texts / "foo", texts / "foofoo"};
+        std::vector<std::string> dryRun = run;
+        dryRun.insert(dryRun.begin(), "--dry-run");
+        EXPECT_EQ(RunBatchWithInput(c.list, dryRun).stderrText,
+                  "a.txt: 1\n1 file would change, 1 replacement; 0 left as they are\n")
+            << c.what;
+        const Result r = RunBatchWithInput(c.list, run);
+        EXPECT_EQ(r.exitCode, 0) << c.what << ": " << r.stderrText;
+        EXPECT_EQ(ReadFile(files / "a.txt"), "foofoo\r\n") << c.what;
+    }
+}
+
 // A whole tree: hidden entries, what git ignores and .git left out, links to folders not
 // followed, a limit on the depth.
 TEST_F(BatchTest, RecursiveTakesTheTreeAsAUserOfSuchToolsExpects) {
@@ -490,6 +528,210 @@ TEST_F(BatchTest, RecursiveTakesTheTreeAsAUserOfSuchToolsExpects) {
     }
 }
 
+// Lines of stdout and stderr together.
+std::vector<std::string> LinesOf(const std::string& text) {
+    std::vector<std::string> lines;
+    for (std::size_t start = 0; start < text.size();) {
+        const std::size_t end = text.find('\n', start);
+        lines.push_back(text.substr(start, end - start));
+        start = end == std::string::npos ? text.size() : end + 1;
+    }
+    return lines;
+}
+
+// A home of the test's own for git (its global excludes in .config/git/ignore) and no
+// system configuration, while it lives.
+struct GitHome {
+    GitHome() {
+        for (std::size_t i = 0; i < kNames.size(); ++i) {
+            if (const char* value = std::getenv(kNames[i])) before[i] = value;
+        }
+        ::setenv("HOME", folder.Path().c_str(), 1);
+        ::setenv("XDG_CONFIG_HOME", (folder / ".config").c_str(), 1);
+        ::setenv("GIT_CONFIG_NOSYSTEM", "1", 1);
+        ::mkdir((folder / ".config").c_str(), 0755);
+        ::mkdir((folder / ".config/git").c_str(), 0755);
+    }
+    ~GitHome() {
+        for (std::size_t i = 0; i < kNames.size(); ++i) {
+            if (before[i]) {
+                ::setenv(kNames[i], before[i]->c_str(), 1);
+            } else {
+                ::unsetenv(kNames[i]);
+            }
+        }
+    }
+    static constexpr std::array<const char*, 3> kNames = {"HOME", "XDG_CONFIG_HOME",
+                                                          "GIT_CONFIG_NOSYSTEM"};
+    std::array<std::optional<std::string>, 3> before;
+    TempFolder folder;
+};
+
+// A random small work tree for git to judge: folders, files, ignore rules at several
+// levels (patterns, negations, folder patterns), info/exclude, a global excludes file,
+// files tracked although ignored, and maybe a repository of its own inside.
+class RandomWorkTree {
+  public:
+    RandomWorkTree(const std::string& top, const std::string& home, unsigned seed)
+        : top_(top), home_(home), random_(seed) {}
+
+    void Make() {
+        MakeRepository("", {"a", "a/b", "a/b/c", "build", "d", "d/out"});
+        if (Chance(2)) MakeRepository("d/inner", {"build", "e"});
+        WriteRules(home_ + "/.config/git/ignore", Chance(2) ? 2 : 0);
+    }
+
+  private:
+    void MakeRepository(const std::string& at, const std::vector<std::string>& folders) {
+        const std::string root = at.empty() ? top_ : top_ + "/" + at;
+        ::mkdir(root.c_str(), 0755);
+        ASSERT_EQ(std::system(("git init -q " + Quote(root)).c_str()), 0);
+        std::vector<std::string> files;
+        std::vector<std::string> all = {""};
+        all.insert(all.end(), folders.begin(), folders.end());
+        for (const std::string& folder : all) {
+            const std::string path = folder.empty() ? root : root + "/" + folder;
+            ::mkdir(path.c_str(), 0755);
+            for (const char* name : {"x.txt", "keep.txt", "y.log", "z.md", "n1", ".h.txt"}) {
+                if (!Chance(2)) continue;
+                WriteFile(path + "/" + name, "x\n");
+                files.push_back(folder.empty() ? name : folder + "/" + name);
+            }
+            if (Chance(2)) WriteRules(path + "/.gitignore", 1 + Pick(3));
+        }
+        WriteRules(root + "/.git/info/exclude", Chance(2) ? 1 + Pick(2) : 0);
+        for (const std::string& file : files) {
+            if (Pick(5) != 0) continue;
+            ASSERT_EQ(std::system(("git -C " + Quote(root) + " add -f -- " + Quote(file)).c_str()),
+                      0);
+        }
+    }
+    // `lines` rules and a comment, so that every file holds the search text.
+    void WriteRules(const std::string& path, int lines) {
+        static const char* const kRules[] = {
+            "*.txt",  "!keep.txt", "*.log", "!*.log", "build/", "out",  "/x.txt", "b/",
+            "!b/",    "a/b/*.md",  "**/c/", "n*",     "!x.txt", "*.md", "!z.md",  "c",
+            "!a/b/c", "inner/",    "e/",    "!n1",    "*",      "!*/",  ".h.txt", "!.h.txt",
+        };
+        std::string text;
+        for (int i = 0; i < lines; ++i) text += std::string(kRules[Pick(std::size(kRules))]) + "\n";
+        if (lines > 0) WriteFile(path, text + "# x\n");
+    }
+    bool Chance(int in) { return Pick(in) == 0; }
+    std::size_t Pick(std::size_t n) { return random_() % n; }
+
+    std::string top_, home_;
+    std::mt19937 random_;
+};
+
+// What git lists in the work tree at `folder` (tracked, and untracked but not ignored), as
+// paths relative to it, and in a repository found inside (listed as "inner/") what git
+// there lists.
+std::set<std::string> WhatGitLists(const std::string& folder, const std::string& prefix = "") {
+    const Result listed = RunCommand(
+        "git", {"-C", folder, "ls-files", "-z", "--cached", "--others", "--exclude-standard"});
+    EXPECT_EQ(listed.exitCode, 0) << listed.stderrText;
+    std::set<std::string> files;
+    for (std::size_t start = 0; start < listed.stderrText.size();) {
+        const std::size_t end = listed.stderrText.find('\0', start);
+        const std::string name = listed.stderrText.substr(start, end - start);
+        start = end + 1;
+        if (name.ends_with('/')) {
+            files.merge(WhatGitLists(folder + "/" + name, prefix + name));
+        } else {
+            files.insert(prefix + name);
+        }
+    }
+    return files;
+}
+
+// What a dry run names as files that would change, each file holding the search text.
+std::set<std::string> WhatADryRunNames(const std::string& output) {
+    std::set<std::string> files;
+    for (const std::string& line : LinesOf(output)) {
+        const std::size_t colon = line.rfind(": ");
+        if (colon != std::string::npos && line.find(" would change, ") == std::string::npos) {
+            files.insert(line.substr(0, colon));
+        }
+    }
+    return files;
+}
+
+// --recursive --hidden takes exactly the files git lists, hidden ones (.gitignore) too,
+// over a few dozen random work trees; with the tree's own top or a folder inside as FOLDER.
+TEST_F(BatchTest, RecursiveTakesWhatGitListsInRandomWorkTrees) {
+    if (std::system("git --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "no git command";
+    const GitHome home;
+    WriteFile(texts / "x", "x");
+    WriteFile(texts / "y", "y");
+    for (unsigned seed = 1; seed <= 36; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        TempFolder tree;
+        ::unlink((home.folder / ".config/git/ignore").c_str());
+        RandomWorkTree(tree.Path(), home.folder.Path(), seed).Make();
+        const std::string top = seed % 4 == 0 ? tree / "a" : tree.Path();
+        const Result r =
+            RunBatch({"--recursive", "--hidden", "--dry-run", top, "*", texts / "x", texts / "y"});
+        EXPECT_EQ(r.exitCode, 0) << r.stderrText;
+        EXPECT_EQ(WhatADryRunNames(r.stderrText), WhatGitLists(top))
+            << RunCommand("sh", {"-c", "cd " + Quote(tree.Path()) +
+                                           " && find . -name .gitignore -o -name exclude -o "
+                                           "-name ignore | xargs grep -H . ; grep -rH . " +
+                                           Quote(home.folder / ".config/git")})
+                   .stderrText;
+    }
+}
+
+// Where git's rules meet: each row's tree made by shell commands, the files git lists
+// (hidden ones left out) written out by hand.
+TEST_F(BatchTest, RecursiveTakesWhatGitListsWhereItsRulesMeet) {
+    if (std::system("git --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "no git command";
+    const GitHome home;
+    const struct {
+        const char* what;
+        std::string commands;  // in the tree, a git work tree
+        std::set<std::string> listed;
+    } cases[] = {
+        {"a tracked file is never ignored",
+         "echo '*.log' >.gitignore && echo x >a.log && echo x >b.log && git add -f a.log",
+         {"a.log"}},
+        {"a tracked file in an ignored folder",
+         "echo build/ >.gitignore && mkdir build && echo x >build/e.txt && echo x >build/f.txt "
+         "&& git add -f build/e.txt",
+         {"build/e.txt"}},
+        {"a deeper .gitignore negates",
+         "echo '*.txt' >.gitignore && mkdir sub && echo '!keep.txt' >sub/.gitignore && "
+         "echo x >a.txt && echo x >sub/keep.txt && echo x >sub/x.txt",
+         {"sub/keep.txt"}},
+        {".gitignore negates info/exclude",
+         "echo '*.txt' >.git/info/exclude && echo '!a.txt' >.gitignore && echo x >a.txt && "
+         "echo x >b.txt",
+         {"a.txt"}},
+        {"info/exclude negates the global excludes",
+         "echo '*.txt' >\"$XDG_CONFIG_HOME/git/ignore\" && echo '!a.txt' >.git/info/exclude && "
+         "echo x >a.txt && echo x >b.txt",
+         {"a.txt"}},
+        {"a repository inside has its own rules for its own files",
+         "echo '*.txt' >.gitignore && git init -q inner && echo '*.md' >inner/.gitignore && "
+         "echo x >c.txt && echo x >c.md && echo x >inner/a.txt && echo x >inner/b.md",
+         {"c.md", "inner/a.txt"}},
+    };
+    WriteFile(texts / "x", "x");
+    WriteFile(texts / "y", "y");
+    for (const auto& c : cases) {
+        TempFolder tree;
+        ::unlink((home.folder / ".config/git/ignore").c_str());
+        ASSERT_EQ(
+            std::system(("cd " + Quote(tree.Path()) + " && git init -q && " + c.commands).c_str()),
+            0)
+            << c.what;
+        const Result r =
+            RunBatch({"--recursive", "--dry-run", tree.Path(), "*", texts / "x", texts / "y"});
+        EXPECT_EQ(r.exitCode, 0) << r.stderrText;
+        EXPECT_EQ(WhatADryRunNames(r.stderrText), c.listed) << c.what;
+    }
+}
+
 // Keeping each file's breaks, git sees only the lines a run replaced.
 TEST_F(BatchTest, KeptLineBreaksChangeOnlyTheReplacedLinesAsGitSeesThem) {
     if (std::system("git --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "no git command";
@@ -507,17 +749,6 @@ TEST_F(BatchTest, KeptLineBreaksChangeOnlyTheReplacedLinesAsGitSeesThem) {
     EXPECT_EQ(ReadFile(folder / "crlf.txt"), "one\r\nBEGIN-END\r\n");
     const Result diff = RunCommand("git", {"-C", top, "diff", "--numstat"});
     EXPECT_EQ(diff.stderrText, "1\t2\tcrlf.txt\n1\t2\tlf.txt\n");
-}
-
-// Lines of stdout and stderr together.
-std::vector<std::string> LinesOf(const std::string& text) {
-    std::vector<std::string> lines;
-    for (std::size_t start = 0; start < text.size();) {
-        const std::size_t end = text.find('\n', start);
-        lines.push_back(text.substr(start, end - start));
-        start = end == std::string::npos ? text.size() : end + 1;
-    }
-    return lines;
 }
 
 TEST_F(BatchTest, UndoTakesARunBackAndHistoryListsTheRuns) {
@@ -630,7 +861,8 @@ TEST_F(BatchTest, APreviewWritesNothingAndShowsWhatTheRunWrites) {
 }
 
 // A name that JSON cannot hold as it is: quotes and control bytes escaped, stray bytes as the
-// code points of the same numbers, UTF-8 as it is.
+// code points of the same numbers, UTF-8 as it is, except the line and paragraph separators,
+// at which line-oriented readers split a line.
 TEST_F(BatchTest, JsonHoldsAnyName) {
     const std::string name = "q\"\xff\nя.txt";
     WriteFile(folder / name, "begin\nend\n");
@@ -639,6 +871,41 @@ TEST_F(BatchTest, JsonHoldsAnyName) {
     EXPECT_EQ(json.stderrText,
               "{\"file\":\"q\\\"\\u00ff\\u000aя.txt\",\"replacements\":1}\n"
               "{\"files\":1,\"replacements\":1,\"skipped\":0}\n");
+    const bool python = std::system("python3 --version >/dev/null 2>&1") == 0;
+    const struct {
+        const char* what;
+        std::string name;
+        std::string escaped;
+    } cases[] = {
+        {"a line separator", "l\u2028s.txt", "l\\u2028s.txt"},
+        {"a paragraph separator", "p\u2029s.txt", "p\\u2029s.txt"},
+        {"both beside their neighbours U+2027 and U+202A", "\u2027\u2028\u2029\u202a.txt",
+         "\u2027\\u2028\\u2029\u202a.txt"},
+    };
+    // Split into lines at every Unicode line break, as some readers of lines do (Python's
+    // splitlines; JavaScript before ES2019 in its strings), each line is one object for an
+    // independent parser, the first naming the file.
+    const std::string check =
+        "import json, sys\n"
+        "lines = sys.stdin.buffer.read().decode('utf-8').splitlines()\n"
+        "objects = [json.loads(line) for line in lines]\n"
+        "sys.stdout.buffer.write(objects[0]['file'].encode('utf-8'))\n";
+    for (const auto& c : cases) {
+        TempFolder files;
+        WriteFile(files / c.name, "begin\nend\n");
+        const std::string command = std::string(MULZO_BATCH) + " --json " + Quote(files.Path()) +
+                                    " '*.txt' " + Quote(texts / "search") + " " +
+                                    Quote(texts / "replace");
+        const Result output = RunCommand("sh", {"-c", command});
+        EXPECT_EQ(output.stderrText, "{\"file\":\"" + c.escaped +
+                                         "\",\"replacements\":1}\n"
+                                         "{\"files\":1,\"replacements\":1,\"skipped\":0}\n")
+            << c.what;
+        if (!python) continue;
+        const Result parsed = RunCommand("sh", {"-c", command + " | python3 -c " + Quote(check)});
+        EXPECT_EQ(parsed.exitCode, 0) << c.what << ": " << parsed.stderrText;
+        EXPECT_EQ(parsed.stderrText, c.name) << c.what;
+    }
 }
 
 TEST_F(BatchTest, WrongUsageExitsWithTwo) {

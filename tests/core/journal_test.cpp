@@ -143,7 +143,7 @@ TEST_F(JournalTest, AnInPlaceSaveIsUndoneInPlaceAndAnUndoCanBeUndone) {
 TEST_F(JournalTest, ANameListedTwiceIsUndoneToItsTextBeforeTheRun) {
     WriteFile(folder / "a.txt", "cat cat\n");
     const std::string id = Run({"a.txt", "a.txt"}, "cat", "dog");
-    ASSERT_EQ(ReadFile(folder / "a.txt"), "dog dog\r\n");
+    ASSERT_EQ(ReadFile(folder / "a.txt"), "dog cat\r\n") << "the file is taken once";
     EXPECT_EQ(UndoRun(journal, id).restored.size(), 1u);
     EXPECT_EQ(ReadFile(folder / "a.txt"), "cat cat\n");
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <algorithm>
 
 #include "core/disk/dir_listing.h"
 #include "core/errors.h"
@@ -127,19 +128,50 @@ TEST_F(ReplaceRunTest, EveryListedFileIsRewrittenInListOrder) {
     EXPECT_EQ(work.Text(), "dog\r\n") << "the working text holds the last file";
 }
 
-TEST_F(ReplaceRunTest, ANameListedTwiceIsProcessedTwice) {
-    WriteFile(folder / "a.txt", "x\n");
-    Run({"a.txt", "a.txt"}, "x", "xx");
-    EXPECT_EQ(ReadFile(folder / "a.txt"), "xxx\r\n");
-}
-
-TEST_F(ReplaceRunTest, TwoNamesOfOneFileSeeEachOthersText) {
-    WriteFile(folder / "a.txt", "x\n");
-    ASSERT_EQ(::symlink("a.txt", (folder / "link.txt").c_str()), 0);
-    ASSERT_EQ(::link((folder / "a.txt").c_str(), (folder / "hard.txt").c_str()), 0);
-    Run({"a.txt", "link.txt"}, "x", "xx");
-    EXPECT_EQ(ReadFile(folder / "a.txt"), "xxx\r\n");
-    EXPECT_EQ(ReadFile(folder / "hard.txt"), "xxx\r\n");
+// A second pass over a file would replace in what the first one wrote ("x" -> "xx" gave
+// "xxx"); the list names files, the run works on each once.
+TEST_F(ReplaceRunTest, AFileUnderTwoNamesIsReplacedOnce) {
+    const struct {
+        const char* what;
+        std::vector<std::string> names;
+        std::size_t changed;
+    } cases[] = {
+        {"a name listed twice", {"a.txt", "a.txt"}, 1},
+        {"a hard link", {"a.txt", "hard.txt"}, 1},
+        {"a hard link first", {"hard.txt", "a.txt"}, 1},
+        {"a symbolic link", {"a.txt", "link.txt"}, 1},
+        {"a symbolic link first", {"link.txt", "a.txt"}, 1},
+        {"./a.txt beside a.txt", {"a.txt", "./a.txt"}, 1},
+        {"a path through a folder", {"sub/../a.txt", "a.txt"}, 1},
+        // The in-place save of the linked b.txt finishes the batch first: a.txt's new file
+        // is in its place before its link is met.
+        {"a symbolic link met once the new file took its place", {"a.txt", "b.txt", "link.txt"}, 2},
+    };
+    for (const auto& c : cases) {
+        TempFolder files;
+        WriteFile(files / "a.txt", "x\n");
+        WriteFile(files / "b.txt", "x\n");
+        ::mkdir((files / "sub").c_str(), 0755);
+        // Only where it is listed: a.txt with a second link is saved in place, else renamed.
+        const bool hardLink = std::ranges::count(c.names, "hard.txt") > 0;
+        if (hardLink) {
+            ASSERT_EQ(::link((files / "a.txt").c_str(), (files / "hard.txt").c_str()), 0);
+        }
+        ASSERT_EQ(::symlink("a.txt", (files / "link.txt").c_str()), 0);
+        ASSERT_EQ(::link((files / "b.txt").c_str(), (files / "b-too.txt").c_str()), 0);
+        TMemoStrings searchBox, replacementBox;
+        searchBox.SetText("x");
+        replacementBox.SetText("xx");
+        const RunResult result = RunReplace(files.Path(), c.names, searchBox, replacementBox, work);
+        EXPECT_EQ(ReadFile(files / "a.txt"), "xx\r\n") << c.what;
+        if (hardLink) {
+            EXPECT_EQ(ReadFile(files / "hard.txt"), "xx\r\n") << c.what;
+        }
+        EXPECT_EQ(ReadFile(files / "b.txt"), c.changed == 2 ? "xx\r\n" : "x\n") << c.what;
+        EXPECT_EQ(result.counts.changed, c.changed) << c.what;
+        EXPECT_EQ(result.counts.replaced, c.changed) << c.what;
+        EXPECT_EQ(result.counts.unchanged, c.names.size() - c.changed) << c.what;
+    }
 }
 
 TEST_F(ReplaceRunTest, ManyFilesAllGetTheirTextAndNoTemporaryFileStays) {

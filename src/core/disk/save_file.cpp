@@ -12,6 +12,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <optional>
 #include <vector>
 
 #include "core/disk/file_lease.h"
@@ -144,26 +145,28 @@ NewFile WriteNewFile(const LoadedFile& file, const TextSource& text, SaveBatch& 
     }
 }
 
-// Gives the new file the old one's owner, mode and attributes and hands it to the batch.
-// Returns false, having touched nothing, where no new file could be made or the owner or
-// mode could not be kept: the caller then writes in place.
-bool ReplaceByRename(LoadedFile& file, const TextSource& text, SaveBatch& batch) {
+// Gives the new file the old one's owner, mode and attributes and hands it to the batch;
+// the new file's identity. Nothing, having touched nothing, where no new file could be made
+// or the owner or mode could not be kept: the caller then writes in place.
+std::optional<FileIdentity> ReplaceByRename(LoadedFile& file, const TextSource& text,
+                                            SaveBatch& batch) {
     NewFile content = WriteNewFile(file, text, batch);
-    if (!content.valid()) return false;
+    struct stat written {};
+    if (!content.valid() || ::fstat(content.fd(), &written) != 0) return std::nullopt;
     const struct stat& st = file.Status();
     WriteAccess& access = batch.Access();
     const bool chown = st.st_uid != access.NewFileOwner() || st.st_gid != access.NewFileGroup(file);
-    if (chown && ::fchown(content.fd(), st.st_uid, st.st_gid) != 0) return false;
+    if (chown && ::fchown(content.fd(), st.st_uid, st.st_gid) != 0) return std::nullopt;
     // A change of owner clears the set-ID bits; a mode that the umask cut needs setting.
     if ((chown || access.NewFileMode(st.st_mode & 0777) != (st.st_mode & 07777)) &&
         ::fchmod(content.fd(), st.st_mode & 07777) != 0) {
-        return false;
+        return std::nullopt;
     }
     CopyExtendedAttributes(file.ReadFd(), content.fd());
     CopyInodeFlags(file.ReadFd(), content.fd());
     if (text.Size() >= kEarlyWriteBack) StartWriteBack(content.fd());
     batch.Add(std::move(file), std::move(content));
-    return true;
+    return StampOf(written).Identity();
 }
 
 // Reserves the space a longer text needs, so that a full disk is found before any byte is
@@ -260,16 +263,21 @@ void CreateNewFile(const FolderEntry& entry, const std::string& path, const Text
 
 }  // namespace
 
-void SaveLoadedFile(LoadedFile file, const TextSource& text, bool unchanged, SaveBatch& batch) {
+FileIdentity SaveLoadedFile(LoadedFile file, const TextSource& text, bool unchanged,
+                            SaveBatch& batch) {
     if (!batch.Access().MayWrite(file)) throw CannotCreate(file.Path());
-    if (unchanged) return;  // writing would only undo what others did since
+    const FileIdentity loaded = file.Stamp().Identity();
+    if (unchanged) return loaded;  // writing would only undo what others did since
     // The batch checks before each rename that the file is still the one loaded.
-    if (batch.Access().RenameKeepsFile(file) && ReplaceByRename(file, text, batch)) return;
+    if (batch.Access().RenameKeepsFile(file)) {
+        if (const auto renamed = ReplaceByRename(file, text, batch)) return *renamed;
+    }
     // The files before this one take their new text first: should one of them turn out to
     // have been changed by another program, this one must stay untouched.
     batch.Flush();
     if (!file.StillAsLoaded()) throw CannotCreate(file.Path());
     OverwriteInPlace(file, text, batch.Log());
+    return loaded;
 }
 
 void SaveToPath(const std::string& path, const TextSource& text, SaveBatch& batch) {

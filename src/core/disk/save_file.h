@@ -39,8 +39,10 @@ class BytesSource : public TextSource {
 // text is what was read, so nothing is written. Throws EFCreateError ("Cannot create file
 // %s") when the file may not be written or is no longer the file that was loaded,
 // EWriteError ("Stream write error") when writing fails; in both cases the file keeps its
-// content.
-void SaveLoadedFile(LoadedFile file, const TextSource& text, bool unchanged, SaveBatch& batch);
+// content. Returns the identity of the file that holds the text once the save is done: the
+// loaded file's where it is kept or written in place, else the new file's.
+FileIdentity SaveLoadedFile(LoadedFile file, const TextSource& text, bool unchanged,
+                            SaveBatch& batch);
 
 // Writes `text` over whatever the path names now, creating the file where none is.
 void SaveToPath(const std::string& path, const TextSource& text, SaveBatch& batch);

@@ -135,18 +135,17 @@ ByteBuffer BytesToSave(const TMemoStrings& lines) {
     });
 }
 
-std::optional<std::size_t> SaveLines(const TMemoStrings& lines, LoadedLines loaded,
-                                     SaveBatch& batch) {
+SavedLines SaveLines(const TMemoStrings& lines, LoadedLines loaded, SaveBatch& batch) {
     const KeptBreaks* kept = lines.Breaks();
     const bool unchanged = Unchanged(lines, loaded);
     const bool asItStands = WrittenAsItStands(lines);
     if (unchanged || asItStands) {
-        SaveLoadedFile(std::move(loaded.file), LinesText(lines), unchanged, batch);
-        return unchanged ? std::nullopt : std::optional(lines.TextSize());
+        const FileIdentity file =
+            SaveLoadedFile(std::move(loaded.file), LinesText(lines), unchanged, batch);
+        return {unchanged ? std::nullopt : std::optional(lines.TextSize()), file};
     }
     const ByteBuffer text = WithinMemory([&] { return WithKeptBreaks(lines, *kept); });
-    SaveLoadedFile(std::move(loaded.file), BytesSource(text), false, batch);
-    return text.size();
+    return {text.size(), SaveLoadedFile(std::move(loaded.file), BytesSource(text), false, batch)};
 }
 
 void SaveLinesToPath(const TMemoStrings& lines, const std::string& path) {

@@ -30,10 +30,14 @@ std::optional<LoadedLines> LoadLinesFromFile(TMemoStrings& lines, const std::str
 // Writes the list's whole text over the loaded file: exactly as it stands, or where the list
 // keeps the file's breaks, with each CR LF as the break it stands for and the last line
 // ending as the file's did. The new content may wait in the batch until it is flushed. The
-// number of bytes written; nothing where the file already holds these bytes (or, keeping
-// its breaks, the same lines) and nothing was written. Throws EFCreateError, EWriteError.
-std::optional<std::size_t> SaveLines(const TMemoStrings& lines, LoadedLines loaded,
-                                     SaveBatch& batch);
+// number of bytes written, nothing where the file already holds these bytes (or, keeping
+// its breaks, the same lines) and nothing was written; and the file that holds the text
+// once the save is done. Throws EFCreateError, EWriteError.
+struct SavedLines {
+    std::optional<std::size_t> written;
+    FileIdentity file;
+};
+SavedLines SaveLines(const TMemoStrings& lines, LoadedLines loaded, SaveBatch& batch);
 // Whether SaveLines would write the file, and the bytes it would write: what a preview
 // shows without writing.
 bool LinesWouldChange(const TMemoStrings& lines, const LoadedLines& loaded);

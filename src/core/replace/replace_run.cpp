@@ -67,10 +67,10 @@ void RunCounts::Add(const FileOutcome& file) {
 
 namespace {
 
-// One run over the listed files, in list order. The run owns the order of its saves: it
-// hands each changed file to the batch, and where it meets again a file whose new text may
-// still wait there (a name listed twice, two names of one file), it has the batch finish
-// first and loads the file anew.
+// One run over the listed files, in list order. Each file is taken once, by its identity,
+// where it is first met: a name listed twice or another name of a file met before (a hard
+// or symbolic link, "./a" beside "a") is passed by, in a preview and in a run alike, since
+// a second pass would replace in what the first one wrote.
 class Run {
   public:
     Run(const std::string& folderPath, const std::vector<std::string>& names,
@@ -89,16 +89,9 @@ class Run {
     std::optional<FileOutcome> Process(std::size_t index, const std::string& path,
                                        const FolderRef& folder, SaveBatch& batch, bool& cold);
     std::optional<FileOutcome> Load(std::size_t index, const FolderEntry& entry,
-                                    const std::string& path, SaveBatch& batch,
-                                    std::optional<LoadedLines>& loaded);
+                                    const std::string& path, std::optional<LoadedLines>& loaded);
     void Preview(std::size_t index, const std::string& path, const LoadedLines& loaded,
                  FileOutcome& outcome);
-    std::optional<LoadedLines> LoadCurrent(const FolderEntry& entry, const std::string& path,
-                                           SaveBatch& batch);
-    using Identity = std::pair<std::uint64_t, std::uint64_t>;  // device, inode
-    static Identity IdentityOf(const LoadedFile& file) {
-        return {file.Stamp().device, file.Stamp().inode};
-    }
 
     const std::string& folderPath_;
     const std::vector<std::string>& names_;
@@ -106,8 +99,9 @@ class Run {
     TMemoStrings& work_;
     RunObserver* observer_;
     const RunOptions& options_;
-    std::set<Identity> handedToBatch_;  // since the batch was last finished on our asking
-    std::set<Identity> planned_;        // by a preview
+    // The files met so far, and the new files that took their places: a name that leads
+    // to one once its new text is in place is another name of a file met before.
+    std::set<FileIdentity> taken_;
     // The folders of names that hold a "/" (from a list of files), each opened once.
     FolderEntry EntryFor(const FolderRef& folder, const std::string& name);
     std::map<std::string, FolderRef> subfolders_;
@@ -122,26 +116,13 @@ FolderEntry Run::EntryFor(const FolderRef& folder, const std::string& name) {
     return {at->second, name.substr(slash + 1)};
 }
 
-std::optional<LoadedLines> Run::LoadCurrent(const FolderEntry& entry, const std::string& path,
-                                            SaveBatch& batch) {
-    std::optional<LoadedLines> loaded = LoadLines(work_, entry, path, options_.breaks);
-    if (loaded && handedToBatch_.contains(IdentityOf(loaded->file))) {
-        loaded.reset();
-        batch.Flush();
-        handedToBatch_.clear();
-        loaded = LoadLines(work_, entry, path, options_.breaks);
-    }
-    return loaded;
-}
-
 // Loads the file; the outcome where that is all there is to it: a file holding a NUL byte,
-// one that a preview cannot read, one no longer as the preview read it.
+// one that a preview cannot read, a file met before, one no longer as the preview read it.
 std::optional<FileOutcome> Run::Load(std::size_t index, const FolderEntry& entry,
-                                     const std::string& path, SaveBatch& batch,
-                                     std::optional<LoadedLines>& loaded) {
+                                     const std::string& path, std::optional<LoadedLines>& loaded) {
     FileOutcome outcome;
     try {
-        loaded = LoadCurrent(entry, path, batch);
+        loaded = LoadLines(work_, entry, path, options_.breaks);
     } catch (const Exception& e) {
         if (!options_.preview) throw;
         if (observer_) observer_->Unreadable(index, path, e.Message());
@@ -151,6 +132,10 @@ std::optional<FileOutcome> Run::Load(std::size_t index, const FolderEntry& entry
     if (!loaded) {
         outcome.kind = FileOutcome::Kind::kHoldsNul;
         return outcome;
+    }
+    if (!taken_.insert(loaded->file.Stamp().Identity()).second) {
+        loaded.reset();
+        return outcome;  // unchanged: its text is what its first name made it
     }
     if (options_.expected && (*options_.expected)[index] != loaded->file.Stamp()) {
         outcome.kind = FileOutcome::Kind::kChangedSincePreview;
@@ -163,12 +148,6 @@ std::optional<FileOutcome> Run::Load(std::size_t index, const FolderEntry& entry
 void Run::Preview(std::size_t index, const std::string& path, const LoadedLines& loaded,
                   FileOutcome& outcome) {
     if (!LinesWouldChange(work_, loaded)) return;
-    // A file met again (a name listed twice, two names of one file) is planned once: what
-    // its second pass would do depends on a text the preview does not keep.
-    if (!planned_.insert(IdentityOf(loaded.file)).second) {
-        outcome.replaced = 0;
-        return;
-    }
     outcome.kind = FileOutcome::Kind::kChanged;
     options_.preview->changes.push_back({index, outcome.replaced, loaded.file.Stamp()});
     if (options_.previewTexts && observer_) {
@@ -182,7 +161,7 @@ void Run::Preview(std::size_t index, const std::string& path, const LoadedLines&
 std::optional<FileOutcome> Run::Process(std::size_t index, const std::string& path,
                                         const FolderRef& folder, SaveBatch& batch, bool& cold) {
     std::optional<LoadedLines> loaded;
-    if (auto early = Load(index, EntryFor(folder, names_[index]), path, batch, loaded)) {
+    if (auto early = Load(index, EntryFor(folder, names_[index]), path, loaded)) {
         return early;
     }
     FileOutcome outcome;
@@ -206,11 +185,11 @@ std::optional<FileOutcome> Run::Process(std::size_t index, const std::string& pa
         Preview(index, path, *loaded, outcome);
         return outcome;
     }
-    const Identity identity = IdentityOf(file);
-    if (const auto written = SaveLines(work_, std::move(*loaded), batch)) {
-        handedToBatch_.insert(identity);
+    const SavedLines saved = SaveLines(work_, std::move(*loaded), batch);
+    taken_.insert(saved.file);
+    if (saved.written) {
         outcome.kind = FileOutcome::Kind::kChanged;
-        outcome.bytesWritten = *written;
+        outcome.bytesWritten = *saved.written;
     }
     return outcome;
 }

@@ -115,7 +115,9 @@ struct RunResult {
     std::string journalRun;  // the run's entry in the journal; empty where it left none
 };
 
-// Loads, scans and saves each file in turn. The first error ends the run and leaves it;
+// Loads, scans and saves each file in turn, each file once: a name of a file met before (a
+// name listed twice, a hard or symbolic link, "./a" beside "a") is passed by, unchanged,
+// as a preview passes it by. The first error ends the run and leaves it;
 // the files saved before keep their new text, the file at hand and those after it are
 // untouched. A file holding a NUL byte is left as it is. Memory that runs out anywhere
 // gives EInvalidOperation ("Text exceeds memo capacity"). With a journal, each changed
