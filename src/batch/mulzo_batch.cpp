@@ -29,6 +29,7 @@
 #include "batch/terminal_text.h"
 #include "core/disk/dir_listing.h"
 #include "core/disk/fd.h"
+#include "core/disk/file_size_limit.h"
 #include "core/disk/loaded_file.h"
 #include "core/errors.h"
 #include "core/files/file_list.h"
@@ -406,6 +407,7 @@ int Run(int argc, char** argv) {
 
 int main(int argc, char** argv) {
     std::setlocale(LC_ALL, "");
+    skorvane::LetFileSizeLimitFailWrites();
     StopOnSignals();
     try {
         return skorvane::WithinMemory([&] { return Run(argc, argv); });
