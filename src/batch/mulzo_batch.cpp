@@ -25,6 +25,7 @@
 
 #include "batch/git_ignores.h"
 #include "batch/journal_commands.h"
+#include "batch/memory_exhausted.h"
 #include "batch/preview_commands.h"
 #include "batch/terminal_text.h"
 #include "core/disk/dir_listing.h"
@@ -406,6 +407,7 @@ int Run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    skorvane::batch::AnswerUnraisableOutOfMemory();
     std::setlocale(LC_ALL, "");
     skorvane::LetFileSizeLimitFailWrites();
     StopOnSignals();

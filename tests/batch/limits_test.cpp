@@ -98,21 +98,22 @@ class LimitsTest : public ::testing::Test {
 
 // A file's text before a run and after it.
 struct FileTexts {
-    std::string name, before, after;
+    std::string name, before, after, afterKeepingBreaks;
 };
 
 // Small files, one with a second name (saved in place), one in a subfolder, and one of
 // some megabytes, so that some limits run out while the texts are loaded.
 std::vector<FileTexts> WorkFiles() {
-    std::string big, bigAfter;
+    std::string big, bigAfter, bigKept;
     for (int i = 0; i < 200000; ++i) {
         big += i % 1000 == 0 ? "begin\n" : "some text\n";
         bigAfter += i % 1000 == 0 ? "BEGIN\r\n" : "some text\r\n";
+        bigKept += i % 1000 == 0 ? "BEGIN\n" : "some text\n";
     }
-    return {{"a.txt", "begin\nend\n", "BEGIN\r\nend\r\n"},
-            {"linked.txt", "x\nbegin\n", "x\r\nBEGIN\r\n"},
-            {"big.txt", big, bigAfter},
-            {"sub/c.txt", "begin\n", "BEGIN\r\n"}};
+    return {{"a.txt", "begin\nend\n", "BEGIN\r\nend\r\n", "BEGIN\nend\n"},
+            {"linked.txt", "x\nbegin\n", "x\r\nBEGIN\r\n", "x\nBEGIN\n"},
+            {"big.txt", big, bigAfter, bigKept},
+            {"sub/c.txt", "begin\n", "BEGIN\r\n", "BEGIN\n"}};
 }
 
 void WriteWorkFiles(const TempFolder& work, const std::vector<FileTexts>& files) {
@@ -121,13 +122,51 @@ void WriteWorkFiles(const TempFolder& work, const std::vector<FileTexts>& files)
     ::link((work / "linked.txt").c_str(), (work / "linked-too").c_str());
 }
 
-// The smallest address space (in steps of 1 MB) in which the program starts at all.
+// The smallest address space (to a page) in which the program starts at all; 0 where even
+// a gigabyte is not enough.
 rlim_t LoadersFloor() {
-    constexpr rlim_t kMb = 1 << 20;
-    for (rlim_t limit = 8 * kMb; limit <= 1024 * kMb; limit += kMb) {
-        if (RunLimited(RLIMIT_AS, limit, {"--version"}).exitCode == 0) return limit;
+    constexpr rlim_t kPage = 4096;
+    rlim_t fails = kPage, starts = rlim_t{1} << 30;
+    if (RunLimited(RLIMIT_AS, starts, {"--version"}).exitCode != 0) return 0;
+    while (starts - fails > kPage) {
+        const rlim_t middle = (fails + starts) / 2 / kPage * kPage;
+        (RunLimited(RLIMIT_AS, middle, {"--version"}).exitCode == 0 ? starts : fails) = middle;
     }
-    return 0;
+    return starts;
+}
+
+// A command of the sweep below.
+enum class Kind {
+    kRun,        // replaces in the files it takes
+    kPreview,    // writes nothing
+    kUndo,       // after a run made without a limit
+    kAfterARun,  // writes nothing, after a run made without a limit
+};
+struct Command {
+    const char* name;
+    std::vector<std::string> options;  // before the run's operands, where it takes them
+    Kind kind;
+    bool keepsBreaks = false;
+    bool reachesSubfolder = false;
+};
+
+// What a file may hold after `command` ended with `exitCode`: on success all it should
+// hold, else its old text or its new one.
+void ExpectWhole(const Command& command, int exitCode, const FileTexts& file,
+                 const std::string& now) {
+    const std::string& changed = command.keepsBreaks ? file.afterKeepingBreaks : file.after;
+    const bool taken = command.reachesSubfolder || !file.name.starts_with("sub/");
+    EXPECT_TRUE(now == file.before || now == changed) << file.name << " is torn";
+    if (command.kind == Kind::kPreview) {
+        EXPECT_TRUE(now == file.before) << file.name << " written by a preview";
+    }
+    if (exitCode != 0) return;
+    if (command.kind == Kind::kRun && taken) {
+        EXPECT_TRUE(now == changed) << file.name << " left out of a run that succeeded";
+    }
+    if (command.kind == Kind::kUndo && taken) {
+        EXPECT_TRUE(now == file.before) << file.name << " left out of an undo that succeeded";
+    }
 }
 
 // From the least address space the program starts in, upward in steps of 2 MB, until every
@@ -136,21 +175,15 @@ rlim_t LoadersFloor() {
 // (of its own, in XDG_STATE_HOME).
 TEST_F(LimitsTest, EveryCommandAnswersAnAddressSpaceLimitWithOurMessageAndTearsNoFile) {
     if (!testing::kAddressSpaceLimitsWork) GTEST_SKIP() << "the sanitizers reserve too much";
-    // What comes before the command: a run without a limit, for an undo and the history.
-    enum class Kind { kWrites, kPreview, kAfterARun };
-    const struct Row {
-        const char* name;
-        std::vector<std::string> options;  // before the run's operands, if any
-        Kind kind;
-    } rows[] = {
-        {"run", {}, Kind::kWrites},
-        {"keep", {"--line-breaks", "keep"}, Kind::kWrites},
-        {"recursive", {"--recursive"}, Kind::kWrites},
-        {"files-from", {"--files-from", "LIST"}, Kind::kWrites},
+    const Command commands[] = {
+        {"run", {}, Kind::kRun},
+        {"keep", {"--line-breaks", "keep"}, Kind::kRun, true},
+        {"recursive", {"--recursive"}, Kind::kRun, false, true},
+        {"files-from", {"--files-from", "LIST"}, Kind::kRun, false, true},
         {"dry-run", {"--dry-run"}, Kind::kPreview},
         {"diff", {"--diff"}, Kind::kPreview},
         {"json", {"--json"}, Kind::kPreview},
-        {"undo", {"--undo"}, Kind::kAfterARun},
+        {"undo", {"--undo"}, Kind::kUndo},
         {"history", {"--history"}, Kind::kAfterARun},
     };
     const rlim_t floor = LoadersFloor();
@@ -160,15 +193,15 @@ TEST_F(LimitsTest, EveryCommandAnswersAnAddressSpaceLimitWithOurMessageAndTearsN
     bool allSucceeded = false;
     for (rlim_t limit = floor; !allSucceeded && limit <= floor + kMostAbove; limit += kStep) {
         allSucceeded = true;
-        for (const Row& row : rows) {
-            SCOPED_TRACE(std::string(row.name) + " in " + std::to_string(limit >> 10) + " KB");
-            TempFolder work, rowState;
-            ::setenv("XDG_STATE_HOME", rowState.Path().c_str(), 1);
+        for (const Command& command : commands) {
+            SCOPED_TRACE(std::string(command.name) + " in " + std::to_string(limit >> 10) + " KB");
+            TempFolder work, commandState;
+            ::setenv("XDG_STATE_HOME", commandState.Path().c_str(), 1);
             WriteWorkFiles(work, files);
             WriteFile(work / "list", "a.txt\nlinked.txt\nbig.txt\nsub/c.txt\n");
-            std::vector<std::string> args = row.options;
+            std::vector<std::string> args = command.options;
             for (std::string& a : args) a = a == "LIST" ? work / "list" : a;
-            if (row.kind == Kind::kAfterARun) {
+            if (command.kind == Kind::kUndo || command.kind == Kind::kAfterARun) {
                 ASSERT_EQ(RunUnlimited(RunOf(work.Path())).exitCode, 0);
             } else {
                 for (const std::string& a : RunOf(work.Path())) args.push_back(a);
@@ -179,14 +212,11 @@ TEST_F(LimitsTest, EveryCommandAnswersAnAddressSpaceLimitWithOurMessageAndTearsN
             EXPECT_TRUE(ended.exitCode == 0 || ended.exitCode == 1 || ended.exitCode == 2)
                 << ended.exitCode << ": " << ended.output;
             EXPECT_EQ(ended.output.find("terminate called"), std::string::npos) << ended.output;
-            if (ended.exitCode == 1) EXPECT_TRUE(EndsWithOurMessage(ended.output)) << ended.output;
+            if (ended.exitCode == 1) {
+                EXPECT_TRUE(EndsWithOurMessage(ended.output)) << ended.output;
+            }
             for (const FileTexts& f : files) {
-                const std::string now = ReadFile(work / f.name);
-                const bool whole = now == f.before || now == f.after;
-                EXPECT_TRUE(whole) << f.name << " is torn";
-                if (row.kind == Kind::kPreview) {
-                    EXPECT_EQ(now, f.before) << f.name << " written by a preview";
-                }
+                ExpectWhole(command, ended.exitCode, f, ReadFile(work / f.name));
             }
         }
     }
