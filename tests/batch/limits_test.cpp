@@ -224,6 +224,36 @@ TEST_F(LimitsTest, EveryCommandAnswersAnAddressSpaceLimitWithOurMessageAndTearsN
                               << " MB above the floor lets every command succeed";
 }
 
+// Just above the floor, finely: git's ignore rules are read (by libgit2) with what little
+// memory there is, or the run ends with our message; never a crash, and never an ignored
+// file changed by a run that says it succeeded.
+TEST_F(LimitsTest, GitsIgnoreRulesUnderLittleMemoryAreFollowedOrTheRunEndsWithOurMessage) {
+    if (!testing::kAddressSpaceLimitsWork) GTEST_SKIP() << "the sanitizers reserve too much";
+    const rlim_t floor = LoadersFloor();
+    ASSERT_GT(floor, 0u);
+    constexpr rlim_t kStep = 64 << 10, kAbove = 6 << 20;
+    for (rlim_t limit = floor; limit <= floor + kAbove; limit += kStep) {
+        SCOPED_TRACE(std::to_string(limit >> 10) + " KB");
+        TempFolder work;
+        ASSERT_EQ(std::system(("git init -q '" + work.Path() + "'").c_str()), 0);
+        WriteFile(work / ".gitignore", "ignored.txt\n");
+        WriteFile(work / "ignored.txt", "begin\n");
+        WriteFile(work / "a.txt", "begin\n");
+        std::vector<std::string> args = RunOf(work.Path());
+        args.insert(args.begin(), {"--recursive", "--no-undo"});  // the journal: above
+        const Ended ended = RunLimited(RLIMIT_AS, limit, args);
+        EXPECT_EQ(ended.signal, 0) << ended.output;
+        EXPECT_TRUE(ended.exitCode == 0 || ended.exitCode == 1) << ended.output;
+        if (ended.exitCode == 1) {
+            EXPECT_TRUE(EndsWithOurMessage(ended.output)) << ended.output;
+        }
+        if (ended.exitCode == 0) {
+            EXPECT_EQ(ReadFile(work / "a.txt"), "BEGIN\r\n");
+        }
+        EXPECT_EQ(ReadFile(work / "ignored.txt"), "begin\n");
+    }
+}
+
 // A write past the file size limit is the error of that write, also where an undo or the
 // repair at start writes: the program ends with its message, never of SIGXFSZ, and the file
 // is whole (at the latest once a start without the limit has repaired it).
