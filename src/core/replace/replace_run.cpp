@@ -9,6 +9,7 @@
 #include <set>
 #include <utility>
 
+#include "core/disk/file_size_limit.h"
 #include "core/disk/loaded_file.h"
 #include "core/disk/save_batch.h"
 #include "core/errors.h"
@@ -246,6 +247,7 @@ RunResult RunReplace(const std::string& folder, const std::vector<std::string>& 
 RunResult RunReplace(const std::string& folder, const std::vector<std::string>& names,
                      const EncodedBlocks& blocks, TMemoStrings& work, RunObserver* observer,
                      const RunOptions& options) {
+    LetFileSizeLimitFailWrites();  // for a caller that did not at its start
     std::optional<RunJournal> journal;
     if (!options.journal.empty() && !options.preview && !names.empty()) {
         RunHeader header = options.header;
