@@ -10,6 +10,7 @@
 #include "app/about.h"
 #include "app/main.h"
 #include "app/undo_entry.h"
+#include "core/disk/file_size_limit.h"
 #include "core/version.h"
 #include "mainicon.xpm"  // the icon MAINICON, from resources/
 #include "platform/application.h"
@@ -17,6 +18,7 @@
 #include "platform/look.h"
 
 int main(int argc, char** argv) {
+    skorvane::LetFileSizeLimitFailWrites();
     skorvane::vcl::TApplication application(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("mulzo"));
     QCoreApplication::setApplicationVersion(QString::fromLatin1(skorvane::kVersion));

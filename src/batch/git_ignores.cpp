@@ -6,6 +6,8 @@
 #include <filesystem>
 
 #include "batch/git_ls_files.h"
+#include "batch/git_memory.h"
+#include "core/errors.h"
 
 namespace skorvane::batch {
 
@@ -49,8 +51,13 @@ void GitIgnores::AddFoldersOnTheWay(const std::string& path) {
 }
 
 void GitIgnores::OpenWithLibgit2(const std::string& top) {
-    git_libgit2_init();
-    if (git_repository_open_ext(&repository_, top.c_str(), 0, nullptr) != 0) {
+    WatchGitMemory();
+    // It fails only where it cannot allocate its own state.
+    if (git_libgit2_init() < 0) throw EInvalidOperation(kTooLarge);
+    git_error_clear();  // its error state made now, while the reserve is there
+    const int opened = git_repository_open_ext(&repository_, top.c_str(), 0, nullptr);
+    ThrowIfGitRanOutOfMemory();  // rather than take the folder for one outside git
+    if (opened != 0) {
         repository_ = nullptr;
     }
     const char* workdir = repository_ ? git_repository_workdir(repository_) : nullptr;
@@ -73,8 +80,10 @@ bool GitIgnores::Ignored(const std::string& relative) const {
     }
     if (!repository_) return false;
     int ignored = 0;
-    return git_ignore_path_is_ignored(&ignored, repository_, (prefix_ + relative).c_str()) == 0 &&
-           ignored == 1;
+    const int asked =
+        git_ignore_path_is_ignored(&ignored, repository_, (prefix_ + relative).c_str());
+    ThrowIfGitRanOutOfMemory();  // rather than take an ignored file into the run
+    return asked == 0 && ignored == 1;
 }
 
 }  // namespace skorvane::batch

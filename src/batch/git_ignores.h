@@ -13,7 +13,8 @@ namespace skorvane::batch {
 
 class GitIgnores {
   public:
-    // For the folder `top`; where it lies in no work tree, nothing is ignored.
+    // For the folder `top`; where it lies in no work tree, nothing is ignored. Memory that
+    // runs out here or in Ignored() is EInvalidOperation ("Text exceeds memo capacity").
     explicit GitIgnores(const std::string& top);
     ~GitIgnores();
     GitIgnores(const GitIgnores&) = delete;

@@ -25,10 +25,12 @@
 
 #include "batch/git_ignores.h"
 #include "batch/journal_commands.h"
+#include "batch/memory_exhausted.h"
 #include "batch/preview_commands.h"
 #include "batch/terminal_text.h"
 #include "core/disk/dir_listing.h"
 #include "core/disk/fd.h"
+#include "core/disk/file_size_limit.h"
 #include "core/disk/loaded_file.h"
 #include "core/errors.h"
 #include "core/files/file_list.h"
@@ -400,7 +402,9 @@ int Run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    skorvane::batch::AnswerUnraisableOutOfMemory();
     std::setlocale(LC_ALL, "");
+    skorvane::LetFileSizeLimitFailWrites();
     StopOnSignals();
     try {
         return skorvane::WithinMemory([&] { return Run(argc, argv); });

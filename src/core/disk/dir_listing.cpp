@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "core/disk/path_walk.h"
+#include "core/errors.h"
 #include "core/files/wildcard.h"
 
 namespace skorvane {
@@ -47,6 +48,8 @@ void ForEachEntryOfAnyKind(const std::string& folder, bool hidden,
     Fd folderFd = OpenFolderPath(folder);  // also a folder deeper than PATH_MAX
     if (!folderFd.valid()) return;
     std::unique_ptr<DIR, Closer> dir(::fdopendir(folderFd.get()));
+    // A folder listed as empty for want of memory would leave its files out of the run.
+    if (!dir && errno == ENOMEM) throw EInvalidOperation(kTooLarge);
     if (!dir) return;
     folderFd.Release();  // the DIR owns it now
     const int fd = ::dirfd(dir.get());

@@ -1,6 +1,7 @@
 #pragma once
 // What the file list and the folder tree ask of the file system. Names are bytes, kept as
-// the file system gives them.
+// the file system gives them. A folder that cannot be read lists nothing; one that cannot
+// be read for want of memory is EInvalidOperation ("Text exceeds memo capacity").
 
 #include <string>
 #include <string_view>

@@ -1,16 +1,15 @@
 #include "core/replace/replace_run.h"
 
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <map>
-#include <mutex>
 #include <optional>
 #include <set>
 #include <utility>
 
+#include "core/disk/file_size_limit.h"
 #include "core/disk/loaded_file.h"
 #include "core/disk/save_batch.h"
 #include "core/errors.h"
@@ -224,26 +223,10 @@ RunResult RunReplace(const std::string& folder, const std::vector<std::string>& 
     return RunReplace(folder, names, EncodedBlocks::Bytes(blocks), work, observer);
 }
 
-namespace {
-
-// A write past the file size limit would end the process with SIGXFSZ, and the files whose
-// new text waits in the batch would lose it; ignored, the write fails with EFBIG instead.
-void LetFileSizeLimitFailWrites() {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        struct sigaction old {};
-        if (::sigaction(SIGXFSZ, nullptr, &old) == 0 && old.sa_handler == SIG_DFL) {
-            ::signal(SIGXFSZ, SIG_IGN);
-        }
-    });
-}
-
-}  // namespace
-
 RunResult RunReplace(const std::string& folder, const std::vector<std::string>& names,
                      const EncodedBlocks& blocks, TMemoStrings& work, RunObserver* observer,
                      const RunOptions& options) {
-    LetFileSizeLimitFailWrites();
+    LetFileSizeLimitFailWrites();  // for a caller that did not at its start
     std::optional<RunJournal> journal;
     if (!options.journal.empty() && !options.preview && !names.empty()) {
         RunHeader header = options.header;
