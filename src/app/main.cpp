@@ -168,6 +168,25 @@ void TfrmMain::cmdReplClick(QObject*) {
                     std::move(*options));
 }
 
+namespace {
+
+// "512 Б", "40,0 КБ", "1,5 МБ": a size as the question shows it.
+QString SizeInRussian(std::uint64_t bytes) {
+    if (bytes < 1024) return QStringLiteral("%1 Б").arg(bytes);
+    const QString units[] = {QStringLiteral("КБ"), QStringLiteral("МБ"), QStringLiteral("ГБ"),
+                             QStringLiteral("ТБ")};
+    double size = static_cast<double>(bytes) / 1024;
+    int unit = 0;
+    while (size >= 1024 && unit < 3) {
+        size /= 1024;
+        ++unit;
+    }
+    return QStringLiteral("%1 %2").arg(QString::number(size, 'f', 1).replace('.', ','),
+                                       units[unit]);
+}
+
+}  // namespace
+
 std::optional<RunOptions> TfrmMain::OptionsForRun(const FileList& list) {
     RunOptions options;
     options.breaks = ChosenBreakMode();
@@ -176,11 +195,12 @@ std::optional<RunOptions> TfrmMain::OptionsForRun(const FileList& list) {
     options.header.search = memSrc->Lines().Text();
     options.header.replacement = memRepl->Lines().Text();
     const std::uint64_t bytes = ListedBytes(list.Directory(), list.Items());
-    if (bytes <= JournalByteLimit(options.journal)) return options;
+    const std::uint64_t limit = JournalByteLimit(options.journal);
+    if (bytes <= limit) return options;
     const QString question = QStringLiteral(
-                                 "Файлы списка (%1 МБ) больше, чем может сохранить журнал отмены.\n"
-                                 "Заменить без возможности отмены?")
-                                 .arg(bytes >> 20);
+                                 "Файлы списка (%1) больше, чем может сохранить журнал отмены "
+                                 "(%2).\nЗаменить без возможности отмены?")
+                                 .arg(SizeInRussian(bytes), SizeInRussian(limit));
     if (vcl::TheServices().askBox({vcl::ApplicationTitle(), question, QMessageBox::Question,
                                    QMessageBox::Yes | QMessageBox::No}) != QMessageBox::Yes) {
         return std::nullopt;

@@ -2,6 +2,7 @@
 // outside input, and every command answers it without harm.
 
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -283,6 +284,27 @@ TEST_F(JournalSafetyTest, AJournalThatCannotStartLeavesNothingBehind) {
         EXPECT_EQ(history.stderrText.find("no run of this program"), std::string::npos)
             << history.stderrText;
     }
+}
+
+// A journal on a small file system: the run goes on without an entry and says both sizes.
+TEST_F(JournalSafetyTest, ARunTooLargeForTheJournalSaysBothSizes) {
+    TempFolder small;
+    if (::geteuid() != 0 ||
+        std::system(
+            ("mount -t tmpfs -o size=2m tmpfs " + Quote(small.Path()) + " 2>/dev/null").c_str()) !=
+            0) {
+        GTEST_SKIP() << "no tmpfs to be mounted here";
+    }
+    WriteFile(folder / "a.txt", "cat\n" + std::string(300 * 1024, 'x'));
+    const Result r =
+        RunCommand("env", {"XDG_STATE_HOME=" + small.Path(), MULZO_BATCH, folder.Path(), "*.txt",
+                           texts / "search", texts / "replace"});
+    ::umount(small.Path().c_str());
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.stderrText,
+              "mulzo-batch: the listed files (300.0 KB) are more than the undo journal can keep "
+              "(204.8 KB, a tenth of its file system's free space); this run cannot be undone\n");
+    EXPECT_EQ(ReadFile(folder / "a.txt").substr(0, 5), "dog\r\n");
 }
 
 }  // namespace
