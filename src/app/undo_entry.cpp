@@ -117,6 +117,22 @@ void UndoLastReplace(QWidget* window) {
     Tell(ReportOf(report));
 }
 
+namespace {
+
+QString WhyInRussian(LeftByRepair::Why why) {
+    switch (why) {
+        case LeftByRepair::Why::kChangedSince:
+            return QStringLiteral("после этого он изменён");
+        case LeftByRepair::Why::kCannotOpen:
+            return QStringLiteral("сейчас его нельзя открыть");
+        case LeftByRepair::Why::kCannotTell:
+            break;
+    }
+    return QStringLiteral("журнал не может сказать, изменён ли он после этого");
+}
+
+}  // namespace
+
 void RepairCutOffRuns() {
     const std::string journal = JournalPath();
     if (journal.empty()) return;
@@ -129,13 +145,24 @@ void RepairCutOffRuns() {
         for (const std::string& path : report.restored)
             text += QLatin1Char('\n') + QString::fromLocal8Bit(path);
     }
-    for (const std::string& line : report.left) {
+    const auto addLine = [&](const QString& line) {
         if (!text.isEmpty()) text += QLatin1Char('\n');
-        text += QString::fromLocal8Bit(line);
+        text += line;
+    };
+    for (const LeftByRepair& left : report.left) {
+        addLine(QStringLiteral("Сохранение файла %1 было прервано сбоем, и %2; файл оставлен как "
+                               "есть, его прежний текст сохранён в %3")
+                    .arg(QString::fromLocal8Bit(left.path), WhyInRussian(left.why),
+                         QString::fromLocal8Bit(left.kept)));
     }
-    for (const std::string& line : report.problems) {
-        if (!text.isEmpty()) text += QLatin1Char('\n');
-        text += QString::fromLocal8Bit(line);
+    for (const std::string& run : report.damaged) {
+        addLine(QStringLiteral("Запись журнала отмены %1 повреждена; прочитано то, что цело")
+                    .arg(QString::fromLocal8Bit(run)));
+    }
+    for (const DamagedEntry& d : report.skipped) {
+        addLine(QStringLiteral("Запись журнала отмены %1 (%2) повреждена и пропущена: %3")
+                    .arg(QString::fromLocal8Bit(d.entry), QString::fromLocal8Bit(d.path),
+                         QString::fromLocal8Bit(ErrorBoxText(d.message))));
     }
     if (!text.isEmpty()) Tell(text);
 }

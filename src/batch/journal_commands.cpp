@@ -93,8 +93,17 @@ void RepairCutOffRuns(const std::string& journal) {
         std::cerr << "mulzo-batch: " << ForTerminal(path)
                   << " was being saved when a run was cut off; it has its old text again\n";
     }
-    TellProblems(report.left);
-    TellProblems(report.problems);
+    for (const LeftByRepair& left : report.left) {
+        std::cerr << "mulzo-batch: " << ForTerminal(left.path)
+                  << " was being saved when a run was cut off and " << DescribeInEnglish(left.why)
+                  << "; it is left as it is, its old text kept in " << ForTerminal(left.kept)
+                  << "\n";
+    }
+    TellProblems(report.damaged);
+    for (const DamagedEntry& d : report.skipped) {
+        std::cerr << "mulzo-batch: " << ForTerminal(d.entry) << " (" << ForTerminal(d.path)
+                  << ") is damaged and was skipped: " << ForTerminal(d.message) << "\n";
+    }
 }
 
 namespace {

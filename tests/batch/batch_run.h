@@ -40,4 +40,15 @@ inline Result RunBatch(const std::vector<std::string>& args) {
     return RunCommand(MULZO_BATCH, args);
 }
 
+// Lines of stdout and stderr together.
+inline std::vector<std::string> LinesOf(const std::string& text) {
+    std::vector<std::string> lines;
+    for (std::size_t start = 0; start < text.size();) {
+        const std::size_t end = text.find('\n', start);
+        lines.push_back(text.substr(start, end - start));
+        start = end == std::string::npos ? text.size() : end + 1;
+    }
+    return lines;
+}
+
 }  // namespace skorvane

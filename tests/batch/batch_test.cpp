@@ -528,16 +528,6 @@ TEST_F(BatchTest, RecursiveTakesTheTreeAsAUserOfSuchToolsExpects) {
     }
 }
 
-// Lines of stdout and stderr together.
-std::vector<std::string> LinesOf(const std::string& text) {
-    std::vector<std::string> lines;
-    for (std::size_t start = 0; start < text.size();) {
-        const std::size_t end = text.find('\n', start);
-        lines.push_back(text.substr(start, end - start));
-        start = end == std::string::npos ? text.size() : end + 1;
-    }
-    return lines;
-}
 
 // A home of the test's own for git (its global excludes in .config/git/ignore) and no
 // system configuration, while it lives.

@@ -24,16 +24,6 @@ using testing::WriteFile;
 
 constexpr uid_t kNobody = 65534;
 
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    for (std::size_t at = 0; at < text.size();) {
-        const std::size_t end = text.find('\n', at);
-        lines.push_back(text.substr(at, end - at));
-        at = end == std::string::npos ? text.size() : end + 1;
-    }
-    return lines;
-}
-
 FileStamp StampOfPath(const std::string& path) {
     struct stat st {};
     EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
@@ -53,7 +43,7 @@ class JournalSafetyTest : public ::testing::Test {
     }
     // The first word of the newest line of --history: the newest run's id.
     std::string NewestRun() const {
-        const std::vector<std::string> history = Lines(RunBatch({"--history"}).stderrText);
+        const std::vector<std::string> history = LinesOf(RunBatch({"--history"}).stderrText);
         return history.empty() ? "" : history[0].substr(0, history[0].find(' '));
     }
     // A run folder as a run cut off during an in-place save of `path` leaves it, its old
@@ -220,7 +210,7 @@ TEST_F(JournalSafetyTest, RunsAreOrderedAsTheyWereMadeWhateverTheTimeZone) {
                                  texts / "replace"})
                   .exitCode,
               0);
-    const std::vector<std::string> history = Lines(RunBatch({"--history"}).stderrText);
+    const std::vector<std::string> history = LinesOf(RunBatch({"--history"}).stderrText);
     ASSERT_EQ(history.size(), 2u);
     EXPECT_NE(history[0].find(later.Path()), std::string::npos) << history[0];
     EXPECT_EQ(RunBatch({"--undo"}).exitCode, 0);

@@ -121,7 +121,8 @@ TEST_F(JournalRepairTest, ACutOffInPlaceSaveIsUndoneOnlyWhereNothingElseWroteThe
         EXPECT_EQ(report.restored.size(), c.restored ? 1u : 0u);
         ASSERT_EQ(report.left.size(), c.restored ? 0u : 1u);
         if (!c.restored) {
-            EXPECT_NE(report.left[0].find(run.Path() + "/1"), std::string::npos) << report.left[0];
+            EXPECT_EQ(report.left[0].path, path);
+            EXPECT_EQ(report.left[0].kept, run.Path() + "/1");
             EXPECT_EQ(ReadFile(run.Path() + "/1"), c.old) << "the old text stays in the journal";
         }
         EXPECT_TRUE(RepairJournal(journal).restored.empty()) << "each run repaired once";

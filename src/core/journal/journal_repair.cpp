@@ -102,29 +102,27 @@ class RunRepair {
 
   private:
     void Damaged(const LoggedFile& f, const Exception& e) {
-        report_.problems.push_back(run_.Path() + "/" + run_.OldTextName(f.number) + " (" + f.path +
-                                   ") is damaged and was skipped: " + e.Message());
+        report_.skipped.push_back(
+            {run_.Path() + "/" + run_.OldTextName(f.number), f.path, e.Message()});
     }
-    void Leave(const LoggedFile& f, const char* why) {
-        report_.left.push_back(f.path + " was being saved when a run was cut off and " + why +
-                               "; it is left as it is, its old text kept in " + run_.Path() + "/" +
-                               run_.OldTextName(f.number));
+    void Leave(const LoggedFile& f, LeftByRepair::Why why) {
+        report_.left.push_back({f.path, why, run_.Path() + "/" + run_.OldTextName(f.number)});
     }
 
     // Gives the file its old text back where it is still exactly as the save left it.
     void InPlace(const LoggedFile& f) {
-        if (!f.newKept) return Leave(f, "whether it has changed since cannot be told");
+        if (!f.newKept) return Leave(f, LeftByRepair::Why::kCannotTell);
         const ByteBuffer old = run_.ReadOldText(f);
         const ByteBuffer neu = run_.ReadNewText(f);
         LoadedText present;
         try {
             present = LoadFile(f.path);
         } catch (const EFOpenError&) {
-            return Leave(f, "cannot be opened now");
+            return Leave(f, LeftByRepair::Why::kCannotOpen);
         }
         if (!SameFile(present.file.Stamp(), f.old) ||
             !AsACutOffSaveLeftIt(present.bytes.view(), old.view(), neu.view())) {
-            return Leave(f, "has changed since");
+            return Leave(f, LeftByRepair::Why::kChangedSince);
         }
         PlacedStamp placed(run_.Descriptor());
         placed.placed = present.file.Stamp();  // as it stays where nothing is to be written
@@ -215,6 +213,18 @@ class RunRepair {
 
 }  // namespace
 
+const char* DescribeInEnglish(LeftByRepair::Why why) {
+    switch (why) {
+        case LeftByRepair::Why::kChangedSince:
+            return "has changed since";
+        case LeftByRepair::Why::kCannotOpen:
+            return "cannot be opened now";
+        case LeftByRepair::Why::kCannotTell:
+            break;
+    }
+    return "may have changed since (the journal cannot tell)";
+}
+
 RepairReport RepairJournal(const std::string& journal) {
     RepairReport report;
     std::optional<JournalFolder> folder;
@@ -232,7 +242,7 @@ RepairReport RepairJournal(const std::string& journal) {
         if (run->AtWork(&lock) || !lock.valid()) continue;
         const std::optional<RunLog> log = run->ReadLog();
         if (!log) continue;
-        if (log->damaged) report.problems.push_back(DamagedRun(*run));
+        if (log->damaged) report.damaged.push_back(DamagedRun(*run));
         RunRepair repair(*folder, *run, *log, report);
         for (const LoggedFile& f : log->files) repair.File(f);
         if (!repair.Records().empty()) run->AppendToLog(repair.Records());

@@ -9,12 +9,26 @@
 
 namespace skorvane {
 
+// A file whose save was cut off and that the repair left as it is, its old text kept in
+// the journal at `kept`.
+struct LeftByRepair {
+    enum class Why { kChangedSince, kCannotOpen, kCannotTell };
+    std::string path;
+    Why why;
+    std::string kept;
+};
+const char* DescribeInEnglish(LeftByRepair::Why why);
+
+// A damaged entry, skipped: the journal's file, the user's file it was for, what was wrong.
+struct DamagedEntry {
+    std::string entry, path, message;
+};
+
 struct RepairReport {
     std::vector<std::string> restored;  // the files that have their old text again
-    // The files another program changed after their save was cut off: left as they are,
-    // their old texts kept in the journal, each with a line that says where.
-    std::vector<std::string> left;
-    std::vector<std::string> problems;  // damaged entries, skipped, each named
+    std::vector<LeftByRepair> left;
+    std::vector<std::string> damaged;  // whole runs read only as far as they are whole
+    std::vector<DamagedEntry> skipped;
 };
 
 // Each run is repaired once; runs still at work are left alone, and so is a journal that is
