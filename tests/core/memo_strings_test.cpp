@@ -153,6 +153,54 @@ TEST(MemoStrings, FindsTheFirstLineContainingANeedle) {
     }
 }
 
+// The one pass over a text as set that replaces blocks of whole lines: what it replaces,
+// and the line from which it leaves the rest to the scan line by line.
+TEST(MemoStrings, ReplacesBlocksOfWholeLinesInOnePass) {
+    const struct {
+        const char* why;
+        const char* text;
+        std::vector<std::string> search;
+        const char* with;
+        std::size_t withLines;
+        std::size_t replaced;
+        Index resumeAt;
+        const char* expected;
+    } cases[] = {
+        {"a block", "x\r\na\r\nb\r\ny\r\n", {"a", "b"}, "Z", 1, 1, -1, "x\r\nZ\r\ny\r\n"},
+        {"in a row", "a\r\nb\r\na\r\nb\r\nc\r\n", {"a", "b"}, "Z", 1, 2, -1, "Z\r\nZ\r\nc\r\n"},
+        {"removed in a row", "a\r\nb\r\na\r\nb\r\nc\r\n", {"a", "b"}, "", 0, 2, -1, "c\r\n"},
+        {"empty first line", "a\r\n\r\nfoo\r\nz", {"", "foo"}, "Z", 1, 1, -1, "a\r\nZ\r\nz"},
+        {"empty first line first", "\r\nfoo\r\nz", {"", "foo"}, "Z", 1, 1, -1, "Z\r\nz"},
+        {"empty first line, removed", "\r\nfoo\r\n\r\nfoo\r\nz", {"", "foo"}, "", 0, 2, -1, "z"},
+        {"empty first line, none", "a\r\nfoo\r\nz", {"", "foo"}, "Z", 1, 0, -1, "a\r\nfoo\r\nz"},
+        // A block that ends with the text's unterminated last line is left to the scan.
+        {"ending the text", "a\r\nx\r\ny", {"x", "y"}, "Z", 1, 0, 1, "a\r\nx\r\ny"},
+        {"ending the text, after one", "a\r\nb\r\na\r\nb", {"a", "b"}, "", 0, 1, 0, "a\r\nb"},
+        // No line stands past the last one.
+        {"past the last line", "a\r\nx", {"x", ""}, "Z", 1, 0, -1, "a\r\nx"},
+        {"past a final break", "a\r\nx\r\n", {"x", ""}, "Z", 1, 0, -1, "a\r\nx\r\n"},
+        {"an empty last line", "a\r\nx\r\n\r\n", {"x", ""}, "Z", 1, 1, -1, "a\r\nZ\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        TMemoStrings lines;
+        lines.SetText(c.text);
+        const auto edits = lines.ReplaceLineBlocks(c.search, c.with, c.withLines, {});
+        ASSERT_TRUE(edits.has_value());
+        EXPECT_EQ(edits->replaced, c.replaced);
+        EXPECT_EQ(edits->resumeAt, c.resumeAt);
+        EXPECT_EQ(lines.Text(), c.expected);
+    }
+    // A replacement with a line equal to the first search line could start a block: the
+    // scan line by line takes that.
+    TMemoStrings lines;
+    lines.SetText("\r\nfoo\r\nz\r\n");
+    EXPECT_FALSE(lines.ReplaceLineBlocks({"", "foo"}, "A\r\n\r\nB", 3, {}));
+    EXPECT_FALSE(lines.ReplaceLineBlocks({"", "foo"}, "\r\nB", 2, {}));
+    EXPECT_FALSE(lines.ReplaceLineBlocks({"a", "b"}, "xa", 1, {}));
+    EXPECT_EQ(lines.Text(), "\r\nfoo\r\nz\r\n");
+}
+
 TEST(MemoStrings, LongLinesAreDeliveredWhole) {
     const std::string longLine(10000, 'x');
     TMemoStrings lines;

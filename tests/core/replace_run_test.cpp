@@ -31,6 +31,18 @@ std::string Scan(const std::string& text, const std::string& search,
     return work.Text();
 }
 
+// The same on a text that was edited, which the scan goes through line by line.
+std::string ScanEdited(const std::string& text, const std::string& search,
+                       const std::string& replacement) {
+    TMemoStrings work, searchBox, replacementBox;
+    work.SetText(text);
+    work.Put(0, work.Get(0));
+    searchBox.SetText(search);
+    replacementBox.SetText(replacement);
+    ScanWorkingText(work, ReplaceBlocks::Of(searchBox, replacementBox));
+    return work.Text();
+}
+
 struct ScanCase {
     const char* why;
     const char* text;
@@ -76,15 +88,30 @@ TEST(ReplaceScan, MultiLineSearchReplacesBlocksOfWholeLines) {
         {"a block", "x\r\nbegin\r\nend\r\ny\r\n", "begin\r\nend", "B", "x\r\nB\r\ny\r\n"},
         {"whole lines only", "begin here\r\nend\r\n", "begin\r\nend", "B", "begin here\r\nend\r\n"},
         {"a blank before", " begin\r\nend\r\n", "begin\r\nend", "B", " begin\r\nend\r\n"},
-        {"removed: the line after a removed block is not examined",
-         "a\r\nb\r\na\r\nb\r\na\r\nb\r\n", "a\r\nb", "", "a\r\nb\r\n"},
+        {"removed: the line after a removed block starts the next",
+         "a\r\nb\r\na\r\nb\r\na\r\nb\r\n", "a\r\nb", "", ""},
+        {"removed: the next block right after", "a\r\nb\r\na\r\nb\r\nc\r\n", "a\r\nb", "", "c\r\n"},
+        {"removed: the next block right after, at the end", "x\r\na\r\nb\r\na\r\nb", "a\r\nb", "",
+         "x\r\n"},
         {"inserted lines form the block again", "a\r\nb\r\nb\r\n", "a\r\nb", "x\r\na",
          "x\r\nx\r\na\r\n"},
-        {"second line empty, past the end reads empty", "k\r\nq", "q\r\n\r\n", "Z", "k\r\nZ\r\n"},
+        // A block lies in the text's lines: none reaches past the last one.
+        {"second line empty, no line after the last", "k\r\nq", "q\r\n\r\n", "Z", "k\r\nq"},
+        {"second line empty, after a final break no line either", "k\r\nq\r\n", "q\r\n\r\n", "Z",
+         "k\r\nq\r\n"},
+        {"second line empty, an empty last line", "k\r\nq\r\n\r\n", "q\r\n\r\n", "Z", "k\r\nZ\r\n"},
+        {"two lines past the last one", "a\r\nx", "x\r\n\r\n\r\n", "Z", "a\r\nx"},
         {"second line empty, before an empty line", "q\r\n\r\nr\r\n", "q\r\n\r\n", "Z",
          "Z\r\nr\r\n"},
         {"a block that ends the file", "x\r\na\r\nb", "a\r\nb", "", "x\r\n"},
-        {"first search line empty never matches", "\r\na\r\n", "\r\na", "Z", "\r\na\r\n"},
+        // An empty search line is a line like any other in a block, the first too.
+        {"first search line empty", "\r\na\r\n", "\r\na", "Z", "Z\r\n"},
+        {"first search line empty, after a line", "a\r\n\r\nfoo\r\n", "\r\nfoo", "Z", "a\r\nZ\r\n"},
+        {"first search line empty, not a line with text", "a\r\nfoo\r\n", "\r\nfoo", "Z",
+         "a\r\nfoo\r\n"},
+        {"first search line empty, removed over and over", "\r\nfoo\r\n\r\nfoo\r\nx", "\r\nfoo", "",
+         "x"},
+        {"two empty lines", "a\r\n\r\n\r\n\r\nb", "\r\n\r\n", "Z", "a\r\nZ\r\n\r\nb"},
         {"the replacement holds the block again: no endless scan", "a\r\nb\r\n", "a\r\nb",
          "a\r\na\r\nb", "a\r\na\r\nb\r\n"},
         {"a block of three, two lines back", "1\r\n2\r\n3\r\n4\r\n", "2\r\n3\r\n4", "x\r\ny",
@@ -92,6 +119,7 @@ TEST(ReplaceScan, MultiLineSearchReplacesBlocksOfWholeLines) {
     };
     for (const ScanCase& c : cases) {
         EXPECT_EQ(Scan(c.text, c.search, c.replacement), c.expected) << c.why;
+        EXPECT_EQ(ScanEdited(c.text, c.search, c.replacement), c.expected) << c.why << ", edited";
     }
 }
 

@@ -6,6 +6,7 @@
 #include <random>
 
 #include "core/replace/replace_run.h"
+#include "core/text/code_page.h"
 #include "reference_text.h"
 
 namespace skorvane {
@@ -82,19 +83,38 @@ class TrackedText {
 // The scan as the steps state it, visiting every line in turn, with the rules against an
 // endless scan as stated: a block matches only where it takes in at least one line that the
 // file brought; an occurrence of one line that lies wholly in bytes a replacement brought in
-// does not count, and its line is passed over.
+// does not count, and its line is passed over. A block is n of the text's lines, any of
+// them empty, none past its last; where it is replaced by nothing, the line after it is
+// the next one visited.
+// With `keepUtf8`, an occurrence of one line counts only where its ends cut no valid UTF-8
+// sequence of the line.
 void ReferenceScan(ReferenceText& text, const std::vector<std::string>& search,
-                   const std::vector<std::string>& replacement) {
+                   const std::vector<std::string>& replacement, bool keepUtf8 = false) {
     TrackedText work(text);
     const auto n = static_cast<Index>(search.size());
     const auto m = static_cast<Index>(replacement.size());
     const std::string first = n > 0 ? search[0] : "";
     for (Index j = 0; j < work.Count();) {
+        if (n >= 2) {
+            bool equal = j + n <= work.Count();
+            for (Index k = 0; k < n && equal; ++k) equal = work.Get(j + k) == search[k];
+            if (equal && work.AnyFromFile(j, j + n)) {
+                for (Index k = 0; k < n; ++k) work.Delete(j);
+                for (Index c = 0; c < m; ++c) work.Insert(j + c, replacement[c]);
+                if (m == 0) continue;
+            }
+            ++j;
+            continue;
+        }
         const std::string line = work.Get(j);
-        const std::size_t at = first.empty() ? std::string::npos : line.find(first);
+        std::size_t at = first.empty() ? std::string::npos : line.find(first);
+        while (keepUtf8 && at != std::string::npos &&
+               (CutsUtf8Sequence(line, at) || CutsUtf8Sequence(line, at + first.size()))) {
+            at = line.find(first, at + 1);
+        }
         if (at == std::string::npos) {
             ++j;
-        } else if (n <= 1) {
+        } else {
             const std::string& marks = work.Marks(j);
             if (marks.substr(at, first.size()).find('f') != std::string::npos) {
                 std::string joined;
@@ -102,14 +122,6 @@ void ReferenceScan(ReferenceText& text, const std::vector<std::string>& search,
                 work.Put(j, line.substr(0, at) + joined + line.substr(at + first.size()),
                          marks.substr(0, at) + std::string(joined.size(), 'r') +
                              marks.substr(at + first.size()));
-            }
-            ++j;
-        } else {
-            bool equal = true;
-            for (Index k = 0; k < n; ++k) equal = equal && work.Get(j + k) == search[k];
-            if (equal && work.AnyFromFile(j, j + n)) {
-                for (Index k = 0; k < n; ++k) work.Delete(j);
-                for (Index c = 0; c < m; ++c) work.Insert(j + c, replacement[c]);
             }
             ++j;
         }
@@ -128,6 +140,51 @@ std::string Joined(const std::vector<std::string>& lines, bool finalBreak) {
     std::string text;
     for (std::size_t i = 0; i < lines.size(); ++i) text += (i ? "\r\n" : "") + lines[i];
     return finalBreak && !lines.empty() ? text + "\r\n" : text;
+}
+
+std::vector<std::string> LinesOf(const std::string& text) {
+    TMemoStrings box;
+    box.SetText(text);
+    std::vector<std::string> lines;
+    for (Index i = 0; i < box.Count(); ++i) lines.push_back(box.Get(i));
+    return lines;
+}
+
+// Blocks at the text's ends and blocks with empty lines, each through the reference, the
+// one-pass replacement of a text as set and the scan line by line of an edited one.
+TEST(ReplaceScan, BlocksWithEmptyLinesAndAtTheEndsAgreeWithThePlainRendering) {
+    const struct {
+        const char* text;
+        const char* search;  // as typed into the box, breaks as CR LF
+        const char* replacement;
+        const char* expected;
+    } cases[] = {
+        {"a\r\n\r\nfoo\r\n", "\r\nfoo", "Z", "a\r\nZ\r\n"},
+        {"\r\nfoo", "\r\nfoo", "Z", "Z\r\n"},
+        {"\r\n\r\n\r\n", "\r\n\r\n", "", "\r\n"},
+        {"a\r\nb\r\na\r\nb\r\nc\r\n", "a\r\nb", "", "c\r\n"},
+        {"a\r\nb\r\na\r\nb", "a\r\nb", "", ""},
+        {"a\r\nb\r\na\r\nb\r\nc\r\n", "a\r\nb", "x\r\na", "x\r\na\r\nx\r\na\r\nc\r\n"},
+        {"a\r\nx", "x\r\n\r\n", "Z", "a\r\nx"},
+        {"a\r\nx\r\n", "x\r\n\r\n", "Z", "a\r\nx\r\n"},
+        {"a\r\nx\r\n\r\n", "x\r\n\r\n", "Z", "a\r\nZ\r\n"},
+        {"x", "x\r\n\r\n\r\n", "", "x"},
+    };
+    for (const auto& c : cases) {
+        const ReplaceBlocks blocks{LinesOf(c.search), LinesOf(c.replacement)};
+        ReferenceText expected(c.text);
+        ReferenceScan(expected, blocks.search, blocks.replacement);
+        EXPECT_EQ(expected.Text(), c.expected)
+            << "the reference, " << ::testing::PrintToString(c.text);
+        for (const bool edited : {false, true}) {
+            TMemoStrings work;
+            work.SetText(c.text);
+            if (edited) work.Put(0, work.Get(0));
+            ScanWorkingText(work, blocks);
+            EXPECT_EQ(work.Text(), c.expected)
+                << ::testing::PrintToString(c.text) << (edited ? ", edited" : ", as set");
+        }
+    }
 }
 
 TEST(ReplaceScan, AgreesWithAPlainRenderingOfItsSteps) {
@@ -160,6 +217,43 @@ TEST(ReplaceScan, AgreesWithAPlainRenderingOfItsSteps) {
             << ::testing::PrintToString(blocks.search) << " replacement "
             << ::testing::PrintToString(blocks.replacement);
         ASSERT_EQ(lines(work), lines(expected)) << "text " << ::testing::PrintToString(text);
+    }
+}
+
+// Lines of a legacy file with UTF-8 sequences among its bytes ("П" is D0 9F), searched for
+// bytes that begin or end inside such a sequence as well as outside.
+TEST(ReplaceScan, AgreesWithAPlainRenderingWhereNoUtf8SequenceMayBeCut) {
+    std::mt19937 random(2121);
+    static const char* const pieces[] = {"\xD0\x9F", "\x9F", "\xD0", "a", "\x9F\xD0", "b"};
+    const auto randomLine = [&](int most) {
+        std::string line;
+        for (int k = std::uniform_int_distribution<int>(0, most)(random); k > 0; --k) {
+            line += pieces[random() % std::size(pieces)];
+        }
+        return line;
+    };
+    for (int round = 0; round < 20000; ++round) {
+        const bool edited = round % 2;  // as set: the one pass; edited: line by line
+        std::vector<std::string> lines(std::uniform_int_distribution<int>(0, 8)(random));
+        for (auto& line : lines) line = randomLine(6);
+        const std::string text = Joined(lines, random() % 2);
+        std::string search = randomLine(2);
+        if (search.empty()) search = "\x9F";
+        std::vector<std::string> replacement{randomLine(2)};
+        if (random() % 4 == 0) replacement.push_back(randomLine(2) + search);
+
+        TMemoStrings work;
+        work.SetText(text);
+        if (edited) work.Put(0, work.Get(0));
+        const ReplaceBlocks blocks{{search}, replacement};
+        ScanWorkingText(work, blocks, {}, true);
+
+        ReferenceText expected(text);
+        ReferenceScan(expected, blocks.search, blocks.replacement, true);
+        ASSERT_EQ(work.Text(), expected.Text())
+            << "text " << ::testing::PrintToString(text) << " search "
+            << ::testing::PrintToString(search) << " replacement "
+            << ::testing::PrintToString(replacement) << (edited ? ", edited" : ", as set");
     }
 }
 

@@ -27,7 +27,8 @@ std::size_t CountLineFeeds(std::string_view text) {
 }  // namespace
 
 std::optional<TMemoStrings::LineEdits> TMemoStrings::ReplaceFirstInEachLine(
-    const BytePattern& pattern, std::string_view with, const std::function<bool()>& stop) {
+    const BytePattern& pattern, std::string_view with, const std::function<bool()>& stop,
+    const OccurrenceTest& counts) {
     const std::string_view needle = pattern.Bytes();
     // A `with` of several lines makes lines that are searched again: line by line, then.
     if (!AsLoaded() || needle.empty() || HasCrOrLf(needle) || CountCrLf(with) > 0) {
@@ -41,7 +42,7 @@ std::optional<TMemoStrings::LineEdits> TMemoStrings::ReplaceFirstInEachLine(
     LineEdits edits;
     std::size_t kept = 0;  // the first byte not yet in a piece; always a line start
     bool lastLineDone = false;
-    for (std::size_t hit; (hit = pattern.FindIn(text, kept)) != std::string_view::npos;) {
+    for (std::size_t hit; (hit = pattern.FindIn(text, kept, counts)) != std::string_view::npos;) {
         if (poller.Stopped()) {
             edits.stopped = true;
             break;
@@ -68,6 +69,7 @@ std::optional<TMemoStrings::LineEdits> TMemoStrings::ReplaceFirstInEachLine(
         frontSegments_ -= last.Segments();
         back_.push_back(last);
         backSegments_ = last.Segments();
+        lastLineEmptied_ = LastSegmentEmpty();  // as Put would leave it
     } else {
         KeepRest(text, kept, textBreaks - keptBreaks);
     }
@@ -110,10 +112,16 @@ std::optional<TMemoStrings::BlockEdits> TMemoStrings::ReplaceLineBlocks(
     const std::vector<std::string>& search, std::string_view with, std::size_t withLines,
     const std::function<bool()>& stop) {
     const auto plain = [](const std::string& line) { return !HasCrOrLf(line); };
-    if (!AsLoaded() || (kept_ && !kept_->Uniform()) || search.size() < 2 || search[0].empty() ||
+    // Whether a line of the replacement holds the first search line; for an empty one,
+    // whether a line of it is empty.
+    const auto bringsInFirst = [&] {
+        if (!search[0].empty()) return with.find(search[0]) != std::string_view::npos;
+        return withLines > 0 && (with.empty() || with.starts_with(kCrLf) || with.ends_with(kCrLf) ||
+                                 with.find("\r\n\r\n") != with.npos);
+    };
+    if (!AsLoaded() || (kept_ && !kept_->Uniform()) || search.size() < 2 ||
         !std::all_of(search.begin(), search.end(), plain) ||
-        CountCrLf(with) + 1 != std::max<std::size_t>(withLines, 1) ||
-        with.find(search[0]) != std::string_view::npos) {
+        CountCrLf(with) + 1 != std::max<std::size_t>(withLines, 1) || bringsInFirst()) {
         return std::nullopt;
     }
     const BytePattern first(search[0]);
@@ -132,7 +140,8 @@ std::optional<TMemoStrings::BlockEdits> TMemoStrings::ReplaceLineBlocks(
     std::size_t kept = 0;  // the first byte not yet in a piece; a line start
     std::size_t from = 0;  // the next line to take; a line start
     std::optional<std::size_t> resumeFrom;
-    for (;;) {
+    // The empty segment after a final CR LF is no line: a block can reach no further.
+    while (from < text.size()) {
         if (poller.Stopped()) {
             edits.stopped = true;
             break;
@@ -140,6 +149,7 @@ std::optional<TMemoStrings::BlockEdits> TMemoStrings::ReplaceLineBlocks(
         bool found = false;
         std::size_t end;
         if (matcher.Matched() == 0) {  // only a line equal to the first can start a block
+            // (an empty first line is found at `from` itself: every line is tried)
             const std::size_t hit = first.FindIn(text, from);
             if (hit == std::string_view::npos) break;
             from = LineStartBefore(text, hit, from);
@@ -156,9 +166,8 @@ std::optional<TMemoStrings::BlockEdits> TMemoStrings::ReplaceLineBlocks(
             starts[taken++ & ringMask] = from;
             found = matcher.Feed(std::string_view(text.data() + from, end - from));
         }
-        if (end == text.size()) {  // a block that may reach the text's end: its own rules
-            const std::size_t open = found ? n : matcher.Matched();
-            if (open > 0) resumeFrom = starts[(taken - open) & ringMask];
+        if (end == text.size()) {  // a block that ends the text: its own rules
+            if (found) resumeFrom = starts[(taken - n) & ringMask];
             break;
         }
         from = end + 2;
@@ -175,11 +184,6 @@ std::optional<TMemoStrings::BlockEdits> TMemoStrings::ReplaceLineBlocks(
         kept = from;
         matcher.Reset();
         taken = 0;
-        if (withLines == 0) {  // the line after the removed block starts none
-            const std::size_t lineEnd = LineEndOf(text, from);
-            if (lineEnd == text.size()) break;
-            from = lineEnd + 2;
-        }
     }
     if (resumeFrom) {
         edits.resumeAt = frontSegments_ +

@@ -71,15 +71,13 @@ class BroughtIn {
     std::vector<Line> lines_;  // few: the lines of the last replacement
 };
 
-// The first occurrence of `search` in the line whose ends cut no UTF-8 sequence, where
-// `keepUtf8` asks for that; else the first.
-std::size_t FirstOccurrence(std::string_view line, const std::string& search, bool keepUtf8) {
-    std::size_t at = line.find(search);
-    while (keepUtf8 && at != std::string_view::npos &&
-           (CutsUtf8Sequence(line, at) || CutsUtf8Sequence(line, at + search.size()))) {
-        at = line.find(search, at + 1);
-    }
-    return at;
+// Where `keepUtf8` asks for it, an occurrence of `search` counts only where its ends cut no
+// UTF-8 sequence; else every one counts.
+OccurrenceTest OccurrencesThatCount(const std::string& search, bool keepUtf8) {
+    if (!keepUtf8) return {};
+    return [size = search.size()](std::string_view text, std::size_t at) {
+        return !CutsUtf8Sequence(text, at) && !CutsUtf8Sequence(text, at + size);
+    };
 }
 
 // Each of the file's lines gets its first occurrence replaced, and the scan goes on with the
@@ -92,10 +90,10 @@ ScanOutcome ScanSingleLine(TMemoStrings& work, const std::string& search,
                            bool keepUtf8) {
     ScanOutcome outcome;
     const std::string joined = JoinedLines(replacement);
-    if (!keepUtf8) {
-        if (const auto edits = work.ReplaceFirstInEachLine(BytePattern(search), joined, stop)) {
-            return {edits->replaced, edits->stopped};
-        }
+    const BytePattern pattern(search);
+    const OccurrenceTest counts = OccurrencesThatCount(search, keepUtf8);
+    if (const auto edits = work.ReplaceFirstInEachLine(pattern, joined, stop, counts)) {
+        return {edits->replaced, edits->stopped};
     }
     StopPoller poller(stop);
     BroughtIn broughtIn;
@@ -106,7 +104,7 @@ ScanOutcome ScanSingleLine(TMemoStrings& work, const std::string& search,
             outcome.stopped = true;
             return outcome;
         }
-        const std::size_t at = FirstOccurrence(work.Line(j), search, keepUtf8);
+        const std::size_t at = pattern.FindIn(work.Line(j), 0, counts);
         if (at == std::string_view::npos || at + search.size() <= broughtIn.At(j)) continue;
         CopyShortGap(work, next, j);
         const std::string_view line = work.Line(j);
@@ -122,9 +120,12 @@ ScanOutcome ScanSingleLine(TMemoStrings& work, const std::string& search,
     return outcome;
 }
 
-// Blocks of whole lines. Lines before `firstFileLine` (from the scan position on) were
-// inserted by this scan; a match must take in at least one line that the file brought,
-// which keeps a replacement that holds the search block again from repeating forever.
+// Blocks of whole lines: n of the text's lines in a row, equal to the search lines, any of
+// them empty (a line past the last is none). After a block replaced by m lines the scan
+// goes on with the second of them, or with the line after the block where m is 0. Lines
+// before `firstFileLine` (from the scan position on) were inserted by this scan; a match
+// must take in at least one line that the file brought, which keeps a replacement that
+// holds the search block again from repeating forever.
 ScanOutcome ScanBlocks(TMemoStrings& work, const std::vector<std::string>& search,
                        const std::vector<std::string>& replacement, const StopCheck& stop) {
     ScanOutcome outcome;
@@ -144,18 +145,18 @@ ScanOutcome ScanBlocks(TMemoStrings& work, const std::vector<std::string>& searc
             outcome.stopped = true;
             return outcome;
         }
-        const Index count = work.Count();
-        if (matcher.Matched() == 0) {  // only a line holding the first can start a block
-            if (next >= count || (next = work.IndexOfLineContaining(search[0], next)) < 0) break;
+        if (next >= work.Count()) break;
+        // Only a line holding the first can start a block; where that is empty, any line.
+        if (matcher.Matched() == 0 && !search[0].empty() &&
+            (next = work.IndexOfLineContaining(search[0], next)) < 0) {
+            break;
         }
-        // Lines past the end read as empty: a block begun before the end may take them in.
-        if (next >= count + n) break;
-        if (!matcher.Feed(next < count ? work.Line(next) : std::string_view())) {
+        if (!matcher.Feed(work.Line(next))) {
             ++next;
             continue;
         }
         const Index j = next + 1 - n;
-        if (std::max(j, firstFileLine) > std::min(next, count - 1)) {
+        if (std::max(j, firstFileLine) > next) {
             ++next;  // the block lies wholly in lines this scan inserted
             continue;
         }
@@ -163,7 +164,7 @@ ScanOutcome ScanBlocks(TMemoStrings& work, const std::vector<std::string>& searc
         firstFileLine = j + m;
         ++outcome.replaced;
         matcher.Reset();
-        next = j + 1;
+        next = m > 0 ? j + 1 : j;
     }
     return outcome;
 }
