@@ -60,6 +60,20 @@ TEST_F(KeptBreaksRun, EveryLineKeepsItsOwnBreakAndBroughtInLinesTakeTheReplacedO
         {"a block ending a mixed file ending with a break", "x\rb\r\nc\n", "b\r\nc", "Z", "x\rZ\n"},
         {"blocks over and over in a mixed file", "a\nb\r\na\rb\na\r\nb\r", "a\r\nb", "Q",
          "Q\r\nQ\nQ\r"},
+        // A last line that a replacement empties is still a line, empty and without a
+        // break, so the line before it keeps its own.
+        {"an emptied last line after LF", "x\nfoo", "foo", "", "x\n"},
+        {"an emptied last line after a lone CR", "x\rfoo", "foo", "", "x\r"},
+        {"an emptied last line after CR LF", "x\r\nfoo", "foo", "", "x\r\n"},
+        {"an emptied last line in a mixed file", "a\r\nx\nfoo", "foo", "", "a\r\nx\n"},
+        {"two lines emptied, the last of them without a break", "x\nfoo\nfoo", "foo", "", "x\n\n"},
+        {"a last line replaced by two lines, the second empty", "x\nfoo", "foo", "A\r\n\r\n",
+         "x\nA\n"},
+        {"an emptied last line of a file with a final break", "x\nfoo\n", "foo", "", "x\n\n"},
+        {"a file of one line emptied", "foo", "foo", "", ""},
+        // A block removed from the end leaves no line in its place: the file's last line
+        // then ends as the file did.
+        {"a block removed from the end", "x\nb\nc", "b\r\nc", "", "x"},
     };
     for (const BreakCase& c : cases) {
         Run(c.file, c.search, c.replacement, BreakMode::kKeep);
@@ -72,6 +86,9 @@ TEST_F(KeptBreaksRun, CrLfModeStillWritesEveryBreakAsCrLf) {
         {"LF", "a cat\nb\n", "cat", "dog", "a dog\r\nb\r\n"},
         {"mixed, no match", "x\ny\rz", "cat", "dog", "x\r\ny\r\nz"},
         {"a block", "a\nb\nc", "a\r\nb", "X", "X\r\nc"},
+        {"an emptied last line after LF", "x\nfoo", "foo", "", "x\r\n"},
+        {"an emptied last line after a lone CR", "x\rfoo", "foo", "", "x\r\n"},
+        {"a block removed from the end", "x\nb\nc", "b\r\nc", "", "x\r\n"},
     };
     for (const BreakCase& c : cases) {
         Run(c.file, c.search, c.replacement, BreakMode::kCrLf);

@@ -32,6 +32,18 @@ std::string Scan(const std::string& text, const std::string& search,
     return work.Text();
 }
 
+// The same on a text that was edited, which the scan goes through line by line.
+std::string ScanEdited(const std::string& text, const std::string& search,
+                       const std::string& replacement) {
+    TMemoStrings work, searchBox, replacementBox;
+    work.SetText(text);
+    work.Put(0, work.Get(0));
+    searchBox.SetText(search);
+    replacementBox.SetText(replacement);
+    ScanWorkingText(work, ReplaceBlocks::Of(searchBox, replacementBox));
+    return work.Text();
+}
+
 struct ScanCase {
     const char* why;
     const char* text;
@@ -93,6 +105,7 @@ TEST(ReplaceScan, MultiLineSearchReplacesBlocksOfWholeLines) {
     };
     for (const ScanCase& c : cases) {
         EXPECT_EQ(Scan(c.text, c.search, c.replacement), c.expected) << c.why;
+        EXPECT_EQ(ScanEdited(c.text, c.search, c.replacement), c.expected) << c.why << ", edited";
     }
 }
 

@@ -6,6 +6,7 @@
 #include <random>
 
 #include "core/replace/replace_run.h"
+#include "core/text/code_page.h"
 #include "reference_text.h"
 
 namespace skorvane {
@@ -83,15 +84,21 @@ class TrackedText {
 // endless scan as stated: a block matches only where it takes in at least one line that the
 // file brought; an occurrence of one line that lies wholly in bytes a replacement brought in
 // does not count, and its line is passed over.
+// With `keepUtf8`, an occurrence of one line counts only where its ends cut no valid UTF-8
+// sequence of the line.
 void ReferenceScan(ReferenceText& text, const std::vector<std::string>& search,
-                   const std::vector<std::string>& replacement) {
+                   const std::vector<std::string>& replacement, bool keepUtf8 = false) {
     TrackedText work(text);
     const auto n = static_cast<Index>(search.size());
     const auto m = static_cast<Index>(replacement.size());
     const std::string first = n > 0 ? search[0] : "";
     for (Index j = 0; j < work.Count();) {
         const std::string line = work.Get(j);
-        const std::size_t at = first.empty() ? std::string::npos : line.find(first);
+        std::size_t at = first.empty() ? std::string::npos : line.find(first);
+        while (keepUtf8 && at != std::string::npos &&
+               (CutsUtf8Sequence(line, at) || CutsUtf8Sequence(line, at + first.size()))) {
+            at = line.find(first, at + 1);
+        }
         if (at == std::string::npos) {
             ++j;
         } else if (n <= 1) {
@@ -160,6 +167,43 @@ TEST(ReplaceScan, AgreesWithAPlainRenderingOfItsSteps) {
             << ::testing::PrintToString(blocks.search) << " replacement "
             << ::testing::PrintToString(blocks.replacement);
         ASSERT_EQ(lines(work), lines(expected)) << "text " << ::testing::PrintToString(text);
+    }
+}
+
+// Lines of a legacy file with UTF-8 sequences among its bytes ("П" is D0 9F), searched for
+// bytes that begin or end inside such a sequence as well as outside.
+TEST(ReplaceScan, AgreesWithAPlainRenderingWhereNoUtf8SequenceMayBeCut) {
+    std::mt19937 random(2121);
+    static const char* const pieces[] = {"\xD0\x9F", "\x9F", "\xD0", "a", "\x9F\xD0", "b"};
+    const auto randomLine = [&](int most) {
+        std::string line;
+        for (int k = std::uniform_int_distribution<int>(0, most)(random); k > 0; --k) {
+            line += pieces[random() % std::size(pieces)];
+        }
+        return line;
+    };
+    for (int round = 0; round < 20000; ++round) {
+        const bool edited = round % 2;  // as set: the one pass; edited: line by line
+        std::vector<std::string> lines(std::uniform_int_distribution<int>(0, 8)(random));
+        for (auto& line : lines) line = randomLine(6);
+        const std::string text = Joined(lines, random() % 2);
+        std::string search = randomLine(2);
+        if (search.empty()) search = "\x9F";
+        std::vector<std::string> replacement{randomLine(2)};
+        if (random() % 4 == 0) replacement.push_back(randomLine(2) + search);
+
+        TMemoStrings work;
+        work.SetText(text);
+        if (edited) work.Put(0, work.Get(0));
+        const ReplaceBlocks blocks{{search}, replacement};
+        ScanWorkingText(work, blocks, {}, true);
+
+        ReferenceText expected(text);
+        ReferenceScan(expected, blocks.search, blocks.replacement, true);
+        ASSERT_EQ(work.Text(), expected.Text())
+            << "text " << ::testing::PrintToString(text) << " search "
+            << ::testing::PrintToString(search) << " replacement "
+            << ::testing::PrintToString(replacement) << (edited ? ", edited" : ", as set");
     }
 }
 

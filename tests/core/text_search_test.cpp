@@ -53,5 +53,34 @@ TEST(TextSearch, FindBytesAgreesWithAPlainSearch) {
     }
 }
 
+// The search that passes over the occurrences a test rejects, against finding every one in
+// turn: needles that overlap themselves, so that the byte-by-byte part meets every border.
+TEST(TextSearch, AFilteredSearchFindsTheFirstOccurrenceThatCounts) {
+    std::mt19937 random(21);
+    const std::string alphabet = "aab\xD0";
+    for (int round = 0; round < 20000; ++round) {
+        std::string hay, needle;
+        const int hayLength = std::uniform_int_distribution<int>(0, 60)(random);
+        const int needleLength = std::uniform_int_distribution<int>(1, 5)(random);
+        for (int i = 0; i < hayLength; ++i) hay += alphabet[random() % alphabet.size()];
+        for (int i = 0; i < needleLength; ++i) needle += alphabet[random() % alphabet.size()];
+        // Each offset counts or not at random, the same for both searches.
+        std::vector<bool> counted(hay.size() + 1);
+        for (std::size_t i = 0; i < counted.size(); ++i) counted[i] = random() % 3 == 0;
+        const OccurrenceTest counts = [&](std::string_view text, std::size_t at) {
+            EXPECT_EQ(text, hay);
+            return bool(counted[at]);
+        };
+        const std::size_t from = std::uniform_int_distribution<std::size_t>(0, 5)(random);
+        std::size_t expected = hay.find(needle, from);
+        while (expected != std::string::npos && !counted[expected]) {
+            expected = hay.find(needle, expected + 1);
+        }
+        const BytePattern pattern(needle);
+        ASSERT_EQ(pattern.FindIn(hay, from, counts), expected) << hay << " / " << needle;
+        ASSERT_EQ(pattern.FindIn(hay, from, {}), hay.find(needle, from)) << hay << " / " << needle;
+    }
+}
+
 }  // namespace
 }  // namespace skorvane

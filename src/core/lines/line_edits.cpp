@@ -27,7 +27,8 @@ std::size_t CountLineFeeds(std::string_view text) {
 }  // namespace
 
 std::optional<TMemoStrings::LineEdits> TMemoStrings::ReplaceFirstInEachLine(
-    const BytePattern& pattern, std::string_view with, const std::function<bool()>& stop) {
+    const BytePattern& pattern, std::string_view with, const std::function<bool()>& stop,
+    const OccurrenceTest& counts) {
     const std::string_view needle = pattern.Bytes();
     // A `with` of several lines makes lines that are searched again: line by line, then.
     if (!AsLoaded() || needle.empty() || HasCrOrLf(needle) || CountCrLf(with) > 0) {
@@ -41,7 +42,7 @@ std::optional<TMemoStrings::LineEdits> TMemoStrings::ReplaceFirstInEachLine(
     LineEdits edits;
     std::size_t kept = 0;  // the first byte not yet in a piece; always a line start
     bool lastLineDone = false;
-    for (std::size_t hit; (hit = pattern.FindIn(text, kept)) != std::string_view::npos;) {
+    for (std::size_t hit; (hit = pattern.FindIn(text, kept, counts)) != std::string_view::npos;) {
         if (poller.Stopped()) {
             edits.stopped = true;
             break;
@@ -68,6 +69,7 @@ std::optional<TMemoStrings::LineEdits> TMemoStrings::ReplaceFirstInEachLine(
         frontSegments_ -= last.Segments();
         back_.push_back(last);
         backSegments_ = last.Segments();
+        lastLineEmptied_ = LastSegmentEmpty();  // as Put would leave it
     } else {
         KeepRest(text, kept, textBreaks - keptBreaks);
     }

@@ -22,12 +22,24 @@ class LinesText : public TextSource {
     const TMemoStrings& lines_;
 };
 
+// Whether the text's final CR LF is left out, so that the text ends as the file did: it is
+// then no line's own break but the one that a delete of the last line left standing.
+// Before a last line that a replacement emptied it is the break of the line before, which
+// stays.
+bool DropsLastBreak(const TMemoStrings& lines, const KeptBreaks& kept) {
+    return lines.EndsWithBreak() && !lines.EndsWithEmptiedLine() && !kept.EndedWithBreak();
+}
+// Whether a break is added at the end, so that the text ends as the file did.
+bool AddsLastBreak(const TMemoStrings& lines, const KeptBreaks& kept) {
+    return !lines.EndsWithBreak() && kept.EndedWithBreak() && lines.TextSize() > 0;
+}
+
 // The text with each CR LF written as the break kept for it; the last break left out, or
 // one added, so that the text ends as the file did.
 ByteBuffer WithKeptBreaks(const TMemoStrings& lines, const KeptBreaks& kept) {
     const std::size_t breaks = lines.BreakCount();
-    const bool dropLast = lines.EndsWithBreak() && !kept.EndedWithBreak();
-    const bool addLast = !lines.EndsWithBreak() && kept.EndedWithBreak() && lines.TextSize() > 0;
+    const bool dropLast = DropsLastBreak(lines, kept);
+    const bool addLast = AddsLastBreak(lines, kept);
     const std::size_t written = breaks - (dropLast ? 1 : 0);
     const std::string_view last = KeptBreaks::Bytes(kept.At(breaks > 0 ? breaks - 1 : 0));
     ByteBuffer out(lines.TextSize() - 2 * breaks + kept.BytesOfFirst(written) +
@@ -112,8 +124,9 @@ bool Unchanged(const TMemoStrings& lines, const LoadedLines& loaded) {
 // Whether the list's text is what is to be written, without its breaks put back.
 bool WrittenAsItStands(const TMemoStrings& lines) {
     const KeptBreaks* kept = lines.Breaks();
-    return !kept || (kept->Uniform() && kept->UniformKind() == KeptBreaks::Kind::kCrLf &&
-                     lines.EndsWithBreak() == kept->EndedWithBreak());
+    return !kept ||
+           (kept->Uniform() && kept->UniformKind() == KeptBreaks::Kind::kCrLf &&
+            !DropsLastBreak(lines, *kept) && (lines.EndsWithBreak() || !kept->EndedWithBreak()));
 }
 
 }  // namespace

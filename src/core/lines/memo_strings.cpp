@@ -66,6 +66,7 @@ void TMemoStrings::SetBase(ByteBuffer text, std::size_t breaks, bool onlyPairedB
     base_ = std::move(text);
     ResetTo(base_, breaks);
     onlyPairedBreaks_ = onlyPairedBreaks;
+    lastLineEmptied_ = false;
 }
 
 // An edit's bytes go into the arena followed by CR LF, so that pieces made one after the
@@ -200,11 +201,16 @@ KeptBreaks::Kind TMemoStrings::KeptBreakAfter(Index i) const {
 void TMemoStrings::Put(Index i, std::string_view s) {
     if (i < 0 || i > LastSegment()) return;
     Isolate(i);
+    const bool last = i == LastSegment();
+    const bool wasLine = back_.back().size != 0;
     const Piece piece = MakePiece(s);
     if (kept_) kept_->Insert(static_cast<std::size_t>(i), piece.breaks, KeptBreakAfter(i));
     back_.back() = piece;
     backSegments_ += static_cast<Index>(piece.breaks);
     dirty_ = true;
+    // A last line put empty (or ending with a break) is a line emptied; one put with text
+    // ends the text with that text.
+    if (last) lastLineEmptied_ = LastSegmentEmpty() && (wasLine || lastLineEmptied_);
 }
 
 void TMemoStrings::Insert(Index i, std::string_view s) {
@@ -214,6 +220,7 @@ void TMemoStrings::Insert(Index i, std::string_view s) {
         SplitBefore(i);  // s and a break go in just before segment i
     } else if (i == last + 1 && !LastSegmentEmpty()) {
         MoveGapToEnd();  // a break and s go at the very end
+        lastLineEmptied_ = false;
     } else {
         return;
     }
@@ -238,6 +245,7 @@ void TMemoStrings::Delete(Index i) {
         if (kept_) kept_->Erase(static_cast<std::size_t>(i));
     } else if (back_.back().size != 0) {  // the last segment's bytes; the break before stays
         back_.back().size = 0;
+        lastLineEmptied_ = false;  // but the line is gone, not emptied
     } else {
         return;
     }

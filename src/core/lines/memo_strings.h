@@ -60,10 +60,13 @@ class TMemoStrings {
     // Nothing, having changed nothing, where the text was edited, may hold a CR or LF outside
     // a CR LF pair, the pattern holds CR or LF, or `with` holds CR LF: the caller then goes
     // line by line. `stop`, where given, is asked now and then; when it says so, the text is
-    // left with the replacements made so far.
+    // left with the replacements made so far. Where `counts` is given, only the occurrences
+    // it takes are replaced (the first of them in each line), in a search as linear as the
+    // one for all.
     std::optional<LineEdits> ReplaceFirstInEachLine(const BytePattern& pattern,
                                                     std::string_view with,
-                                                    const std::function<bool()>& stop);
+                                                    const std::function<bool()>& stop,
+                                                    const OccurrenceTest& counts = {});
 
     // What ReplaceLineBlocks did, and the line to go on from line by line (-1: none).
     struct BlockEdits {
@@ -72,13 +75,14 @@ class TMemoStrings {
         Index resumeAt = -1;
     };
     // In a text as loaded or set (no edit since), replaces, left to right, every run of whole
-    // lines equal to `search` (two lines or more) by `with`, `withLines` lines joined by
-    // CR LF; the line after a block replaced by nothing starts no block. One pass over the
-    // bytes, as above. Only where no line of the replacement holds the first search line,
-    // so that what it brings in starts no block and every block lies in the text's own
-    // lines. A block that would reach the text's last line is left to the caller, who goes
-    // on line by line from `resumeAt`. Nothing, having changed nothing, where the text was
-    // edited, may hold a CR or LF outside a pair, or a block line holds CR or LF.
+    // lines equal to `search` (two lines or more, any of them empty; none past the text's
+    // last line) by `with`, `withLines` lines joined by CR LF; the line after a block can
+    // start the next. One pass over the bytes, as above. Only where no line of the
+    // replacement holds the first search line (is empty, for an empty one), so that what it
+    // brings in starts no block and every block lies in the text's own lines. A block that
+    // ends with an unterminated last line is left to the caller, who goes on line by line
+    // from `resumeAt`. Nothing, having changed nothing, where the text was edited, may hold
+    // a CR or LF outside a pair, or a block line holds CR or LF.
     std::optional<BlockEdits> ReplaceLineBlocks(const std::vector<std::string>& search,
                                                 std::string_view with, std::size_t withLines,
                                                 const std::function<bool()>& stop);
@@ -93,6 +97,11 @@ class TMemoStrings {
     // The number of CR LF pairs in the text, and whether it ends with one.
     std::size_t BreakCount() const { return static_cast<std::size_t>(LastSegment()); }
     bool EndsWithBreak() const { return LastSegment() > 0 && LastSegmentEmpty(); }
+    // Whether that final CR LF is the break of a line before a last line that a put emptied:
+    // the text counts no line after it, but the file's last line is still there, empty and
+    // without a break, so a file kept with its breaks keeps this one too. (A last line taken
+    // out by a delete leaves its break standing in the text as well, but no line.)
+    bool EndsWithEmptiedLine() const { return EndsWithBreak() && lastLineEmptied_; }
     // Whether the text is still exactly what was loaded or set, whatever edits came between.
     bool TextIsAsSet() const;
 
@@ -161,6 +170,7 @@ class TMemoStrings {
     mutable Index backSegments_ = 0;
 
     bool dirty_ = false;             // changed since the last load or SetText
+    bool lastLineEmptied_ = false;   // the empty last segment is a line that a put emptied
     bool onlyPairedBreaks_ = false;  // the base holds CR and LF only as CR LF pairs
     std::optional<KeptBreaks> kept_;
     std::optional<KeptBreaks::Kind> insertedBreak_;  // what ReplaceLines gives its lines

@@ -110,6 +110,45 @@ std::size_t BytePattern::FindIn(std::string_view haystack, std::size_t from) con
     return std::string_view::npos;
 }
 
+std::size_t BytePattern::FindIn(std::string_view haystack, std::size_t from,
+                                const OccurrenceTest& counts) const {
+    const std::size_t hit = FindIn(haystack, from);
+    if (!counts || hit == std::string_view::npos || counts(haystack, hit)) return hit;
+    const std::string_view needle = needle_;
+    const std::size_t m = needle.size();
+    if (m == 0) {  // every offset is an occurrence
+        for (std::size_t at = hit + 1; at <= haystack.size(); ++at) {
+            if (counts(haystack, at)) return at;
+        }
+        return std::string_view::npos;
+    }
+    // From the occurrence passed over on, as Knuth-Morris-Pratt stands after finding it.
+    const std::vector<std::size_t>& borders = Borders();
+    std::size_t matched = borders[m - 1];
+    for (std::size_t i = hit + m; i < haystack.size(); ++i) {
+        const char c = haystack[i];
+        while (matched > 0 && needle[matched] != c) matched = borders[matched - 1];
+        if (needle[matched] == c) ++matched;
+        if (matched < m) continue;
+        const std::size_t at = i + 1 - m;
+        if (counts(haystack, at)) return at;
+        matched = borders[m - 1];
+    }
+    return std::string_view::npos;
+}
+
+const std::vector<std::size_t>& BytePattern::Borders() const {
+    if (!borders_.empty() || needle_.empty()) return borders_;
+    const std::string_view needle = needle_;
+    borders_.assign(needle.size(), 0);
+    for (std::size_t k = 1, border = 0; k < needle.size(); ++k) {
+        while (border > 0 && needle[k] != needle[border]) border = borders_[border - 1];
+        if (needle[k] == needle[border]) ++border;
+        borders_[k] = border;
+    }
+    return borders_;
+}
+
 std::size_t FindBytes(std::string_view haystack, std::string_view needle) {
     return BytePattern(needle).FindIn(haystack);
 }

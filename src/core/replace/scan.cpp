@@ -71,15 +71,13 @@ class BroughtIn {
     std::vector<Line> lines_;  // few: the lines of the last replacement
 };
 
-// The first occurrence of `search` in the line whose ends cut no UTF-8 sequence, where
-// `keepUtf8` asks for that; else the first.
-std::size_t FirstOccurrence(std::string_view line, const std::string& search, bool keepUtf8) {
-    std::size_t at = line.find(search);
-    while (keepUtf8 && at != std::string_view::npos &&
-           (CutsUtf8Sequence(line, at) || CutsUtf8Sequence(line, at + search.size()))) {
-        at = line.find(search, at + 1);
-    }
-    return at;
+// Where `keepUtf8` asks for it, an occurrence of `search` counts only where its ends cut no
+// UTF-8 sequence; else every one counts.
+OccurrenceTest OccurrencesThatCount(const std::string& search, bool keepUtf8) {
+    if (!keepUtf8) return {};
+    return [size = search.size()](std::string_view text, std::size_t at) {
+        return !CutsUtf8Sequence(text, at) && !CutsUtf8Sequence(text, at + size);
+    };
 }
 
 // Each of the file's lines gets its first occurrence replaced, and the scan goes on with the
@@ -92,10 +90,10 @@ ScanOutcome ScanSingleLine(TMemoStrings& work, const std::string& search,
                            bool keepUtf8) {
     ScanOutcome outcome;
     const std::string joined = JoinedLines(replacement);
-    if (!keepUtf8) {
-        if (const auto edits = work.ReplaceFirstInEachLine(BytePattern(search), joined, stop)) {
-            return {edits->replaced, edits->stopped};
-        }
+    const BytePattern pattern(search);
+    const OccurrenceTest counts = OccurrencesThatCount(search, keepUtf8);
+    if (const auto edits = work.ReplaceFirstInEachLine(pattern, joined, stop, counts)) {
+        return {edits->replaced, edits->stopped};
     }
     StopPoller poller(stop);
     BroughtIn broughtIn;
@@ -106,7 +104,7 @@ ScanOutcome ScanSingleLine(TMemoStrings& work, const std::string& search,
             outcome.stopped = true;
             return outcome;
         }
-        const std::size_t at = FirstOccurrence(work.Line(j), search, keepUtf8);
+        const std::size_t at = pattern.FindIn(work.Line(j), 0, counts);
         if (at == std::string_view::npos || at + search.size() <= broughtIn.At(j)) continue;
         CopyShortGap(work, next, j);
         const std::string_view line = work.Line(j);
