@@ -809,17 +809,32 @@ TEST_F(FileSelectionTest, ASaveCutOffByACrashIsRepairedAtStartAndToldOnce) {
     file.inPlace = true;
     WriteFile(run + "/1", "old text\n");
     WriteFile(run + "/1.new", "half written");  // what the save was writing
+    // And b.txt, cut off the same way, then appended to by another program.
+    WriteFile(w + "/b.txt", "half writtenmine\n");
+    ASSERT_EQ(::stat((w + "/b.txt").c_str(), &st), 0);
+    LoggedFile other = file;
+    other.number = 2;
+    other.path = w + "/b.txt";
+    other.old = StampOf(st);
+    other.old.size = 9;
+    WriteFile(run + "/2", "old text\n");
+    WriteFile(run + "/2.new", "half written");
     const RunLogWriter log;
     WriteFile(run + "/log", log.Start({0, w, "*.txt", "old", "new", {}}) + log.Coming(file) +
-                                log.Kept(1) + log.NewKept(1) + log.Begun(1));
+                                log.Kept(1) + log.NewKept(1) + log.Begun(1) + log.Coming(other) +
+                                log.Kept(2) + log.NewKept(2) + log.Begun(2));
     app::RepairCutOffRuns();
     app::RepairCutOffRuns();
     EXPECT_EQ(ReadFile(w + "/a.txt"), "old text\n");
+    EXPECT_EQ(ReadFile(w + "/b.txt"), "half writtenmine\n");
     ASSERT_EQ(shown.size(), 1u) << "told once";
     EXPECT_EQ(shown[0].text,
               QString::fromStdString("Сохранение этих файлов было прервано сбоем; им "
                                      "возвращён прежний текст:\n" +
-                                     w + "/a.txt"));
+                                     w + "/a.txt\nСохранение файла " + w +
+                                     "/b.txt было прервано сбоем, и после этого он изменён; файл "
+                                     "оставлен как есть, его прежний текст сохранён в " +
+                                     run + "/2"));
 }
 
 class NoHomeFolderTest : public HomeFolderTest {
