@@ -23,6 +23,8 @@ std::optional<JournalEntry> NewestRun() {
     std::vector<JournalEntry> entries;
     try {
         entries = ListJournal(journal, nullptr, 1);
+        // An older run than the newest, which cannot be read, is not the last replace.
+        if (!entries.empty() && entries.front().id != NewestRunId(journal)) return std::nullopt;
     } catch (const Exception&) {
         return std::nullopt;  // a journal not the user's own holds nothing to undo
     }
@@ -43,6 +45,8 @@ QString Reason(LeftBecause why) {
             return QStringLiteral("изменён после замены");
         case LeftBecause::kGoneSince:
             return QStringLiteral("удалён или переименован");
+        case LeftBecause::kOldTextDamaged:
+            return QStringLiteral("прежний текст в журнале повреждён");
         case LeftBecause::kUnreachable:
             break;
     }
@@ -158,6 +162,12 @@ void RepairCutOffRuns() {
     for (const std::string& run : report.damaged) {
         addLine(QStringLiteral("Запись журнала отмены %1 повреждена; прочитано то, что цело")
                     .arg(QString::fromLocal8Bit(run)));
+    }
+    for (const auto& [run, message] : report.failed) {
+        addLine(
+            QStringLiteral("Запись журнала отмены %1 не удалось восстановить сейчас; это будет "
+                           "сделано при следующем запуске: %2")
+                .arg(QString::fromLocal8Bit(run), QString::fromLocal8Bit(ErrorBoxText(message))));
     }
     for (const DamagedEntry& d : report.skipped) {
         addLine(QStringLiteral("Запись журнала отмены %1 (%2) повреждена и пропущена: %3")

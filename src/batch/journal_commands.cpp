@@ -60,7 +60,7 @@ int PrintHistory(const std::string& journal) {
     return 0;
 }
 
-int UndoFromJournal(const std::string& journal, const std::string& id) {
+int UndoFromJournal(const std::string& journal, const std::string& id, RunObserver* observer) {
     std::string run = id;
     if (run.empty()) {
         std::vector<std::string> problems;
@@ -70,9 +70,15 @@ int UndoFromJournal(const std::string& journal, const std::string& id) {
             std::cerr << "mulzo-batch: no run to undo\n";
             return 1;
         }
+        // The newest run, not an older one, or none: the user means the last change.
+        if (entries.front().id != NewestRunId(journal)) {
+            std::cerr << "mulzo-batch: the newest run cannot be read; name the run to undo "
+                         "(--undo RUN)\n";
+            return 1;
+        }
         run = entries.front().id;
     }
-    const UndoReport report = UndoRun(journal, run);
+    const UndoReport report = UndoRun(journal, run, observer);
     TellProblems(report.problems);
     std::cerr << "mulzo-batch: restored " << report.restored.size()
               << (report.restored.size() == 1 ? " file" : " files");
@@ -100,6 +106,11 @@ void RepairCutOffRuns(const std::string& journal) {
                   << "\n";
     }
     TellProblems(report.damaged);
+    for (const auto& [run, message] : report.failed) {
+        std::cerr << "mulzo-batch: " << ForTerminal(run)
+                  << " could not be repaired now and is tried again at the next start: "
+                  << ForTerminal(ErrorBoxText(message)) << "\n";
+    }
     for (const DamagedEntry& d : report.skipped) {
         std::cerr << "mulzo-batch: " << ForTerminal(d.entry) << " (" << ForTerminal(d.path)
                   << ") is damaged and was skipped: " << ForTerminal(d.message) << "\n";

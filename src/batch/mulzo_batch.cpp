@@ -340,7 +340,9 @@ int Run(int argc, char** argv) {
     if (options.history || options.undo) {
         if (!options.operands.empty()) return Usage("--history and --undo take no operands");
         if (options.history) return skorvane::batch::PrintHistory(journal);
-        return skorvane::batch::UndoFromJournal(journal, *options.undo);
+        BatchObserver observer(0);
+        const int code = skorvane::batch::UndoFromJournal(journal, *options.undo, &observer);
+        return stopSignal != 0 ? StoppedBy(stopSignal) : code;
     }
     if (options.operands.size() != 4) return Usage(nullptr);
     const auto& operand = options.operands;

@@ -60,6 +60,8 @@ inline constexpr const char* kTextHoldsNul = "File %s holds a NUL byte";
 inline constexpr const char* kNotInCodePage = "File %s is neither UTF-8 nor in the code page";
 inline constexpr const char* kCannotWriteJournal = "Cannot write the undo journal %s";
 inline constexpr const char* kNoSuchRun = "No run %s in the undo journal";
+inline constexpr const char* kNotARun = "%s is no run of this program";
+inline constexpr const char* kRunAtWork = "Run %s is still at work";
 // Followed by the owner's name.
 inline constexpr const char* kJournalOfOtherUser =
     "The undo journal folder %s belongs to another user: ";

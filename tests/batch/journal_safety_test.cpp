@@ -1,7 +1,9 @@
 // The undo journal seen from outside: what another user or a crash may have left in it is
 // outside input, and every command answers it without harm.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -295,6 +297,62 @@ TEST_F(JournalSafetyTest, ARunTooLargeForTheJournalSaysBothSizes) {
               "mulzo-batch: the listed files (300.0 KB) are more than the undo journal can keep "
               "(204.8 KB, a tenth of its file system's free space); this run cannot be undone\n");
     EXPECT_EQ(ReadFile(folder / "a.txt").substr(0, 5), "dog\r\n");
+}
+
+// A repair or an undo that cannot write blocks no other command and leaves no empty entry;
+// a damaged old text leaves its file alone and the others are undone; the newest run that
+// cannot be read, or one still at work, is not undone in its place.
+TEST_F(JournalSafetyTest, WhatCannotBeRepairedOrUndoneStopsOnlyItself) {
+    const std::string limited = "ulimit -f 20; exec \"$0\" \"$@\"";
+    const std::string old(60 * 1024, 'o');
+    WriteFile(folder / "cut.txt", "half\n");
+    PlantCutOffSave(Runs() + "/20260101-000000-000000", folder / "cut.txt", old, "half\n");
+    const Result blocked = RunCommand("sh", {"-c", limited, MULZO_BATCH, "--history"});
+    EXPECT_EQ(blocked.exitCode, 0) << blocked.stderrText;
+    EXPECT_NE(blocked.stderrText.find("could not be repaired now"), std::string::npos)
+        << blocked.stderrText;
+    EXPECT_EQ(ReadFile(folder / "cut.txt"), "half\n");
+    EXPECT_EQ(RunBatch({"--history"}).exitCode, 0) << "without the limit, repaired";
+    EXPECT_EQ(ReadFile(folder / "cut.txt"), old);
+
+    TempFolder work;
+    WriteFile(work / "big.txt", "cat\n" + old);
+    ASSERT_EQ(RunBatch(Replace(work.Path())).exitCode, 0);
+    const std::string big = NewestRun();
+    const Result failed = RunCommand("sh", {"-c", limited, MULZO_BATCH, "--undo"});
+    EXPECT_EQ(failed.exitCode, 1) << failed.stderrText;
+    EXPECT_EQ(NewestRun(), big) << "a failed undo that restored nothing leaves no entry";
+
+    for (const char* name : {"a.txt", "b.txt", "c.txt"}) WriteFile(work / name, "cat\n");
+    ASSERT_EQ(RunBatch(Replace(work.Path())).exitCode, 0);
+    const std::string three = NewestRun();
+    WriteFile(Runs() + "/" + three + "/2", "ca", 0600);  // b.txt's old text, cut short
+    const Result undo = RunBatch({"--undo"});
+    EXPECT_EQ(undo.exitCode, 1);
+    EXPECT_NE(undo.stderrText.find(work / "b.txt" + ": its old text in the journal is damaged"),
+              std::string::npos)
+        << undo.stderrText;
+    EXPECT_EQ(ReadFile(work / "a.txt"), "cat\n");
+    EXPECT_EQ(ReadFile(work / "c.txt"), "cat\n");
+
+    // The newest run's log scribbled over in its first record: no older run in its place.
+    WriteFile(work / "a.txt", "cat\n");
+    ASSERT_EQ(RunBatch(Replace(work.Path())).exitCode, 0);
+    const std::string newest = NewestRun();
+    std::string log = ReadFile(Runs() + "/" + newest + "/log");
+    log[30] ^= 0x20;
+    WriteFile(Runs() + "/" + newest + "/log", log, 0600);
+    const Result older = RunBatch({"--undo"});
+    EXPECT_EQ(older.exitCode, 1) << older.stderrText;
+    EXPECT_EQ(ReadFile(work / "a.txt"), "dog\r\n");
+    EXPECT_EQ(RunBatch({"--undo", newest}).stderrText,
+              Runs() + "/" + newest + " is no run of this program.\n");
+
+    // A run still at work holds its log locked.
+    const int lock = ::open((Runs() + "/" + three + "/log").c_str(), O_RDONLY);
+    ASSERT_EQ(::flock(lock, LOCK_EX), 0);
+    EXPECT_EQ(RunBatch({"--undo", three}).stderrText, "Run " + three + " is still at work.\n");
+    ::close(lock);
 }
 
 }  // namespace

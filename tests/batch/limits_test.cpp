@@ -267,6 +267,9 @@ TEST_F(LimitsTest, AWritePastTheFileSizeLimitEndsWithOurMessage) {
         std::function<void(const TempFolder&)> prepare;
         std::vector<std::string> command;
         std::string whole;  // a.txt in the end
+        // 1: the command fails with our message; 0: it works, and a line says what waits.
+        int exitCode;
+        const char* told;
     } rows[] = {
         {"undo",
          [&](const TempFolder& work) {
@@ -274,7 +277,9 @@ TEST_F(LimitsTest, AWritePastTheFileSizeLimitEndsWithOurMessage) {
              ASSERT_EQ(RunUnlimited(RunOf(work.Path())).exitCode, 0);
          },
          {"--undo"},
-         after},
+         after,
+         1,
+         nullptr},
         {"repair at start",
          [&](const TempFolder& work) {
              // The journal of a run killed during an in-place save of a.txt.
@@ -297,7 +302,9 @@ TEST_F(LimitsTest, AWritePastTheFileSizeLimitEndsWithOurMessage) {
                                          log.Begun(1));
          },
          {"--history"},
-         before},
+         before,
+         0,
+         "could not be repaired now"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -306,8 +313,12 @@ TEST_F(LimitsTest, AWritePastTheFileSizeLimitEndsWithOurMessage) {
         row.prepare(work);
         const Ended limited = RunLimited(RLIMIT_FSIZE, kLimit, row.command);
         EXPECT_EQ(limited.signal, 0) << strsignal(limited.signal);
-        EXPECT_EQ(limited.exitCode, 1) << limited.output;
-        EXPECT_TRUE(EndsWithOurMessage(limited.output)) << limited.output;
+        EXPECT_EQ(limited.exitCode, row.exitCode) << limited.output;
+        if (row.told) {
+            EXPECT_NE(limited.output.find(row.told), std::string::npos) << limited.output;
+        } else {
+            EXPECT_TRUE(EndsWithOurMessage(limited.output)) << limited.output;
+        }
         EXPECT_EQ(RunUnlimited({"--history"}).exitCode, 0);
         const std::string now = ReadFile(work / "a.txt");
         EXPECT_TRUE(now == row.whole)

@@ -26,6 +26,10 @@ class KeptBreaksRun : public ::testing::Test {
     RunResult Run(const std::string& bytes, const std::string& search,
                   const std::string& replacement, BreakMode mode) {
         WriteFile(folder / "f.txt", bytes);
+        return RunOnFile(search, replacement, mode);
+    }
+    // On f.txt as it is.
+    RunResult RunOnFile(const std::string& search, const std::string& replacement, BreakMode mode) {
         TMemoStrings searchBox, replacementBox;
         searchBox.SetText(search);
         replacementBox.SetText(replacement);
@@ -107,7 +111,7 @@ TEST_F(KeptBreaksRun, AFileWhoseLinesStayTheSameIsNotWritten) {
         WriteFile(folder / "f.txt", c.file);
         struct stat before {};
         ASSERT_EQ(::stat((folder / "f.txt").c_str(), &before), 0);
-        const RunCounts counts = Run(c.file, c.search, c.replacement, BreakMode::kKeep).counts;
+        const RunCounts counts = RunOnFile(c.search, c.replacement, BreakMode::kKeep).counts;
         struct stat after {};
         ASSERT_EQ(::stat((folder / "f.txt").c_str(), &after), 0);
         EXPECT_EQ(counts.unchanged, 1u);

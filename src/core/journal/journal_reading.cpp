@@ -25,20 +25,33 @@ std::vector<ChangedFile> ChangedFiles(const RunLog& log) {
     return chains;
 }
 
-void TellRunThatLeft(const JournalFolder& journal, const FileStamp& left, const FileStamp& now,
-                     const std::string& except) {
+void TellRunsThatLeft(const JournalFolder& journal,
+                      std::vector<std::pair<FileStamp, FileStamp>> restamped,
+                      const std::string& except) {
+    std::map<FileStamp, FileStamp> pending(restamped.begin(), restamped.end());
     const std::vector<std::string> runs = journal.Runs();
-    for (auto it = runs.rbegin(); it != runs.rend(); ++it) {
+    for (auto it = runs.rbegin(); it != runs.rend() && !pending.empty(); ++it) {
         if (*it == except) continue;
         const std::optional<RunFolder> run = journal.OpenRun(*it);
         const std::optional<RunLog> log = run ? run->ReadLog() : std::nullopt;
         if (!log) continue;
+        const RunLogWriter writer(*log);
+        std::string records;
         for (const ChangedFile& changed : ChangedFiles(*log)) {
-            if (*changed.last->placed != left) continue;
-            run->AppendToLog(RunLogWriter(*log).Placed(changed.last->number, now));
-            return;
+            const auto found = pending.find(*changed.last->placed);
+            if (found == pending.end()) continue;
+            records += writer.Placed(changed.last->number, found->second);
+            pending.erase(found);
         }
+        if (!records.empty()) run->AppendToLog(records);
     }
+}
+
+std::string NewestRunId(const std::string& journal) {
+    const std::optional<JournalFolder> folder = JournalFolder::Open(journal, false);
+    if (!folder) return {};
+    const std::vector<std::string> runs = folder->Runs();
+    return runs.empty() ? std::string() : runs.back();
 }
 
 std::string DamagedRun(const RunFolder& run) {

@@ -25,6 +25,8 @@ struct JournalEntry {
 std::vector<JournalEntry> ListJournal(const std::string& journal,
                                       std::vector<std::string>* problems = nullptr,
                                       std::size_t most = SIZE_MAX);
+// The id of the newest run in the journal, readable or not; empty where there is none.
+std::string NewestRunId(const std::string& journal);
 // The line that tells of a damaged run.
 std::string DamagedRun(const RunFolder& run);
 
@@ -36,10 +38,12 @@ struct ChangedFile {
 };
 std::vector<ChangedFile> ChangedFiles(const RunLog& log);
 
-// Our own save gave a file that a run left as `left` (its new text) a new stamp, `now`: an
-// undo of a later run, or the repair of such an undo. The newest run but `except` that
-// left it so learns the new stamp, so that it can still be undone.
-void TellRunThatLeft(const JournalFolder& journal, const FileStamp& left, const FileStamp& now,
-                     const std::string& except);
+// Our own saves gave files that runs left as `first` (their new texts) new stamps, `second`:
+// an undo of a later run, or the repair of such an undo. For each, the newest run but
+// `except` that left it so learns the new stamp, so that it can still be undone. Each log is
+// read once.
+void TellRunsThatLeft(const JournalFolder& journal,
+                      std::vector<std::pair<FileStamp, FileStamp>> restamped,
+                      const std::string& except);
 
 }  // namespace skorvane

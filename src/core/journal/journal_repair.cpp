@@ -95,8 +95,7 @@ class RunRepair {
         } catch (const EFOpenError& e) {
             Damaged(f, e);
         }
-        // A write that fails (a full disk, a limit) goes up: the run stays open, and the next
-        // start repairs it again.
+        // A write that fails (a full disk, a limit) goes up: the run is left open.
     }
     const std::string& Records() const { return records_; }
 
@@ -135,7 +134,7 @@ class RunRepair {
         report_.restored.push_back(f.path);
         // An undo's save cut off: the file has what the run it undid left, with a new stamp.
         if (!log_.header.undoOf.empty())
-            TellRunThatLeft(journal_, f.old, *placed.placed, run_.Id());
+            TellRunsThatLeft(journal_, {{f.old, *placed.placed}}, run_.Id());
     }
 
     // A rename save the run did not see to its end. Under its hidden name: the new file
@@ -244,7 +243,12 @@ RepairReport RepairJournal(const std::string& journal) {
         if (!log) continue;
         if (log->damaged) report.damaged.push_back(DamagedRun(*run));
         RunRepair repair(*folder, *run, *log, report);
-        for (const LoggedFile& f : log->files) repair.File(f);
+        try {
+            for (const LoggedFile& f : log->files) repair.File(f);
+        } catch (const Exception& e) {
+            report.failed.emplace_back(run->Path(), e.Message());
+            continue;  // not closed: tried again at the next start
+        }
         if (!repair.Records().empty()) run->AppendToLog(repair.Records());
         run->MarkClosed(run->Bytes());
     }

@@ -29,11 +29,13 @@ struct RepairReport {
     std::vector<LeftByRepair> left;
     std::vector<std::string> damaged;  // whole runs read only as far as they are whole
     std::vector<DamagedEntry> skipped;
+    // Runs whose repair could not write (a full disk, a file no longer writable): each with
+    // the error; such a run is repaired again at the next start.
+    std::vector<std::pair<std::string, std::string>> failed;
 };
 
 // Each run is repaired once; runs still at work are left alone, and so is a journal that is
-// not the user's own. Throws the errors of its saves (the run is then repaired again at the
-// next start).
+// not the user's own. A run whose repair fails to write is told and left for the next start.
 RepairReport RepairJournal(const std::string& journal);
 
 }  // namespace skorvane

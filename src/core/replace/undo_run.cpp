@@ -63,7 +63,14 @@ class Undo {
         const std::string& path = file.first->path;
         FolderEntry entry = folders_.EntryOf(path);
         if (auto why = ChangedSince(entry, *file.last, linksKnown_)) return why;
-        const ByteBuffer old = run_.ReadOldText(*file.first);
+        ByteBuffer old;
+        try {
+            old = run_.ReadOldText(*file.first);
+        } catch (const EReadError&) {
+            return LeftBecause::kOldTextDamaged;
+        } catch (const EFOpenError&) {
+            return LeftBecause::kOldTextDamaged;
+        }
         LoadedText present = LoadFile(entry, path);
         if (present.file.Stamp() != *file.last->placed || present.file.Entry().name != entry.name ||
             present.file.Entry().folder != entry.folder) {
@@ -90,12 +97,12 @@ void TellEarlierRuns(const JournalFolder& journal, const RunLog& undone, const R
     const std::optional<RunFolder> run = journal.OpenRun(undo.Id());
     const std::optional<RunLog> log = run ? run->ReadLog() : std::nullopt;
     if (!log) return;
+    std::vector<std::pair<FileStamp, FileStamp>> restamped;
     for (const ChangedFile& f : ChangedFiles(*log)) {
         const auto before = readBy.find(f.first->old);
-        if (before != readBy.end()) {
-            TellRunThatLeft(journal, before->second, *f.last->placed, undo.Id());
-        }
+        if (before != readBy.end()) restamped.emplace_back(before->second, *f.last->placed);
     }
+    TellRunsThatLeft(journal, std::move(restamped), undo.Id());
 }
 
 }  // namespace
@@ -106,6 +113,8 @@ const char* DescribeInEnglish(LeftBecause why) {
             return "changed since";
         case LeftBecause::kGoneSince:
             return "removed or renamed since";
+        case LeftBecause::kOldTextDamaged:
+            return "its old text in the journal is damaged";
         case LeftBecause::kUnreachable:
             break;
     }
@@ -120,12 +129,27 @@ UndoReport UndoRun(const std::string& journal, const std::string& id, RunObserve
             if (known == id) run = folder->OpenRun(id);
         }
     }
-    const std::optional<RunLog> log = run ? run->ReadLog() : std::nullopt;
-    if (!log) throw EFOpenError(FormatMessage(kNoSuchRun, id));
+    if (!run) throw EFOpenError(FormatMessage(kNoSuchRun, id));
+    const std::optional<RunLog> log = run->ReadLog();
+    if (!log) throw EFOpenError(FormatMessage(kNotARun, run->Path()));
+    if (run->AtWork()) throw EInvalidOperation(FormatMessage(kRunAtWork, id));
     RunHeader header = log->header;
     std::swap(header.search, header.replacement);
     header.undoOf = id;
     RunJournal undo(journal, header);
+    // What fails leaves what was restored in the journal, and no entry where nothing was;
+    // after the batch has ended, which may still log.
+    struct CloseOnError {
+        RunJournal& undo;
+        bool done = false;
+        ~CloseOnError() {
+            if (done) return;
+            try {
+                undo.Close();
+            } catch (const Exception&) {
+            }
+        }
+    } closeOnError{undo};
     UndoReport report;
     if (log->damaged) report.problems.push_back(DamagedRun(*run));
     SaveBatch batch;
@@ -149,6 +173,7 @@ UndoReport UndoRun(const std::string& journal, const std::string& id, RunObserve
         if (observer) observer->FileDone(i, path, outcome);
     }
     batch.Flush();
+    closeOnError.done = true;
     undo.Close();
     if (undo.Files() > 0) {
         report.undoRun = undo.Id();

@@ -10,7 +10,7 @@
 namespace skorvane {
 
 // Why the undo left a file as it is.
-enum class LeftBecause { kChangedSince, kGoneSince, kUnreachable };
+enum class LeftBecause { kChangedSince, kGoneSince, kUnreachable, kOldTextDamaged };
 const char* DescribeInEnglish(LeftBecause why);
 
 struct UndoReport {
