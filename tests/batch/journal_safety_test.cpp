@@ -112,6 +112,18 @@ TEST_F(JournalSafetyTest, AnotherUsersJournalIsNeverUsed) {
         EXPECT_EQ(ReadFile(victim), "root's own text\n") << c.what;
     }
     EXPECT_EQ(ReadFile(folder / "a.txt"), "dog\r\n") << "by the run that keeps no journal";
+    // A state folder that the other user's link puts in a folder of root's.
+    TempFolder home, rootOnly;
+    ASSERT_EQ(::mkdir((home / ".local").c_str(), 0755), 0);
+    ASSERT_EQ(::symlink(rootOnly.Path().c_str(), (home / ".local/state").c_str()), 0);
+    ASSERT_EQ(::lchown((home / ".local/state").c_str(), kNobody, kNobody), 0);
+    WriteFile(folder / "a.txt", "cat\n");
+    const Result linked =
+        RunCommand("env", {"-u", "XDG_STATE_HOME", "HOME=" + home.Path(), MULZO_BATCH,
+                           folder.Path(), "*.txt", texts / "search", texts / "replace"});
+    EXPECT_EQ(linked.stderrText, "The undo journal folder " + home / ".local/state" +
+                                     " belongs to another user: nobody.\n");
+    EXPECT_FALSE(Exists(rootOnly / "skorvane"));
     // Our own journal, but open to others' writing: the same.
     ASSERT_EQ(std::system(("mkdir -p " + Quote(Runs())).c_str()), 0);
     ::chmod(Runs().c_str(), 0777);

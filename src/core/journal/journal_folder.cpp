@@ -48,6 +48,21 @@ void CheckOurs(int fd, const std::string& path, bool mayClose) {
     if (mayClose && (st.st_mode & 077) != 0) ::fchmod(fd, 0700);
 }
 
+// A link on the way to the state folder that another user made could put the journal in
+// any folder: each must be the user's own, or the system's.
+void CheckLinksOnTheWay(const std::string& path) {
+    for (std::size_t slash = 1;; ++slash) {
+        slash = path.find('/', slash);
+        const std::string part = path.substr(0, slash);
+        struct stat st {};
+        if (::lstat(part.c_str(), &st) == 0 && S_ISLNK(st.st_mode) && st.st_uid != ::geteuid() &&
+            st.st_uid != 0) {
+            throw EFCreateError(FormatMessage(kJournalOfOtherUser, part) + UserName(st.st_uid));
+        }
+        if (slash == std::string::npos) return;
+    }
+}
+
 // Every folder on the way to `path`, made where missing.
 bool MakeFolders(const std::string& path) {
     for (std::size_t slash = 1;; ++slash) {
@@ -141,6 +156,7 @@ std::optional<JournalFolder> JournalFolder::Open(const std::string& path, bool c
         state = path.substr(0, path.size() - kUsualBelowState.size());
         below = {"skorvane", "runs"};
     }
+    CheckLinksOnTheWay(state);
     if (create && !MakeFolders(state)) CannotWrite(path);
     Fd folder(::open(state.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!folder.valid()) {
