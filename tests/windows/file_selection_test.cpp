@@ -826,6 +826,7 @@ void WithPreview(const std::function<void(app::TfrmPreview&)>& inPreview) {
         if (!preview || !preview->isVisible()) return;
         poll.stop();
         inPreview(*preview);
+        preview->close();  // where the apply failed and left it open
     });
     QApplication::setActiveWindow(frmMain);
     frmMain->cmdRepl->setFocus();
