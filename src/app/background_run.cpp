@@ -12,7 +12,9 @@
 #include <thread>
 
 #include "app/progress.h"
+#include "platform/application.h"
 #include "platform/look.h"
+#include "platform/services.h"
 
 namespace skorvane::app {
 namespace {
@@ -91,6 +93,7 @@ class SharedProgress : public RunObserver {
     void FileDone(std::size_t, const std::string&, const FileOutcome& file) override {
         std::lock_guard lock(mutex_);
         progress_.bytesDone += file.bytesRead;
+        ++progress_.filesDone;
         if (file.kind == FileOutcome::Kind::kChanged) ++progress_.changed;
     }
     bool StopRequested() override { return stop_; }
@@ -104,17 +107,30 @@ class SharedProgress : public RunObserver {
 }  // namespace
 
 RunResult RunInBackground(QWidget* window, std::string folder, std::vector<std::string> names,
-                          EncodedBlocks blocks, TMemoStrings& work, RunOptions options) {
+                          EncodedBlocks blocks, TMemoStrings& work, RunOptions options,
+                          bool* windowClosing) {
     return WorkInBackground(
         window, names.size(), [&] { return ListedBytes(folder, names); },
         [&](RunObserver& observer) {
             return RunReplace(folder, names, blocks, work, &observer, options);
-        });
+        },
+        {}, windowClosing);
+}
+
+void TellStoppedRun(std::size_t changed) {
+    const QString text = QStringLiteral(
+                             "Замена прервана. Изменено файлов: %1; остальные файлы остались как "
+                             "были. Отменить сделанное можно командой «Отменить последнюю "
+                             "замену».")
+                             .arg(changed);
+    vcl::TheServices().showErrorBox(
+        {vcl::ApplicationTitle(), text, QMessageBox::Information, QMessageBox::Ok});
 }
 
 RunResult WorkInBackground(QWidget* window, std::size_t files,
                            const std::function<std::uint64_t()>& bytes,
-                           const std::function<RunResult(RunObserver&)>& work) {
+                           const std::function<RunResult(RunObserver&)>& work,
+                           const ProgressWords& words, bool* windowClosing) {
     SharedProgress shared(files);
     InputBlocker blocker(window, [&shared] { shared.RequestStop(); });
     BusyScope busy(&vcl::Hourglass());
@@ -142,7 +158,7 @@ RunResult WorkInBackground(QWidget* window, std::size_t files,
     });
     QTimer::singleShot(kProgressAfterMs, &loop, [&] {
         if (done) return;
-        progress = std::make_unique<TfrmProgress>(window);
+        progress = std::make_unique<TfrmProgress>(window, words);
         progress->onStop = [&shared] { shared.RequestStop(); };
         progress->Show(shared.Snapshot());
         // Not modal: the main window takes no input anyway (the blocker drops it), and a
@@ -156,6 +172,7 @@ RunResult WorkInBackground(QWidget* window, std::size_t files,
     if (progress) progress->CloseForGood();
     progress.reset();
     if (error) std::rethrow_exception(error);  // shown, and the window stays
+    if (windowClosing) *windowClosing = blocker.CloseRequested();
     if (blocker.CloseRequested()) {
         QTimer::singleShot(0, window, [window] { window->close(); });  // once the handler ends
     }

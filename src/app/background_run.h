@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/progress.h"
 #include "core/replace/replace_run.h"
 
 class QWidget;
@@ -19,12 +20,20 @@ namespace skorvane::app {
 // The folder, the names and the blocks are the run's own copies, so that nothing the window
 // does meanwhile can change them.
 RunResult RunInBackground(QWidget* window, std::string folder, std::vector<std::string> names,
-                          EncodedBlocks blocks, TMemoStrings& work, RunOptions options = {});
+                          EncodedBlocks blocks, TMemoStrings& work, RunOptions options = {},
+                          bool* windowClosing = nullptr);
 
 // Any work over `files` files of `bytes` in all the same way: `work` runs on a thread of
-// its own and tells its observer of each file.
+// its own and tells its observer of each file; where `bytes` gives 0, the bar goes by files.
+// `windowClosing`, where given, tells whether the stop came from the window's close request
+// (the window closes once the caller returns).
 RunResult WorkInBackground(QWidget* window, std::size_t files,
                            const std::function<std::uint64_t()>& bytes,
-                           const std::function<RunResult(RunObserver&)>& work);
+                           const std::function<RunResult(RunObserver&)>& work,
+                           const ProgressWords& words = {}, bool* windowClosing = nullptr);
+
+// After a run stopped on request: what it changed, that the rest are as they were, and how
+// to take it back.
+void TellStoppedRun(std::size_t changed);
 
 }  // namespace skorvane::app

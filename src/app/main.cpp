@@ -46,6 +46,10 @@ void TfrmMain::CreateFileSelection() {
     txtMask = new vcl::TEdit(GroupBox1, {259, 120, 121, 21}, QString::fromLatin1(kInitialMask));
     flbFiles->List().SetSubfolders(ChosenSubfolders());
     cmdAppl = new vcl::TButton(GroupBox1, {384, 117, 75, 25}, QStringLiteral("Применить"));
+    // A screen reader would name them after their frame ("Выбор файлов:"), or not at all.
+    trvPath->setAccessibleName(QStringLiteral("Папки"));
+    flbFiles->setAccessibleName(QStringLiteral("Файлы"));
+    txtMask->setAccessibleName(QStringLiteral("Маска"));
 }
 
 void TfrmMain::CreateReplacement() {
@@ -55,6 +59,9 @@ void TfrmMain::CreateReplacement() {
     GroupBox4 =
         new vcl::TGroupBox(GroupBox2, {4, 120, 457, 97}, QStringLiteral("На что заменять:"));
     memRepl = new vcl::TMemo(GroupBox4, {4, 13, 449, 80});
+    // Each box by its own frame's caption, not the outer frame's ("Замена:").
+    memSrc->setAccessibleName(GroupBox3->title());
+    memRepl->setAccessibleName(GroupBox4->title());
     // The working text of the replace run: held as bytes, never shown, never focused.
     memFind = new vcl::TMemo(this, {416, 152, 41, 33}, vcl::TMemo::Storage::kBytes);
     memFind->setVisible(false);
@@ -164,8 +171,11 @@ void TfrmMain::cmdReplClick(QObject*) {
             button->setFocus();
         }
     } focusBack{cmdRepl};
-    RunInBackground(this, list.Directory(), list.Items(), blocks, memFind->Lines(),
-                    std::move(*options));
+    bool closing = false;
+    const RunResult result = RunInBackground(this, list.Directory(), list.Items(), blocks,
+                                             memFind->Lines(), std::move(*options), &closing);
+    // A stop asked by closing the window ends the program: it has nothing more to say.
+    if (result.end == RunEnd::kStopped && !closing) TellStoppedRun(result.counts.changed);
 }
 
 namespace {

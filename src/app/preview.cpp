@@ -31,8 +31,10 @@ class DiffOfOne : public RunObserver {
 };
 
 QString Totals(const RunCounts& c) {
-    QString text =
-        QStringLiteral("Изменятся: %1, замен: %2.").arg(FilesInRussian(c.changed)).arg(c.replaced);
+    QString text = QStringLiteral("%1: %2, замен: %3.")
+                       .arg(FormFor(c.changed, {"Изменится", "Изменятся", "Изменятся"}),
+                            FilesInRussian(c.changed))
+                       .arg(c.replaced);
     const std::size_t left = c.skipped + c.pageCannotHold + c.unreadable;
     if (left == 0) return text;
     return text + QStringLiteral(
@@ -147,35 +149,67 @@ void TfrmPreview::ShowChangesOf(const QModelIndex& index) {
                           : ChangesForDisplay(diff.diff));
 }
 
+namespace {
+
+// Hands each file's progress on, and keeps the files left because they are no longer as the
+// preview read them.
+class LeftSincePreviewObserver : public RunObserver {
+  public:
+    LeftSincePreviewObserver(RunObserver& progress, std::vector<LeftSincePreview>& left)
+        : progress_(progress), left_(left) {}
+    void FileStarted(std::size_t i, const std::string& p) override { progress_.FileStarted(i, p); }
+    void FileDone(std::size_t i, const std::string& p, const FileOutcome& f) override {
+        progress_.FileDone(i, p, f);
+        if (f.kind == FileOutcome::Kind::kChangedSincePreview ||
+            f.kind == FileOutcome::Kind::kGoneSincePreview) {
+            left_.push_back({p, f.kind == FileOutcome::Kind::kGoneSincePreview});
+        }
+    }
+    bool StopRequested() override { return progress_.StopRequested(); }
+
+  private:
+    RunObserver& progress_;
+    std::vector<LeftSincePreview>& left_;
+};
+
+// The files of one reason, under a line that says it; nothing where there are none.
+QString LeftOfOneReason(const std::vector<LeftSincePreview>& left, bool gone,
+                        const QString& reason) {
+    QStringList paths;
+    for (const LeftSincePreview& file : left) {
+        if (file.gone == gone) paths << vcl::FromLocalBytes(file.path);
+    }
+    if (paths.isEmpty()) return {};
+    return reason.arg(FilesInRussian(static_cast<std::size_t>(paths.size()))) + QLatin1Char('\n') +
+           paths.join(QLatin1Char('\n'));
+}
+
+}  // namespace
+
 void TfrmPreview::Apply() {
-    WorkInBackground(
+    leftSincePreview_.clear();
+    const RunResult result = WorkInBackground(
         this, run_.plan.changes.size(), [] { return std::uint64_t{0}; },
         [&](RunObserver& observer) {
-            struct LeftSince : RunObserver {
-                LeftSince(RunObserver& progress, std::vector<std::string>& left)
-                    : progress_(progress), left_(left) {}
-                void FileStarted(std::size_t i, const std::string& p) override {
-                    progress_.FileStarted(i, p);
-                }
-                void FileDone(std::size_t i, const std::string& p, const FileOutcome& f) override {
-                    progress_.FileDone(i, p, f);
-                    if (f.kind == FileOutcome::Kind::kChangedSincePreview) left_.push_back(p);
-                }
-                bool StopRequested() override { return progress_.StopRequested(); }
-                RunObserver& progress_;
-                std::vector<std::string>& left_;
-            } told(observer, leftSincePreview_);
+            LeftSincePreviewObserver told(observer, leftSincePreview_);
             return ApplyPlan(run_.folder, run_.names, run_.plan, run_.blocks, work_, &told,
                              run_.options);
         });
-    if (!leftSincePreview_.empty()) {
-        QString text = QStringLiteral("Изменены после просмотра и оставлены как есть: %1:")
-                           .arg(FilesInRussian(leftSincePreview_.size()));
-        for (const std::string& path : leftSincePreview_) {
-            text += QLatin1Char('\n') + vcl::FromLocalBytes(path);
-        }
-        vcl::TheServices().showErrorBox(
-            {vcl::ApplicationTitle(), text, QMessageBox::Information, QMessageBox::Ok});
+    // What was seen is applied: another press could only find every file changed since.
+    cmdRepl->setEnabled(false);
+    if (result.end == RunEnd::kStopped) TellStoppedRun(result.counts.changed);
+    QStringList parts;
+    for (const QString& part :
+         {LeftOfOneReason(leftSincePreview_, false,
+                          QStringLiteral("Изменены после просмотра и оставлены как есть: %1:")),
+          LeftOfOneReason(leftSincePreview_, true,
+                          QStringLiteral("Удалены или недоступны после просмотра, оставлены как "
+                                         "есть: %1:"))}) {
+        if (!part.isEmpty()) parts << part;
+    }
+    if (!parts.isEmpty()) {
+        vcl::TheServices().showErrorBox({vcl::ApplicationTitle(), parts.join(QLatin1Char('\n')),
+                                         QMessageBox::Information, QMessageBox::Ok});
     }
     close();
 }

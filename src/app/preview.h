@@ -25,6 +25,12 @@ struct PreviewedRun {
     RunCounts counts;
 };
 
+// A file that the apply left because it is no longer as the preview read it.
+struct LeftSincePreview {
+    std::string path;
+    bool gone = false;  // cannot be opened now: removed, or out of reach
+};
+
 // The files that would change, in the file list's order, and their counts.
 class PreviewModel : public QAbstractTableModel {
   public:
@@ -49,7 +55,7 @@ class TfrmPreview : public vcl::TForm {
     vcl::TButton* cmdClose;
 
     // What the apply left because it changed since the preview, for the report.
-    const std::vector<std::string>& LeftSincePreview() const { return leftSincePreview_; }
+    const std::vector<LeftSincePreview>& LeftSince() const { return leftSincePreview_; }
 
   protected:
     void keyPressEvent(QKeyEvent* event) override;  // Escape closes
@@ -61,7 +67,7 @@ class TfrmPreview : public vcl::TForm {
     PreviewedRun run_;
     TMemoStrings& work_;
     PreviewModel* model_;
-    std::vector<std::string> leftSincePreview_;
+    std::vector<LeftSincePreview> leftSincePreview_;
 };
 
 // Previews the run over the list with the progress window of long runs (it can be stopped

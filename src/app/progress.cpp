@@ -7,7 +7,8 @@
 
 namespace skorvane::app {
 
-TfrmProgress::TfrmProgress(const QWidget* owner) : TForm(QStringLiteral("Замена"), 353, 121) {
+TfrmProgress::TfrmProgress(const QWidget* owner, ProgressWords words)
+    : TForm(words.title, 353, 121), words_(std::move(words)) {
     CentreOver(owner);
     barBytes = new QProgressBar(this);
     vcl::Place(barBytes, {8, 8, 337, 17});
@@ -24,10 +25,12 @@ TfrmProgress::TfrmProgress(const QWidget* owner) : TForm(QStringLiteral("Зам�
 }
 
 void TfrmProgress::Show(const RunProgress& p) {
-    const double done = p.bytesTotal ? static_cast<double>(p.bytesDone) / p.bytesTotal : 0.0;
+    const double done = p.bytesTotal ? static_cast<double>(p.bytesDone) / p.bytesTotal
+                        : p.files    ? static_cast<double>(p.filesDone) / p.files
+                                     : 0.0;
     barBytes->setValue(static_cast<int>(done * 1000));
     lblFile->setText(QStringLiteral("Файл %1 из %2").arg(p.file).arg(p.files));
-    lblChanged->setText(QStringLiteral("Изменено файлов: %1").arg(p.changed));
+    lblChanged->setText(QStringLiteral("%1: %2").arg(words_.changed).arg(p.changed));
     lblName->setText(lblName->fontMetrics().elidedText(vcl::FromLocalBytes(p.path), Qt::ElideMiddle,
                                                        lblName->width()));
 }

@@ -77,15 +77,6 @@ QString ReportOf(const UndoReport& report) {
 
 }  // namespace
 
-QString FilesInRussian(std::size_t count) {
-    const std::size_t tens = count % 100, ones = count % 10;
-    const char* word = (tens >= 11 && tens <= 14) ? "файлов"
-                       : ones == 1                ? "файл"
-                       : (ones >= 2 && ones <= 4) ? "файла"
-                                                  : "файлов";
-    return QStringLiteral("%1 %2").arg(count).arg(QString::fromUtf8(word));
-}
-
 void AddUndoEntry(QMenu& menu, QWidget* window) {
     menu.addSeparator();
     const std::optional<JournalEntry> last = NewestRun();
@@ -104,11 +95,12 @@ void AddUndoEntry(QMenu& menu, QWidget* window) {
 void UndoLastReplace(QWidget* window) {
     const std::optional<JournalEntry> last = NewestRun();
     if (!last) return;
-    const QString question =
-        QStringLiteral(
-            "Отменить последнюю замену в папке %1?\nПрежний текст получат %2; "
-            "файлы, изменённые после замены, останутся как есть.")
-            .arg(QString::fromLocal8Bit(last->header.folder), FilesInRussian(last->changed));
+    const QString question = QStringLiteral(
+                                 "Отменить последнюю замену в папке %1?\nПрежний текст %2 %3; "
+                                 "файлы, изменённые после замены, останутся как есть.")
+                                 .arg(QString::fromLocal8Bit(last->header.folder),
+                                      FormFor(last->changed, {"получит", "получат", "получат"}),
+                                      FilesInRussian(last->changed));
     if (Ask(question) != QMessageBox::Yes) return;
     const std::string journal = JournalPath();
     UndoReport report;
@@ -117,7 +109,8 @@ void UndoLastReplace(QWidget* window) {
         [&](RunObserver& observer) {
             report = UndoRun(journal, last->id, &observer);
             return RunResult{report.end, {}, report.undoRun};
-        });
+        },
+        {QStringLiteral("Отмена замены"), QStringLiteral("Восстановлено файлов")});
     Tell(ReportOf(report));
 }
 

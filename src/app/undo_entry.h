@@ -7,6 +7,8 @@
 #include <QMenu>
 #include <QString>
 
+#include "app/russian_counts.h"
+
 class QWidget;
 
 namespace skorvane::app {
@@ -23,8 +25,5 @@ void AddUndoEntry(QMenu& menu, QWidget* window);
 void UndoLastReplace(QWidget* window);
 // Repairs what runs cut off earlier left, and tells the user once.
 void RepairCutOffRuns();
-
-// "1 файл", "3 файла", "11 файлов".
-QString FilesInRussian(std::size_t count);
 
 }  // namespace skorvane::app

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <map>
 #include <string>
@@ -150,6 +151,33 @@ TEST(RunPlan, AFileChangedSinceThePreviewIsLeftAndTold) {
     EXPECT_EQ(ReadFile(folder / "a.txt"), "dog\r\n");
     EXPECT_EQ(ReadFile(folder / "b.txt"), "cat, said another program\n");
     EXPECT_EQ(ReadFile(folder / "c.txt"), "cat\n");
+}
+
+TEST(RunPlan, AFileRemovedSinceThePreviewIsLeftAndToldAndTheRestApplied) {
+    TempFolder folder;
+    for (const char* name : {"a.txt", "b.txt", "c.txt"}) WriteFile(folder / name, "cat\n");
+    TMemoStrings searchBox, replacementBox, work;
+    searchBox.SetText("cat");
+    replacementBox.SetText("dog");
+    const EncodedBlocks blocks = EncodedBlocks::Bytes(ReplaceBlocks::Of(searchBox, replacementBox));
+    const std::vector<std::string> names = {"a.txt", "b.txt", "c.txt"};
+    RunPlan plan;
+    RunOptions options;
+    options.preview = &plan;
+    RunReplace(folder.Path(), names, blocks, work, nullptr, options);
+    ASSERT_EQ(plan.changes.size(), 3u);
+    ::unlink((folder / "b.txt").c_str());
+    struct Told : RunObserver {
+        void FileDone(std::size_t index, const std::string&, const FileOutcome& file) override {
+            if (file.kind == FileOutcome::Kind::kGoneSincePreview) gone.push_back(index);
+        }
+        std::vector<std::size_t> gone;
+    } told;
+    const RunResult applied = ApplyPlan(folder.Path(), names, plan, blocks, work, &told);
+    EXPECT_EQ(applied.counts.changed, 2u);
+    EXPECT_EQ(applied.counts.changedSincePreview, 1u);
+    EXPECT_EQ(told.gone, (std::vector<std::size_t>{1}));
+    EXPECT_EQ(ReadFile(folder / "c.txt"), "dog\r\n") << "the file after it is applied";
 }
 
 }  // namespace

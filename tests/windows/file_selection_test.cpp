@@ -2,6 +2,7 @@
 // Replace rewrites the listed files.
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QContextMenuEvent>
 #include <QElapsedTimer>
@@ -11,6 +12,8 @@
 #include <QScrollBar>
 #include <QTimer>
 #include <QToolTip>
+#include <functional>
+#include <optional>
 
 #include "app/code_page_menu.h"
 #include "app/line_breaks_menu.h"
@@ -455,11 +458,30 @@ TEST_F(FileSelectionTest, ALongRunShowsItsProgressAfterHalfASecondAndStopsOnRequ
     EXPECT_GE(watch.shownAfterMs, 450) << "not before the delay";
     EXPECT_LE(took - watch.shownAfterMs, 1500) << "the stop is taken up at once";
     EXPECT_TRUE(ReadFile(home / "Desktop/work/big.txt") == big) << "given up before its save";
-    EXPECT_TRUE(shown.empty()) << "a stop shows nothing";
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].text, QStringLiteral("Замена прервана. Изменено файлов: 0; остальные файлы "
+                                            "остались как были. Отменить сделанное можно "
+                                            "командой «Отменить последнюю замену»."));
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
     // The main window is activated again through the window system: a moment later.
     EXPECT_TRUE(QTest::qWaitFor([] { return QApplication::focusWidget() == frmMain->cmdRepl; }))
         << "the focus returns to the Replace button";
+}
+
+// A stopped run says how many files it changed; those before the stop keep their new text.
+TEST_F(FileSelectionTest, AStoppedRunSaysHowManyFilesItChanged) {
+    WriteFile(home / "Desktop/work/1.txt", "ab\n");
+    WriteFile(home / "Desktop/work/2.txt", "ab\n");
+    const std::string big = ReadyForALongRun();  // listed after them
+    ProgressWatch watch;
+    watch.stopOnSight = true;
+    QTest::mouseClick(frmMain->cmdRepl, Qt::LeftButton);
+    EXPECT_EQ(ReadFile(home / "Desktop/work/2.txt"), "x\r\n");
+    EXPECT_TRUE(ReadFile(home / "Desktop/work/big.txt") == big) << "given up before its save";
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].text, QStringLiteral("Замена прервана. Изменено файлов: 2; остальные файлы "
+                                            "остались как были. Отменить сделанное можно "
+                                            "командой «Отменить последнюю замену»."));
 }
 
 // Closing the main window during a run stops the run after the file at hand, as Прервать
@@ -705,6 +727,8 @@ TEST_F(FileSelectionTest, TheLastReplaceIsUndoneFromTheTreesMenuAndByItsShortcut
     answer = QMessageBox::No;
     openMenu();
     EXPECT_EQ(entry, QString::fromStdString("Отменить последнюю замену (" + w + ", 1 файл)"));
+    EXPECT_TRUE(asked.contains(QStringLiteral("Прежний текст получит 1 файл;")))
+        << asked.toStdString();
 }
 
 // The preview opens from Shift+Enter on Replace (which then runs nothing), lists the files
@@ -790,6 +814,188 @@ TEST_F(FileSelectionTest, ThePreviewShowsTheChangesAndAppliesThem) {
     frmMain->flbFiles->setFocus();
     QTest::keyClick(frmMain->flbFiles, Qt::Key_F10, Qt::ShiftModifier);
     EXPECT_EQ(entry, QStringLiteral("Просмотреть изменения…"));
+}
+
+// Opens the preview of what is typed (Shift+Enter on Replace) and, once it is up, hands it
+// to `inPreview`; returns when the preview has closed.
+void WithPreview(const std::function<void(app::TfrmPreview&)>& inPreview) {
+    QTimer poll;
+    poll.start(10);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* preview = dynamic_cast<app::TfrmPreview*>(QApplication::activeModalWidget());
+        if (!preview || !preview->isVisible()) return;
+        poll.stop();
+        inPreview(*preview);
+        preview->close();  // where the apply failed and left it open
+    });
+    QApplication::setActiveWindow(frmMain);
+    frmMain->cmdRepl->setFocus();
+    QTest::keyClick(frmMain->cmdRepl, Qt::Key_Return, Qt::ShiftModifier);
+}
+
+// Whatever became of a file while the preview was open, it is left as it now is and named
+// with its reason, and the files after it are applied all the same.
+TEST_F(FileSelectionTest, FilesRemovedReplacedOrChangedSinceThePreviewAreLeftAndTold) {
+    const std::string w = home / "Desktop/work";
+    struct Disturbed {
+        const char* name;
+        std::function<void(const std::string& path)> since;
+        const char* left;  // what the file holds after the apply; nullptr: no file
+    };
+    const std::vector<Disturbed> cases = {
+        {"2.txt", [](const std::string& p) { ::unlink(p.c_str()); }, nullptr},
+        {"3.txt",
+         [](const std::string& p) {
+             WriteFile(p + ".new", "cat, put in place\n");
+             ::rename((p + ".new").c_str(), p.c_str());
+         },
+         "cat, put in place\n"},
+        {"4.txt", [](const std::string& p) { WriteFile(p, "cat, said another program\n"); },
+         "cat, said another program\n"},
+    };
+    for (const char* name : {"1.txt", "2.txt", "3.txt", "4.txt", "5.txt"}) {
+        WriteFile(w + "/" + name, "cat\n");
+    }
+    ShowMain();
+    ClickNode(Node("work"));
+    Type(frmMain->memSrc, QStringLiteral("cat"));
+    Type(frmMain->memRepl, QStringLiteral("lion"));
+    WithPreview([&](app::TfrmPreview& preview) {
+        for (const Disturbed& c : cases) c.since(w + "/" + c.name);
+        QTest::mouseClick(preview.cmdRepl, Qt::LeftButton);
+    });
+    for (const Disturbed& c : cases) {
+        if (c.left) {
+            EXPECT_EQ(ReadFile(w + "/" + c.name), c.left) << c.name;
+        } else {
+            EXPECT_FALSE(Exists(w + "/" + c.name)) << c.name;
+        }
+    }
+    EXPECT_EQ(ReadFile(w + "/1.txt"), "lion\r\n");
+    EXPECT_EQ(ReadFile(w + "/5.txt"), "lion\r\n") << "the files after them are applied";
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].text,
+              QString::fromStdString("Изменены после просмотра и оставлены как есть: 2 файла:\n" +
+                                     w + "/3.txt\n" + w +
+                                     "/4.txt\nУдалены или недоступны после просмотра, "
+                                     "оставлены как есть: 1 файл:\n" +
+                                     w + "/2.txt"));
+}
+
+// The preview's totals: the verb and the noun agree with the count, as Russian has them.
+TEST_F(FileSelectionTest, ThePreviewsTotalsAgreeWithTheirCount) {
+    const struct {
+        int files;
+        const char* totals;
+    } cases[] = {
+        {1, "Изменится: 1 файл, замен: 1."},    {2, "Изменятся: 2 файла, замен: 2."},
+        {5, "Изменятся: 5 файлов, замен: 5."},  {11, "Изменятся: 11 файлов, замен: 11."},
+        {21, "Изменится: 21 файл, замен: 21."}, {22, "Изменятся: 22 файла, замен: 22."},
+    };
+    const auto folderOf = [&](int files) {
+        return home / "Desktop/other/" + std::to_string(files);
+    };
+    for (const auto& c : cases) {
+        ::mkdir(folderOf(c.files).c_str(), 0755);
+        for (int i = 0; i < c.files; ++i) {
+            WriteFile(folderOf(c.files) + "/" + std::to_string(i) + ".txt", "cat\n");
+        }
+    }
+    ShowMain();
+    Type(frmMain->memSrc, QStringLiteral("cat"));
+    Type(frmMain->memRepl, QStringLiteral("lion"));
+    for (const auto& c : cases) {
+        frmMain->flbFiles->List().ApplyFilePath(folderOf(c.files));
+        QString totals;
+        WithPreview([&](app::TfrmPreview& preview) {
+            totals = preview.lblTotals->text();
+            preview.close();
+        });
+        EXPECT_EQ(totals, QString::fromUtf8(c.totals)) << c.files;
+    }
+}
+
+// The preview's Заменить applies what was seen once; pressed again it reports nothing more.
+TEST_F(FileSelectionTest, ThePreviewAppliesOnceAndReportsOnce) {
+    const std::string w = home / "Desktop/work";
+    for (const char* name : {"1.txt", "2.txt", "3.txt", "4.txt", "5.txt"}) {
+        WriteFile(w + "/" + name, "cat\n");
+    }
+    ShowMain();
+    ClickNode(Node("work"));
+    Type(frmMain->memSrc, QStringLiteral("cat"));
+    Type(frmMain->memRepl, QStringLiteral("lion"));
+    bool enabledAfter = true;
+    WithPreview([&](app::TfrmPreview& preview) {
+        WriteFile(w + "/3.txt", "cat, said another program\n");
+        QTest::mouseClick(preview.cmdRepl, Qt::LeftButton);
+        enabledAfter = preview.cmdRepl->isEnabled();
+        preview.cmdRepl->click();
+    });
+    EXPECT_FALSE(enabledAfter) << "nothing is left to apply";
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].text,
+              QString::fromStdString("Изменены после просмотра и оставлены как есть: 1 файл:\n" +
+                                     w + "/3.txt"));
+    EXPECT_EQ(ReadFile(w + "/1.txt"), "lion\r\n") << "replaced once";
+}
+
+// What the progress window of a long piece of work showed: its title, its count's words,
+// and how far its bar went.
+struct ProgressSeen {
+    QString title, changed;
+    int furthest = -1;
+    QTimer timer;
+    ProgressSeen() {
+        QObject::connect(&timer, &QTimer::timeout, [this] {
+            const app::TfrmProgress* progress = ShownProgress();
+            if (!progress) return;
+            title = progress->windowTitle();
+            changed = progress->lblChanged->text().section(QLatin1Char(':'), 0, 0);
+            furthest = std::max(furthest, progress->barBytes->value());
+        });
+        timer.start(20);
+    }
+};
+
+// The preview's apply fills its bar as a run does.
+TEST_F(FileSelectionTest, ThePreviewsApplyFillsItsProgressBar) {
+    const std::string w = home / "Desktop/work";
+    const std::string big = ManyMatchingLines(8'000'000);  // a second or so of work each
+    WriteFile(w + "/0.txt", "ab\n");  // the one whose changes the preview shows
+    for (const char* name : {"1.txt", "2.txt", "3.txt", "4.txt"}) WriteFile(w + "/" + name, big);
+    ShowMain();
+    ClickNode(Node("work"));
+    Type(frmMain->memSrc, QStringLiteral("ab"));
+    Type(frmMain->memRepl, QStringLiteral("x"));
+    std::optional<ProgressSeen> apply;
+    WithPreview([&](app::TfrmPreview& preview) {
+        apply.emplace();
+        QTest::mouseClick(preview.cmdRepl, Qt::LeftButton);
+        apply->timer.stop();
+    });
+    ASSERT_TRUE(apply);
+    EXPECT_EQ(ReadFile(w + "/4.txt").substr(0, 3), "x\r\n");
+    EXPECT_EQ(apply->title, QStringLiteral("Замена"));
+    EXPECT_GT(apply->furthest, 0);
+}
+
+// The progress window's bar goes by bytes where the work knows them, else by files (as an
+// undo does).
+TEST_F(WindowsTest, TheProgressBarGoesByBytesOrByFiles) {
+    const struct {
+        app::RunProgress progress;
+        int bar;
+    } cases[] = {
+        {{.file = 2, .files = 4, .filesDone = 1, .bytesDone = 300, .bytesTotal = 1000}, 300},
+        {{.file = 2, .files = 4, .filesDone = 1}, 250},
+        {{.file = 1, .files = 4}, 0},
+    };
+    for (const auto& c : cases) {
+        app::TfrmProgress progress(frmMain);
+        progress.Show(c.progress);
+        EXPECT_EQ(progress.barBytes->value(), c.bar) << c.progress.filesDone;
+    }
 }
 
 // At start the window repairs a save cut off by a crash, and says so once.

@@ -1,4 +1,5 @@
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <functional>
@@ -71,6 +72,25 @@ TEST_F(WindowsTest, MainWindowHoldsEveryControlInItsPlace) {
     EXPECT_TRUE(frmMain->memFind->isReadOnly());
     EXPECT_EQ(frmMain->memFind->focusPolicy(), Qt::NoFocus);
     EXPECT_EQ(frmMain->flbFiles->List().Mask(), "*.html;*.htm;*.txt");
+}
+
+// What a screen reader says of each control: its own caption, not its frame's.
+TEST_F(WindowsTest, EachControlIsReadByItsOwnCaption) {
+    const struct {
+        std::function<QWidget*()> control;
+        const char* name;
+    } rows[] = {
+        {[] { return frmMain->memSrc; }, "Что искать:"},
+        {[] { return frmMain->memRepl; }, "На что заменять:"},
+        {[] { return frmMain->txtMask; }, "Маска"},
+        {[] { return frmMain->trvPath; }, "Папки"},
+        {[] { return frmMain->flbFiles; }, "Файлы"},
+    };
+    for (const auto& row : rows) {
+        QAccessibleInterface* read = QAccessible::queryAccessibleInterface(row.control());
+        ASSERT_NE(read, nullptr) << row.name;
+        EXPECT_EQ(read->text(QAccessible::Name), QString::fromUtf8(row.name));
+    }
 }
 
 TEST_F(WindowsTest, TabCyclesThroughTheControlsStartingAtTheTree) {

@@ -56,6 +56,7 @@ void RunCounts::Add(const FileOutcome& file) {
             ++unreadable;
             break;
         case Kind::kChangedSincePreview:
+        case Kind::kGoneSincePreview:
             ++changedSincePreview;
             break;
     }
@@ -123,13 +124,19 @@ std::optional<FileOutcome> Run::Load(std::size_t index, const FolderEntry& entry
     try {
         loaded = LoadLines(work_, entry, path, options_.breaks);
     } catch (const Exception& e) {
+        if (options_.expected) {
+            outcome.kind = FileOutcome::Kind::kGoneSincePreview;
+            return outcome;
+        }
         if (!options_.preview) throw;
         if (observer_) observer_->Unreadable(index, path, e.Message());
         outcome.kind = FileOutcome::Kind::kUnreadable;
         return outcome;
     }
     if (!loaded) {
-        outcome.kind = FileOutcome::Kind::kHoldsNul;
+        // The preview planned it, so it held no NUL byte then.
+        outcome.kind = options_.expected ? FileOutcome::Kind::kChangedSincePreview
+                                         : FileOutcome::Kind::kHoldsNul;
         return outcome;
     }
     if (!taken_.insert(loaded->file.Stamp().Identity()).second) {

@@ -27,14 +27,16 @@ std::uint64_t ListedBytes(const std::string& folder, const std::vector<std::stri
 struct FileOutcome {
     // Left alone, not saved: a file holding a NUL byte, and a legacy file whose code page
     // cannot hold the texts (it cannot be searched). In a preview, a file that cannot be
-    // read; in the apply of a preview, a file no longer as the preview read it.
+    // read; in the apply of a preview, a file no longer as the preview read it, and one that
+    // can no longer be opened (removed, or its folder or rights changed).
     enum class Kind {
         kChanged,
         kUnchanged,
         kHoldsNul,
         kPageCannotHold,
         kUnreadable,
-        kChangedSincePreview
+        kChangedSincePreview,
+        kGoneSincePreview
     };
     Kind kind = Kind::kUnchanged;
     std::size_t replaced = 0;
@@ -48,7 +50,8 @@ struct RunCounts {
     std::size_t replaced = 0;
     std::uint64_t bytesRead = 0, bytesWritten = 0;
     std::size_t pageCannotHold = 0;  // in a code page that cannot hold the texts
-    std::size_t unreadable = 0, changedSincePreview = 0;
+    std::size_t unreadable = 0;
+    std::size_t changedSincePreview = 0;  // changed, replaced or gone since the preview
     void Add(const FileOutcome& file);
 };
 
@@ -132,7 +135,8 @@ RunResult RunReplace(const std::string& folder, const std::vector<std::string>& 
 
 // Saves the files of the plan, made by a preview of the same names and texts, exactly as the
 // preview saw them: each only while it is still as the preview read it (else it is left,
-// counted and told as kChangedSincePreview); otherwise as a run saves.
+// counted and told as kChangedSincePreview, or kGoneSincePreview where it cannot be opened
+// now, and the others are applied); otherwise as a run saves.
 RunResult ApplyPlan(const std::string& folder, const std::vector<std::string>& names,
                     const RunPlan& plan, const EncodedBlocks& blocks, TMemoStrings& work,
                     RunObserver* observer = nullptr, RunOptions options = {});
