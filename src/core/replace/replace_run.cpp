@@ -123,11 +123,16 @@ std::optional<FileOutcome> Run::Load(std::size_t index, const FolderEntry& entry
     FileOutcome outcome;
     try {
         loaded = LoadLines(work_, entry, path, options_.breaks);
-    } catch (const Exception& e) {
-        if (options_.expected) {
+    } catch (const EFOpenError& e) {
+        if (options_.expected) {  // removed since the preview, or out of reach now
             outcome.kind = FileOutcome::Kind::kGoneSincePreview;
             return outcome;
         }
+        if (!options_.preview) throw;
+        if (observer_) observer_->Unreadable(index, path, e.Message());
+        outcome.kind = FileOutcome::Kind::kUnreadable;
+        return outcome;
+    } catch (const Exception& e) {
         if (!options_.preview) throw;
         if (observer_) observer_->Unreadable(index, path, e.Message());
         outcome.kind = FileOutcome::Kind::kUnreadable;
