@@ -109,7 +109,8 @@ void TfrmMain::ConnectEvents() {
 }
 
 // "Просмотреть изменения…": in the Replace button's context menu and the file list's, and
-// Shift+Enter on the Replace button (which would otherwise take it as Enter: a run).
+// Shift+Enter on either, as the entry shows (on the button it would otherwise be taken as
+// Enter: a run).
 void TfrmMain::ConnectPreview() {
     using vcl::Handler;
     const auto addEntry = [this](QMenu& menu) {
@@ -117,17 +118,20 @@ void TfrmMain::ConnectPreview() {
         entry->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_Return));
         connect(entry, &QAction::triggered, this, Handler([this] { PreviewClick(this); }));
     };
-    cmdRepl->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(cmdRepl, &QWidget::customContextMenuRequested, this, [this, addEntry](QPoint at) {
+    const auto openMenu = [this, addEntry](QPoint at) {
         QMenu menu(this);
         addEntry(menu);
         vcl::TheServices().runMenu(menu, cmdRepl->mapToGlobal(at));
-    });
+    };
+    cmdRepl->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(cmdRepl, &QWidget::customContextMenuRequested, this, openMenu);
     flbFiles->extendContextMenu = addEntry;
-    for (const int key : {Qt::Key_Return, Qt::Key_Enter}) {
-        auto* preview = new QShortcut(QKeySequence(Qt::SHIFT | key), cmdRepl, nullptr, nullptr,
-                                      Qt::WidgetShortcut);
-        connect(preview, &QShortcut::activated, this, Handler([this] { PreviewClick(this); }));
+    for (QWidget* on : {static_cast<QWidget*>(cmdRepl), static_cast<QWidget*>(flbFiles)}) {
+        for (const int key : {Qt::Key_Return, Qt::Key_Enter}) {
+            auto* preview = new QShortcut(QKeySequence(Qt::SHIFT | key), on, nullptr, nullptr,
+                                          Qt::WidgetShortcut);
+            connect(preview, &QShortcut::activated, this, Handler([this] { PreviewClick(this); }));
+        }
     }
 }
 

@@ -29,6 +29,13 @@ TButton::TButton(QWidget* parent, const Bounds& bounds, const QString& caption)
 }
 
 void TButton::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier) {
+        // The desktop's other key for a context menu, as the Menu key.
+        const QPoint at = rect().center();
+        QContextMenuEvent menu(QContextMenuEvent::Keyboard, at, mapToGlobal(at));
+        QCoreApplication::sendEvent(this, &menu);
+        return;
+    }
     const bool repeat = event->isAutoRepeat() ||
                         (event->key() == releasedKey_ && event->timestamp() == releasedAt_);
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {

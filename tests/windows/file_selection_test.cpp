@@ -814,6 +814,27 @@ TEST_F(FileSelectionTest, ThePreviewShowsTheChangesAndAppliesThem) {
     frmMain->flbFiles->setFocus();
     QTest::keyClick(frmMain->flbFiles, Qt::Key_F10, Qt::ShiftModifier);
     EXPECT_EQ(entry, QStringLiteral("Просмотреть изменения…"));
+    // Shift+F10 opens the button's menu as the Menu key does.
+    entry.clear();
+    frmMain->cmdRepl->setFocus();
+    QTest::keyClick(frmMain->cmdRepl, Qt::Key_F10, Qt::ShiftModifier);
+    EXPECT_EQ(entry, QStringLiteral("Просмотреть изменения…"));
+    // The shortcut the list's entry shows works in the list.
+    bool opened = false;
+    QTimer listPoll;
+    listPoll.start(10);
+    QObject::connect(&listPoll, &QTimer::timeout, [&] {
+        auto* preview = dynamic_cast<app::TfrmPreview*>(QApplication::activeModalWidget());
+        if (!preview || !preview->isVisible()) return;
+        listPoll.stop();
+        opened = true;
+        preview->close();
+    });
+    QApplication::setActiveWindow(frmMain);
+    frmMain->flbFiles->setFocus();
+    QTest::keyClick(frmMain->flbFiles, Qt::Key_Return, Qt::ShiftModifier);
+    EXPECT_TRUE(opened);
+    EXPECT_EQ(ReadFile(w + "/a.txt"), "cat\n");
 }
 
 // Opens the preview of what is typed (Shift+Enter on Replace) and, once it is up, hands it
