@@ -89,6 +89,8 @@ TfrmPreview::TfrmPreview(const QWidget* owner, PreviewedRun run, TMemoStrings& w
     lstFiles->setEditTriggers(QAbstractItemView::NoEditTriggers);
     lstFiles->setShowGrid(false);
     lstFiles->setWordWrap(false);
+    // Tab leaves the list for the window's next part, as in every dialog.
+    lstFiles->setTabKeyNavigation(false);
     lstFiles->verticalHeader()->hide();
     // Fixed row heights: the view never measures its rows, however many.
     lstFiles->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
@@ -104,6 +106,7 @@ TfrmPreview::TfrmPreview(const QWidget* owner, PreviewedRun run, TMemoStrings& w
     vcl::Place(txtChanges, {8, 196, 544, 186});
     txtChanges->setReadOnly(true);
     txtChanges->setLineWrapMode(QPlainTextEdit::NoWrap);
+    txtChanges->setTabChangesFocus(true);
     txtChanges->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     cmdRepl = new vcl::TButton(this, {396, 389, 75, 25}, QStringLiteral("Заменить"));
     cmdClose = new vcl::TButton(this, {477, 389, 75, 25}, QStringLiteral("Закрыть"));
@@ -120,6 +123,15 @@ TfrmPreview::TfrmPreview(const QWidget* owner, PreviewedRun run, TMemoStrings& w
     // Escape closes the window wherever the focus is (the list would keep the key).
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     connect(escape, &QShortcut::activated, this, [this] { close(); });
+    // Home and End go to the first and the last file, not to the row's first and last column.
+    for (const auto& [key, last] : {std::pair{Qt::Key_Home, false}, std::pair{Qt::Key_End, true}}) {
+        auto* move =
+            new QShortcut(QKeySequence(key), lstFiles, nullptr, nullptr, Qt::WidgetShortcut);
+        connect(move, &QShortcut::activated, this, [this, last = last] {
+            const int rows = model_->rowCount();
+            if (rows > 0) lstFiles->setCurrentIndex(model_->index(last ? rows - 1 : 0, 0));
+        });
+    }
     if (model_->rowCount() > 0) lstFiles->setCurrentIndex(model_->index(0, 0));
     lstFiles->setFocus();
 }

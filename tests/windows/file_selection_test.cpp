@@ -961,6 +961,45 @@ TEST_F(FileSelectionTest, ThePreviewAppliesOnceAndReportsOnce) {
     EXPECT_EQ(ReadFile(w + "/1.txt"), "lion\r\n") << "replaced once";
 }
 
+// Every part of the preview is reached by keyboard: Tab and Shift+Tab go from part to part,
+// Home and End to the first and the last file.
+TEST_F(FileSelectionTest, ThePreviewsPartsAreReachedByKeyboard) {
+    const std::string w = home / "Desktop/work";
+    for (const char* name : {"1.txt", "2.txt", "3.txt"}) WriteFile(w + "/" + name, "cat\n");
+    ShowMain();
+    ClickNode(Node("work"));
+    Type(frmMain->memSrc, QStringLiteral("cat"));
+    Type(frmMain->memRepl, QStringLiteral("lion"));
+    std::vector<QWidget*> focused;
+    int rowAfterEnd = -1, columnAfterEnd = -1, rowAfterHome = -1;
+    WithPreview([&](app::TfrmPreview& preview) {
+        preview.lstFiles->setFocus();
+        QTest::keyClick(preview.lstFiles, Qt::Key_End);
+        rowAfterEnd = preview.lstFiles->currentIndex().row();
+        columnAfterEnd = preview.lstFiles->currentIndex().column();
+        QTest::keyClick(preview.lstFiles, Qt::Key_Home);
+        rowAfterHome = preview.lstFiles->currentIndex().row();
+        for (int k = 0; k < 3; ++k) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            focused.push_back(QApplication::focusWidget());
+        }
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+        focused.push_back(QApplication::focusWidget());
+        focused.push_back(preview.txtChanges);
+        focused.push_back(preview.cmdRepl);
+        focused.push_back(preview.cmdClose);
+    });
+    EXPECT_EQ(rowAfterEnd, 2);
+    EXPECT_EQ(columnAfterEnd, 0);
+    EXPECT_EQ(rowAfterHome, 0);
+    ASSERT_EQ(focused.size(), 7u);
+    EXPECT_EQ(focused[0], focused[4]) << "Tab from the list: the diff";
+    EXPECT_EQ(focused[1], focused[5]) << "then Заменить";
+    EXPECT_EQ(focused[2], focused[6]) << "then Закрыть";
+    EXPECT_EQ(focused[3], focused[5]) << "Shift+Tab back to Заменить";
+    EXPECT_EQ(ReadFile(w + "/1.txt"), "cat\n");
+}
+
 // What the progress window of a long piece of work showed: its title, its count's words,
 // and how far its bar went.
 struct ProgressSeen {
