@@ -124,16 +124,22 @@ TfrmPreview::TfrmPreview(const QWidget* owner, PreviewedRun run, TMemoStrings& w
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     connect(escape, &QShortcut::activated, this, [this] { close(); });
     // Home and End go to the first and the last file, not to the row's first and last column.
-    for (const auto& [key, last] : {std::pair{Qt::Key_Home, false}, std::pair{Qt::Key_End, true}}) {
-        auto* move =
-            new QShortcut(QKeySequence(key), lstFiles, nullptr, nullptr, Qt::WidgetShortcut);
-        connect(move, &QShortcut::activated, this, [this, last = last] {
-            const int rows = model_->rowCount();
-            if (rows > 0) lstFiles->setCurrentIndex(model_->index(last ? rows - 1 : 0, 0));
-        });
-    }
+    lstFiles->installEventFilter(this);
     if (model_->rowCount() > 0) lstFiles->setCurrentIndex(model_->index(0, 0));
     lstFiles->setFocus();
+}
+
+bool TfrmPreview::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == lstFiles && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const int rows = model_->rowCount();
+        if ((key->key() == Qt::Key_Home || key->key() == Qt::Key_End) &&
+            key->modifiers() == Qt::NoModifier && rows > 0) {
+            lstFiles->setCurrentIndex(model_->index(key->key() == Qt::Key_End ? rows - 1 : 0, 0));
+            return true;
+        }
+    }
+    return TForm::eventFilter(watched, event);
 }
 
 void TfrmPreview::keyPressEvent(QKeyEvent* event) {

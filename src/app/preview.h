@@ -58,7 +58,8 @@ class TfrmPreview : public vcl::TForm {
     const std::vector<LeftSincePreview>& LeftSince() const { return leftSincePreview_; }
 
   protected:
-    void keyPressEvent(QKeyEvent* event) override;  // Escape closes
+    void keyPressEvent(QKeyEvent* event) override;               // Escape closes
+    bool eventFilter(QObject* watched, QEvent* event) override;  // Home and End in the list
 
   private:
     void ShowChangesOf(const QModelIndex& index);

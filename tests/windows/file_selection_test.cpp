@@ -973,18 +973,20 @@ TEST_F(FileSelectionTest, ThePreviewsPartsAreReachedByKeyboard) {
     std::vector<QWidget*> focused;
     int rowAfterEnd = -1, columnAfterEnd = -1, rowAfterHome = -1;
     WithPreview([&](app::TfrmPreview& preview) {
+        QApplication::setActiveWindow(&preview);
         preview.lstFiles->setFocus();
         QTest::keyClick(preview.lstFiles, Qt::Key_End);
         rowAfterEnd = preview.lstFiles->currentIndex().row();
         columnAfterEnd = preview.lstFiles->currentIndex().column();
         QTest::keyClick(preview.lstFiles, Qt::Key_Home);
         rowAfterHome = preview.lstFiles->currentIndex().row();
+        // The window's own focus, whichever window the test's platform holds active.
         for (int k = 0; k < 3; ++k) {
-            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-            focused.push_back(QApplication::focusWidget());
+            QTest::keyClick(preview.focusWidget(), Qt::Key_Tab);
+            focused.push_back(preview.focusWidget());
         }
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
-        focused.push_back(QApplication::focusWidget());
+        QTest::keyClick(preview.focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+        focused.push_back(preview.focusWidget());
         focused.push_back(preview.txtChanges);
         focused.push_back(preview.cmdRepl);
         focused.push_back(preview.cmdClose);
