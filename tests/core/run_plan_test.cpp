@@ -121,21 +121,31 @@ TEST(RunPlan, ThePreviewPlansExactlyWhatTheRunThenWrites) {
     }
 }
 
-TEST(RunPlan, AFileChangedSinceThePreviewIsLeftAndTold) {
+// Three files holding "cat", previewed for "cat" → "dog".
+struct ThreeFilesPreviewed {
     TempFolder folder;
-    WriteFile(folder / "a.txt", "cat\n");
-    WriteFile(folder / "b.txt", "cat\n");
-    WriteFile(folder / "c.txt", "cat\n");
-    TMemoStrings searchBox, replacementBox, work;
-    searchBox.SetText("cat");
-    replacementBox.SetText("dog");
-    const EncodedBlocks blocks = EncodedBlocks::Bytes(ReplaceBlocks::Of(searchBox, replacementBox));
-    const std::vector<std::string> names = {"a.txt", "b.txt", "c.txt"};
+    TMemoStrings work;
+    EncodedBlocks blocks;
+    std::vector<std::string> names{"a.txt", "b.txt", "c.txt"};
     RunPlan plan;
-    RunOptions options;
-    options.preview = &plan;
-    RunReplace(folder.Path(), names, blocks, work, nullptr, options);
-    ASSERT_EQ(plan.changes.size(), 3u);
+    ThreeFilesPreviewed() : blocks(Blocks()) {
+        for (const std::string& name : names) WriteFile(folder / name, "cat\n");
+        RunOptions options;
+        options.preview = &plan;
+        RunReplace(folder.Path(), names, blocks, work, nullptr, options);
+    }
+    static EncodedBlocks Blocks() {
+        TMemoStrings searchBox, replacementBox;
+        searchBox.SetText("cat");
+        replacementBox.SetText("dog");
+        return EncodedBlocks::Bytes(ReplaceBlocks::Of(searchBox, replacementBox));
+    }
+};
+
+TEST(RunPlan, AFileChangedSinceThePreviewIsLeftAndTold) {
+    ThreeFilesPreviewed previewed;
+    ASSERT_EQ(previewed.plan.changes.size(), 3u);
+    auto& [folder, work, blocks, names, plan] = previewed;
     WriteFile(folder / "b.txt", "cat, said another program\n");
     ::chmod((folder / "c.txt").c_str(), 0600);  // its change time moves: no longer as read
     struct Told : RunObserver {
@@ -154,18 +164,9 @@ TEST(RunPlan, AFileChangedSinceThePreviewIsLeftAndTold) {
 }
 
 TEST(RunPlan, AFileRemovedSinceThePreviewIsLeftAndToldAndTheRestApplied) {
-    TempFolder folder;
-    for (const char* name : {"a.txt", "b.txt", "c.txt"}) WriteFile(folder / name, "cat\n");
-    TMemoStrings searchBox, replacementBox, work;
-    searchBox.SetText("cat");
-    replacementBox.SetText("dog");
-    const EncodedBlocks blocks = EncodedBlocks::Bytes(ReplaceBlocks::Of(searchBox, replacementBox));
-    const std::vector<std::string> names = {"a.txt", "b.txt", "c.txt"};
-    RunPlan plan;
-    RunOptions options;
-    options.preview = &plan;
-    RunReplace(folder.Path(), names, blocks, work, nullptr, options);
-    ASSERT_EQ(plan.changes.size(), 3u);
+    ThreeFilesPreviewed previewed;
+    ASSERT_EQ(previewed.plan.changes.size(), 3u);
+    auto& [folder, work, blocks, names, plan] = previewed;
     ::unlink((folder / "b.txt").c_str());
     struct Told : RunObserver {
         void FileDone(std::size_t index, const std::string&, const FileOutcome& file) override {

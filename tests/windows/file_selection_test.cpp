@@ -733,6 +733,10 @@ TEST_F(FileSelectionTest, TheLastReplaceIsUndoneFromTheTreesMenuAndByItsShortcut
 
 // The preview opens from Shift+Enter on Replace (which then runs nothing), lists the files
 // that would change with their counts, and its Replace writes them, reporting a file that
+// Opens the preview of what is typed (Shift+Enter on Replace, or on `from`) and, once it is
+// up, hands it to `inPreview`; returns when the preview has closed.
+void WithPreview(const std::function<void(app::TfrmPreview&)>& inPreview, QWidget* from = nullptr);
+
 // changed since.
 TEST_F(FileSelectionTest, ThePreviewShowsTheChangesAndAppliesThem) {
     const std::string w = home / "Desktop/work";
@@ -821,25 +825,12 @@ TEST_F(FileSelectionTest, ThePreviewShowsTheChangesAndAppliesThem) {
     EXPECT_EQ(entry, QStringLiteral("Просмотреть изменения…"));
     // The shortcut the list's entry shows works in the list.
     bool opened = false;
-    QTimer listPoll;
-    listPoll.start(10);
-    QObject::connect(&listPoll, &QTimer::timeout, [&] {
-        auto* preview = dynamic_cast<app::TfrmPreview*>(QApplication::activeModalWidget());
-        if (!preview || !preview->isVisible()) return;
-        listPoll.stop();
-        opened = true;
-        preview->close();
-    });
-    QApplication::setActiveWindow(frmMain);
-    frmMain->flbFiles->setFocus();
-    QTest::keyClick(frmMain->flbFiles, Qt::Key_Return, Qt::ShiftModifier);
+    WithPreview([&](app::TfrmPreview&) { opened = true; }, frmMain->flbFiles);
     EXPECT_TRUE(opened);
     EXPECT_EQ(ReadFile(w + "/a.txt"), "cat\n");
 }
 
-// Opens the preview of what is typed (Shift+Enter on Replace) and, once it is up, hands it
-// to `inPreview`; returns when the preview has closed.
-void WithPreview(const std::function<void(app::TfrmPreview&)>& inPreview) {
+void WithPreview(const std::function<void(app::TfrmPreview&)>& inPreview, QWidget* from) {
     QTimer poll;
     poll.start(10);
     QObject::connect(&poll, &QTimer::timeout, [&] {
@@ -850,8 +841,9 @@ void WithPreview(const std::function<void(app::TfrmPreview&)>& inPreview) {
         preview->close();  // where the apply failed and left it open
     });
     QApplication::setActiveWindow(frmMain);
-    frmMain->cmdRepl->setFocus();
-    QTest::keyClick(frmMain->cmdRepl, Qt::Key_Return, Qt::ShiftModifier);
+    if (!from) from = frmMain->cmdRepl;
+    from->setFocus();
+    QTest::keyClick(from, Qt::Key_Return, Qt::ShiftModifier);
 }
 
 // Whatever became of a file while the preview was open, it is left as it now is and named
