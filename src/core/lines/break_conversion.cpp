@@ -1,25 +1,42 @@
 #include "core/lines/break_conversion.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace skorvane {
 
+namespace {
+
+// A text whose breaks are all LF: each becomes CR LF, the runs between copied whole.
+void LfToCrLf(std::string_view text, char* to) {
+    const char* from = text.data();
+    const char* const end = from + text.size();
+    while (from < end) {
+        const void* lf = std::memchr(from, '\n', static_cast<std::size_t>(end - from));
+        const char* const stop = lf ? static_cast<const char*>(lf) : end;
+        std::memcpy(to, from, static_cast<std::size_t>(stop - from));
+        to += stop - from;
+        if (!lf) break;
+        *to++ = '\r';
+        *to++ = '\n';
+        from = stop + 1;
+    }
+}
+
+}  // namespace
+
 ByteBuffer ToCrLfBuffer(std::string_view text) {
     const std::size_t n = text.size();
-    // Every lone CR or LF grows by one byte; measure first, then fill.
-    std::size_t lone = 0;
-    for (std::size_t i = 0; i < n; ++i) {
-        if (text[i] == '\r') {
-            if (i + 1 < n && text[i + 1] == '\n') {
-                ++i;
-            } else {
-                ++lone;
-            }
-        } else if (text[i] == '\n') {
-            ++lone;
-        }
+    // Every lone CR or LF grows by one byte; measure first, then fill. Counted in passes
+    // the compiler can make wide.
+    const auto crs = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\r'));
+    const auto lfs = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+    const std::size_t pairs = crs > 0 && lfs > 0 ? CountCrLf(text) : 0;
+    ByteBuffer out(n + crs + lfs - 2 * pairs);
+    if (crs == 0) {
+        LfToCrLf(text, out.data());
+        return out;
     }
-    ByteBuffer out(n + lone);
     char* to = out.data();
     for (std::size_t i = 0; i < n;) {
         const char c = text[i];
@@ -68,6 +85,12 @@ std::size_t FindCrLf(std::string_view text, std::size_t from) {
 
 std::size_t LineStartBefore(std::string_view text, std::size_t end, std::size_t from) {
     const char* const begin = text.data();
+    if (end - from <= 64) {  // a few bytes: byte by byte, cheaper than a library call
+        for (std::size_t at = end; at > from + 1; --at) {
+            if (begin[at - 1] == '\n' && begin[at - 2] == '\r') return at;
+        }
+        return from;
+    }
     for (std::size_t to = end; to > from + 1;) {
         const void* lf = ::memrchr(begin + from + 1, '\n', to - from - 1);
         if (!lf) break;

@@ -2,6 +2,7 @@
 // Line breaks of the working text: the two bytes CR LF, and the conversion that load applies.
 
 #include <cstddef>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -26,7 +27,16 @@ std::size_t LineStartBefore(std::string_view text, std::size_t end, std::size_t 
 
 // Whether the text holds a CR or an LF anywhere.
 inline bool HasCrOrLf(std::string_view text) {
-    return text.find_first_of("\r\n") != std::string_view::npos;
+    // Byte by byte where the text is short (the texts of one replacement, as a rule): a
+    // library search costs more to call than that.
+    if (text.size() <= 64) {
+        for (const char c : text) {
+            if (c == '\r' || c == '\n') return true;
+        }
+        return false;
+    }
+    return std::memchr(text.data(), '\n', text.size()) ||
+           std::memchr(text.data(), '\r', text.size());
 }
 
 }  // namespace skorvane

@@ -5,7 +5,6 @@
 #include <new>
 
 #include "core/errors.h"
-#include "core/lines/block_matcher.h"
 #include "core/lines/break_conversion.h"
 #include "core/lines/stop_poller.h"
 #include "core/lines/text_search.h"
@@ -78,15 +77,7 @@ TMemoStrings::Piece TMemoStrings::MakePiece(std::string_view s) {
 TMemoStrings::Piece TMemoStrings::MakePiece(std::string_view a, std::string_view b,
                                             std::string_view c, std::size_t breaks) {
     const std::size_t size = a.size() + b.size() + c.size();
-    if (size + 2 > arenaLeft_) {
-        // Each block twice the one before, up to 32 MB: few blocks where much is edited.
-        const std::size_t grown = kArenaBlock << std::min<std::size_t>(arena_.size(), 5);
-        const std::size_t block = std::max(size + 2, grown);
-        arena_.push_back(std::unique_ptr<char[]>(new char[block]));  // not zero-filled
-        arenaNext_ = arena_.back().get();
-        arenaLeft_ = block;
-        PreferHugePages(arenaNext_, block);
-    }
+    if (size + 2 > arenaLeft_) GrowArena(size + 2);
     char* at = arenaNext_;
     char* out = at;
     for (const std::string_view part : {a, b, c}) {
@@ -97,6 +88,16 @@ TMemoStrings::Piece TMemoStrings::MakePiece(std::string_view a, std::string_view
     arenaNext_ += size + 2;
     arenaLeft_ -= size + 2;
     return Piece{at, size, breaks};
+}
+
+void TMemoStrings::GrowArena(std::size_t bytes) {
+    // Each block twice the one before, up to 32 MB: few blocks where much is edited.
+    const std::size_t grown = kArenaBlock << std::min<std::size_t>(arena_.size(), 5);
+    const std::size_t block = std::max(bytes, grown);
+    arena_.push_back(std::unique_ptr<char[]>(new char[block]));  // not zero-filled
+    arenaNext_ = arena_.back().get();
+    arenaLeft_ = block;
+    PreferHugePages(arenaNext_, block);
 }
 
 // Whether the CR LF that joins the piece to the next one stands right after its bytes, in

@@ -49,43 +49,14 @@ class TMemoStrings {
     // An empty needle is found nowhere.
     Index IndexOfLineContaining(std::string_view needle, Index from) const;
 
-    // What ReplaceFirstInEachLine did.
-    struct LineEdits {
-        std::size_t replaced = 0;
-        bool stopped = false;
-    };
-    // In a text as loaded or set (no edit since), replaces the first occurrence of the
-    // pattern in every line by `with`, a text of one line. One pass over the bytes that
-    // builds the pieces as it goes, instead of a search, a split and an edit a line.
-    // Nothing, having changed nothing, where the text was edited, may hold a CR or LF outside
-    // a CR LF pair, the pattern holds CR or LF, or `with` holds CR LF: the caller then goes
-    // line by line. `stop`, where given, is asked now and then; when it says so, the text is
-    // left with the replacements made so far. Where `counts` is given, only the occurrences
-    // it takes are replaced (the first of them in each line), in a search as linear as the
-    // one for all.
-    std::optional<LineEdits> ReplaceFirstInEachLine(const BytePattern& pattern,
-                                                    std::string_view with,
-                                                    const std::function<bool()>& stop,
-                                                    const OccurrenceTest& counts = {});
-
-    // What ReplaceLineBlocks did, and the line to go on from line by line (-1: none).
-    struct BlockEdits {
-        std::size_t replaced = 0;
-        bool stopped = false;
-        Index resumeAt = -1;
-    };
-    // In a text as loaded or set (no edit since), replaces, left to right, every run of whole
-    // lines equal to `search` (two lines or more, any of them empty; none past the text's
-    // last line) by `with`, `withLines` lines joined by CR LF; the line after a block can
-    // start the next. One pass over the bytes, as above. Only where no line of the
-    // replacement holds the first search line (is empty, for an empty one), so that what it
-    // brings in starts no block and every block lies in the text's own lines. A block that
-    // ends with an unterminated last line is left to the caller, who goes on line by line
-    // from `resumeAt`. Nothing, having changed nothing, where the text was edited, may hold
-    // a CR or LF outside a pair, or a block line holds CR or LF.
-    std::optional<BlockEdits> ReplaceLineBlocks(const std::vector<std::string>& search,
-                                                std::string_view with, std::size_t withLines,
-                                                const std::function<bool()>& stop);
+    // A rebuild of the whole text in one pass, left to right: the text as it stands is read
+    // as one run of bytes (its lines joined by CR LF), and the new text is made of what is
+    // kept of it and what replaces the rest. Edits near one another cost only their own
+    // bytes, so a pass over the whole text is linear in its size, however many it makes.
+    class Rewriter;
+    // `edit` names the ranges to replace, in order; whatever it leaves is kept. However
+    // `edit` ends (an exception included), the text is what the ranges named so far make it.
+    void Rewrite(const std::function<void(Rewriter&)>& edit);
 
     // The text as a load gives it: bytes whose every CR and LF stands in one of their
     // `breaks` CR LF pairs, taken without a copy; with the file's own breaks where they are to
@@ -134,9 +105,8 @@ class TMemoStrings {
     bool FollowedByCrLf(const Piece& piece) const;
     void PushFront(const Piece& piece) const;
     Piece MakePiece(std::string_view s);
-    // Whether the text stands as loaded or set, one piece with CR and LF only in pairs: what
-    // the one-pass edits need.
-    bool AsLoaded() const;
+    // Makes the text one piece, if it is not; whether its CR and LF then stand only in pairs.
+    bool Flatten();
     // That one piece, taken out: the list is empty until the edit has built it anew.
     Piece TakeWhole();
     // Puts the unchanged lines [from, to) of the base before the gap (`to` - 2 is the end of
@@ -148,6 +118,8 @@ class TMemoStrings {
     void KeepRest(std::string_view text, std::size_t from, std::size_t breaks);
     // A piece of the three parts in a row, which hold `breaks` CR LF pairs together.
     Piece MakePiece(std::string_view a, std::string_view b, std::string_view c, std::size_t breaks);
+    // A new arena block that holds at least `bytes`.
+    void GrowArena(std::size_t bytes);
     void ResetTo(std::string_view text, std::size_t breaks);
     // The whole text, with its number of CR LF pairs.
     void SetBase(ByteBuffer text, std::size_t breaks, bool onlyPairedBreaks);
@@ -174,6 +146,49 @@ class TMemoStrings {
     bool onlyPairedBreaks_ = false;  // the base holds CR and LF only as CR LF pairs
     std::optional<KeptBreaks> kept_;
     std::optional<KeptBreaks::Kind> insertedBreak_;  // what ReplaceLines gives its lines
+};
+
+class TMemoStrings::Rewriter {
+  public:
+    Rewriter(const Rewriter&) = delete;
+    Rewriter& operator=(const Rewriter&) = delete;
+
+    // The text as it stood when the rewrite began; offsets below are into it.
+    std::string_view Text() const { return text_; }
+    // The bytes [begin, end) replaced by `with`; `begin` is not before the end of the range
+    // replaced before. Breaks that `with` brings in take the break of the line it ends in.
+    // `lineEnd`, where the caller knows it, is the end of the line that holds `end` (its
+    // CR LF, or the text's size).
+    void Replace(std::size_t begin, std::size_t end, std::string_view with,
+                 std::size_t lineEnd = std::string_view::npos);
+    // The index, in the text being made, of the line that starts at `lineStart`, a line
+    // start past the line of the last replacement.
+    Index LineIndexOf(std::size_t lineStart);
+
+  private:
+    friend class TMemoStrings;
+    Rewriter(TMemoStrings& lines, bool onlyPairedBreaks);
+    void Finish();
+    void Append(std::string_view bytes);
+    void CloseEdited(std::size_t lineEnd);
+    void KeepUpTo(std::size_t lineStart);
+    // The end of the line of the edited piece that holds `cursor_`.
+    std::size_t OpenLineEnd() const;
+
+    TMemoStrings& lines_;
+    Piece whole_;
+    std::string_view text_;
+    bool onlyPairedBreaks_;
+    std::size_t kept_ = 0;        // the first byte not in a piece yet: a line start
+    std::size_t keptBreaks_ = 0;  // the text's breaks before `kept_`
+    bool editing_ = false;        // a piece of edited lines is being made from `kept_` on
+    std::size_t cursor_ = 0;      // in it, the first byte not yet taken
+    std::size_t lineEnd_ = 0;     // the end of its line that holds `cursor_`, where known
+    bool lineEndKnown_ = false;
+    bool editedBreaks_ = false;   // breaks may have been taken out or brought in
+    bool edited_ = false;         // any replacement made
+    char* pieceStart_ = nullptr;  // the edited piece in the arena, so far
+    std::size_t pieceSize_ = 0;
 };
 
 }  // namespace skorvane

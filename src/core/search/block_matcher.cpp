@@ -1,4 +1,4 @@
-#include "core/lines/block_matcher.h"
+#include "core/search/block_matcher.h"
 
 #include <algorithm>
 

@@ -1,0 +1,26 @@
+#pragma once
+// The search of one line of text for every occurrence inside each line, left to right.
+
+#include <string>
+#include <vector>
+
+#include "core/search/line_occurrences.h"
+#include "core/search/matcher.h"
+
+namespace skorvane {
+
+// Every occurrence inside a line, none overlapping another; what a replacement brings in is
+// not searched again.
+class EveryInLineMatcher : public Matcher {
+  public:
+    // `needle` is held by the caller.
+    EveryInLineMatcher(const std::string& needle, const std::vector<std::string>& replacement,
+                       OccurrenceTest counts = {});
+    std::optional<Match> Next(std::string_view text, std::size_t from, StopPoller&) override;
+
+  private:
+    LineOccurrences occurrences_;
+    std::string joined_;
+};
+
+}  // namespace skorvane

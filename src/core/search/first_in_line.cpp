@@ -1,0 +1,94 @@
+#include "core/search/first_in_line.h"
+
+#include <algorithm>
+
+#include "core/lines/break_conversion.h"
+#include "core/search/joined_lines.h"
+
+namespace skorvane {
+namespace {
+
+// One line of a run of lines that a replacement made, and how many of its first bytes the
+// replacement brought in.
+struct MadeLine {
+    std::size_t start, end, broughtIn;
+};
+
+// The lines after the first of `text` from `from` on, where the bytes before `to` came from
+// the replacement.
+void AddMadeLines(std::string_view text, std::size_t from, std::size_t to,
+                  std::vector<MadeLine>& lines) {
+    for (std::size_t brk = FindCrLf(text, from); brk != std::string_view::npos;) {
+        const std::size_t start = brk + 2;
+        brk = FindCrLf(text, start);
+        const std::size_t end = brk == std::string_view::npos ? text.size() : brk;
+        const std::size_t last = std::min(to, end);
+        lines.push_back({start, end, last > start ? last - start : 0});
+    }
+}
+
+}  // namespace
+
+FirstInLineMatcher::FirstInLineMatcher(const std::string& needle,
+                                       const std::vector<std::string>& replacement,
+                                       OccurrenceTest counts)
+    : occurrences_(needle, std::move(counts)),
+      joined_(JoinedLines(replacement)),
+      joinedHasBreak_(FindCrLf(joined_) != std::string::npos) {}
+
+bool FirstInLineMatcher::MakesLines(std::string_view text, std::size_t at, std::size_t end) const {
+    if (joinedHasBreak_) return true;
+    const char before = at > 0 ? text[at - 1] : '\0';
+    const char after = end < text.size() ? text[end] : '\0';
+    const char first = joined_.empty() ? after : joined_.front();
+    const char last = joined_.empty() ? before : joined_.back();
+    return (before == '\r' && first == '\n') || (last == '\r' && after == '\n');
+}
+
+std::optional<Match> FirstInLineMatcher::Next(std::string_view text, std::size_t from,
+                                              StopPoller&) {
+    const std::size_t at = occurrences_.Find(text, from);
+    if (at == std::string_view::npos) return std::nullopt;
+    const std::size_t end = at + occurrences_.Size();
+    const std::size_t lineEnd = LineEndAt(text, end);
+    const std::size_t next = lineEnd == text.size() ? lineEnd : lineEnd + 2;
+    if (!MakesLines(text, at, end)) return Match{at, end, joined_, next, lineEnd};
+    const std::size_t lineStart = LineStartBefore(text, at, from);
+    ReplaceInMadeLines(text.substr(lineStart, lineEnd - lineStart), at - lineStart);
+    return Match{at, lineEnd, std::string_view(made_).substr(at - lineStart), next, lineEnd};
+}
+
+void FirstInLineMatcher::ReplaceInMadeLines(std::string_view line, std::size_t at) {
+    const std::size_t size = occurrences_.Size();
+    made_.assign(line.substr(0, at));
+    made_ += joined_;
+    made_ += line.substr(at + size);
+    std::vector<MadeLine> lines;
+    AddMadeLines(made_, 0, at + joined_.size(), lines);
+    for (std::size_t k = 0; k < lines.size(); ++k) {
+        const MadeLine l = lines[k];
+        const std::string_view text = std::string_view(made_).substr(l.start, l.end - l.start);
+        const std::size_t hit = occurrences_.FindInLine(text);
+        if (hit == std::string_view::npos || hit + size <= l.broughtIn) continue;
+        const std::string changed =
+            std::string(text.substr(0, hit)) + joined_ + std::string(text.substr(hit + size));
+        made_.replace(l.start, l.end - l.start, changed);
+        // The lines after this one move by what it grew; those it made come next.
+        const std::ptrdiff_t grown =
+            static_cast<std::ptrdiff_t>(changed.size()) - static_cast<std::ptrdiff_t>(text.size());
+        std::vector<MadeLine> after;
+        AddMadeLines(std::string_view(made_).substr(0, l.start + changed.size()), l.start,
+                     l.start + hit + joined_.size(), after);
+        for (std::size_t r = k + 1; r < lines.size(); ++r) {
+            MadeLine moved = lines[r];
+            moved.start =
+                static_cast<std::size_t>(static_cast<std::ptrdiff_t>(moved.start) + grown);
+            moved.end = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(moved.end) + grown);
+            after.push_back(moved);
+        }
+        lines.resize(k + 1);
+        lines.insert(lines.end(), after.begin(), after.end());
+    }
+}
+
+}  // namespace skorvane

@@ -1,0 +1,132 @@
+#include "core/search/line_blocks.h"
+
+#include <bit>
+
+#include "core/lines/break_conversion.h"
+#include "core/search/joined_lines.h"
+#include "core/search/line_occurrences.h"
+
+namespace skorvane {
+namespace {
+
+std::vector<std::string> Head(const std::vector<std::string>& lines, std::size_t count) {
+    return {lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(count)};
+}
+
+}  // namespace
+
+LineBlockMatcher::LineBlockMatcher(const std::vector<std::string>& search,
+                                   const std::vector<std::string>& replacement)
+    : search_(search),
+      replacement_(replacement),
+      joined_(JoinedLines(replacement)),
+      first_(search[0]),
+      lines_(search) {}
+
+std::optional<Match> LineBlockMatcher::Next(std::string_view text, std::size_t from,
+                                            StopPoller& stop) {
+    std::optional<Block> block;
+    if (pending_) {
+        block = pending_;
+        pending_.reset();
+    } else {
+        block = FindBlock(text, from, stop);
+    }
+    if (!block) return std::nullopt;
+    return MatchFor(text, *block);
+}
+
+Match LineBlockMatcher::MatchFor(std::string_view text, const Block& block) {
+    if (block.endsText) {
+        Match last{block.begin, text.size(), {}, text.size()};
+        last.lines = &replacement_;
+        last.lineCount = search_.size();
+        return last;
+    }
+    // The replacement's lines after its first are read again: a block that begins there
+    // ends this one's replacement before it.
+    for (std::size_t s = 1; s < replacement_.size(); ++s) {
+        if (auto next = BlockFromReplacement(text, block.after, s)) {
+            pending_ = next;
+            with_ = JoinedLines(Head(replacement_, s));
+            return Match{block.begin, block.end, with_, block.after};
+        }
+    }
+    if (replacement_.empty()) {  // the lines go with their breaks; the next line starts none
+        return Match{block.begin, block.after, {}, NextLineStart(text, block.after)};
+    }
+    return Match{block.begin, block.end, joined_, block.after};
+}
+
+std::optional<LineBlockMatcher::Block> LineBlockMatcher::BlockFromReplacement(std::string_view text,
+                                                                              std::size_t after,
+                                                                              std::size_t s) const {
+    const std::size_t fromReplacement = replacement_.size() - s;
+    const std::size_t n = search_.size();
+    // It must take in a line of the text's own.
+    if (fromReplacement >= n || after >= text.size()) return std::nullopt;
+    for (std::size_t k = 0; k < fromReplacement; ++k) {
+        if (replacement_[s + k] != search_[k]) return std::nullopt;
+    }
+    Block block{after, after, after, false};
+    std::size_t at = after;  // past the text's end: text.size() + 1
+    for (std::size_t k = fromReplacement; k < n; ++k) {
+        const bool past = at > text.size();
+        const std::size_t end = past ? text.size() : LineEndAt(text, at);
+        const std::string_view line = past ? std::string_view() : text.substr(at, end - at);
+        if (line != search_[k]) return std::nullopt;
+        block.end = end;
+        block.endsText = block.endsText || end == text.size();
+        at = end == text.size() ? text.size() + 1 : end + 2;
+    }
+    block.after = std::min(at, text.size());
+    return block;
+}
+
+std::optional<LineBlockMatcher::Block> LineBlockMatcher::FindBlock(std::string_view text,
+                                                                   std::size_t from,
+                                                                   StopPoller& stop) {
+    const std::size_t n = search_.size();
+    const std::size_t firstSize = search_[0].size();
+    if (firstSize == 0) return std::nullopt;  // an empty first line begins no block
+    // Where the last n lines taken start, in a ring of a power of two (no division a line).
+    const std::size_t ringMask = std::bit_ceil(n) - 1;
+    std::vector<std::size_t> starts(ringMask + 1);
+    std::size_t taken = 0;
+    lines_.Reset();
+    for (std::size_t at = from; !stop.Stopped();) {  // `at`: the next line to take
+        bool found = false;
+        std::size_t end;
+        if (lines_.Matched() == 0) {  // only a line equal to the first can start a block
+            const std::size_t hit = first_.FindIn(text, at);
+            if (hit == std::string_view::npos) return std::nullopt;
+            at = LineStartBefore(text, hit, at);
+            end = LineEndAt(text, hit);
+            if (at != hit || end != hit + firstSize) {  // it only holds the first
+                if (end == text.size()) return std::nullopt;
+                at = end + 2;
+                continue;
+            }
+            lines_.TakeFirstLine();
+            starts[taken++ & ringMask] = at;
+        } else {
+            end = LineEndAt(text, at);
+            starts[taken++ & ringMask] = at;
+            found = lines_.Feed(text.substr(at, end - at));
+        }
+        if (end == text.size()) {
+            // Lines past the end read as empty: a block begun before the end may take them in.
+            for (std::size_t past = 1; !found && lines_.Matched() > 0 && past < n; ++past) {
+                ++taken;
+                found = lines_.Feed({});
+            }
+            if (!found) return std::nullopt;
+            return Block{starts[(taken - n) & ringMask], text.size(), text.size(), true};
+        }
+        at = end + 2;
+        if (found) return Block{starts[(taken - n) & ringMask], end, at, false};
+    }
+    return std::nullopt;
+}
+
+}  // namespace skorvane
