@@ -32,7 +32,7 @@ std::string Scan(const std::string& text, const std::string& search,
     return work.Text();
 }
 
-// The same on a text that was edited, which the scan goes through line by line.
+// The same on a text that was edited, which the scan first makes one piece again.
 std::string ScanEdited(const std::string& text, const std::string& search,
                        const std::string& replacement) {
     TMemoStrings work, searchBox, replacementBox;
@@ -387,7 +387,7 @@ TEST(ReplaceScan, ABlockSearchStaysLinearWhereEveryLineBeginsTheBlock) {
     for (const bool edited : {false, true}) {
         TMemoStrings work, searchBox, replacementBox;
         work.SetText(text);
-        if (edited) work.Put(0, "a");  // line by line, not in one pass
+        if (edited) work.Put(0, "a");  // pieces to be joined first
         searchBox.SetText(search);
         replacementBox.SetText("x");
         const ScanOutcome outcome =

@@ -139,8 +139,8 @@ std::string Joined(const std::vector<std::string>& lines, bool finalBreak) {
 
 TEST(ReplaceScan, AgreesWithAPlainRenderingOfItsSteps) {
     std::mt19937 random(1216);
-    // Texts as loaded go through the one-pass replacement where one line is searched for;
-    // an edited text, or one with a CR or LF that is no break, goes line by line.
+    // Texts as set, texts edited (several pieces, joined before the pass), and texts with a
+    // CR or LF that is no break.
     for (int round = 0; round < 30000; ++round) {
         const int kind = round % 3;  // 0 as set, 1 edited, 2 with lone CR and LF
         const std::string text = Joined(RandomLines(random, 12, kind == 2), random() % 2);
@@ -183,7 +183,7 @@ TEST(ReplaceScan, AgreesWithAPlainRenderingWhereNoUtf8SequenceMayBeCut) {
         return line;
     };
     for (int round = 0; round < 20000; ++round) {
-        const bool edited = round % 2;  // as set: the one pass; edited: line by line
+        const bool edited = round % 2;  // as set, or in pieces
         std::vector<std::string> lines(std::uniform_int_distribution<int>(0, 8)(random));
         for (auto& line : lines) line = randomLine(6);
         const std::string text = Joined(lines, random() % 2);

@@ -1,0 +1,102 @@
+#!/usr/bin/env python3
+"""Times two builds of mulzo-batch against each other, interleaved, on the benchmark's cases.
+
+For a change that must keep the speed: each round runs the old build, the new one and sd -s
+once per case, in an order rotated from round to round, each on a fresh copy of the corpus,
+and checks that both builds wrote the same bytes. Prints the median wall time and the median
+CPU time (user + system, which a busy machine disturbs less) of each, and the new build's
+ratios to the old one and to sd -s.
+Usage: compare_builds.py OLD_BIN_DIR NEW_BIN_DIR WORK_DIR RUNS
+"""
+import hashlib, os, shutil, statistics, subprocess, sys, time
+
+old_dir, new_dir, work, runs = (os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2]),
+                                sys.argv[3], int(sys.argv[4]))
+tool = os.path.join(new_dir, "bench_tool")
+os.makedirs(work, exist_ok=True)
+os.chdir(work)
+
+
+def sh(cmd):
+    subprocess.run(cmd, shell=True, check=True)
+
+
+def write(path, text):
+    with open(path, "w") as f:
+        f.write(text)
+
+
+def corpus(name, make):
+    if not os.path.isdir(name):
+        make(name)
+
+
+write("search", "NEEDLE\n"); write("replace", "PIN\n")
+write("s-single", "beta\n"); write("r-single", "B\n")
+write("s-block", "alpha beta\ngamma\n"); write("r-block", "x\ny\n")
+corpus("one-percent", lambda d: sh(f"{tool} corpus {d} 2000 50 1"))
+corpus("every-file", lambda d: sh(f"{tool} corpus {d} 2000 50 100"))
+corpus("many", lambda d: sh(f"{tool} corpus {d} 30000 2 10"))
+corpus("lines", lambda d: sh(f"mkdir {d} && {tool} lines {d}/l.txt 4000000"))
+corpus("needle-lines", lambda d: sh(
+    f"mkdir {d} && yes 'alpha NEEDLE gamma delta epsilon' | head -n 2000000 > {d}/l.txt"))
+
+cases = [
+    ("2,000 x 50 KB, 1% of files change", "one-percent", "search replace", "NEEDLE PIN"),
+    ("2,000 x 50 KB, every file changes", "every-file", "search replace", "NEEDLE PIN"),
+    ("30,000 x 2 KB, 10% of files change", "many", "search replace", "NEEDLE PIN"),
+    ("4 M lines, all matching, one-line search", "lines", "s-single r-single", "beta B"),
+    ("4 M lines, all matching, two-line search", "lines", "s-block r-block", None),
+    ("2 M lines 'alpha NEEDLE gamma delta epsilon'", "needle-lines", "search replace", "NEEDLE PIN"),
+]
+
+
+def digest(folder):
+    h = hashlib.sha256()
+    for name in sorted(os.listdir(folder)):
+        with open(os.path.join(folder, name), "rb") as f:
+            h.update(name.encode()); h.update(f.read())
+    return h.hexdigest()
+
+
+def run_once(source, command):
+    shutil.rmtree("w", ignore_errors=True)
+    sh(f"cp -a {source} w && sync")
+    start = time.perf_counter()
+    child = subprocess.Popen(["bash", "-c", command], stdout=subprocess.DEVNULL)
+    _, status, usage = os.wait4(child.pid, 0)
+    took = time.perf_counter() - start
+    if status != 0:
+        raise SystemExit(f"failed: {command}")
+    return took, usage.ru_utime + usage.ru_stime, digest("w")
+
+
+print(f"{'case / build':46} {'wall':>9} {'cpu':>9} {'new/old wall':>13} {'new/old cpu':>12}"
+      f" {'new/sd wall':>12}")
+for title, source, texts, sd_texts in cases:
+    tools = {"old": f"{old_dir}/mulzo-batch w '*.txt' {texts}",
+             "new": f"{new_dir}/mulzo-batch w '*.txt' {texts}"}
+    if sd_texts:
+        tools["sd -s"] = f"sd -s {sd_texts} w/*.txt"
+    wall = {k: [] for k in tools}
+    cpu = {k: [] for k in tools}
+    digests = {}
+    names = list(tools)
+    for r in range(runs):
+        for name in names[r % len(names):] + names[:r % len(names)]:
+            took, used, d = run_once(source, tools[name])
+            wall[name].append(took)
+            cpu[name].append(used)
+            digests[name] = d
+    if digests["old"] != digests["new"]:
+        raise SystemExit(f"{title}: the builds wrote different bytes")
+    w = {k: statistics.median(v) for k, v in wall.items()}
+    c = {k: statistics.median(v) for k, v in cpu.items()}
+    print(title)
+    for name in names:
+        ratios = ""
+        if name == "new":
+            ratios = f"{w['new'] / w['old']:12.2f}x {c['new'] / c['old']:11.2f}x"
+            if "sd -s" in w:
+                ratios += f" {w['new'] / w['sd -s']:11.2f}x"
+        print(f"  {name:44} {w[name] * 1000:6.0f} ms {c[name] * 1000:6.0f} ms {ratios}", flush=True)
