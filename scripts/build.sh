@@ -1,6 +1,7 @@
 #!/bin/bash
-# Configures and builds everything into build/ (executables in build/bin).
+# Configures and builds the programs and the benchmarks, Release, into build/ (executables in
+# build/bin). The tests build apart, with assertions on: scripts/test.sh.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
-cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
 cmake --build "$root/build" -j "$(nproc)"

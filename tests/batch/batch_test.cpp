@@ -528,7 +528,6 @@ TEST_F(BatchTest, RecursiveTakesTheTreeAsAUserOfSuchToolsExpects) {
     }
 }
 
-
 // A home of the test's own for git (its global excludes in .config/git/ignore) and no
 // system configuration, while it lives.
 struct GitHome {

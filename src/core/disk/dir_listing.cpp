@@ -12,7 +12,6 @@
 
 #include "core/disk/path_walk.h"
 #include "core/errors.h"
-#include "core/files/wildcard.h"
 
 namespace skorvane {
 namespace {
@@ -76,11 +75,11 @@ void ForEachEntry(const std::string& folder, Kind wanted,
 
 }  // namespace
 
-std::vector<std::string> ListMatchingFiles(const std::string& folder, std::string_view pattern) {
+std::vector<std::string> ListFiles(const std::string& folder,
+                                   const std::function<bool(std::string_view name)>& wanted) {
     std::vector<std::string> names;
-    if (pattern.empty()) return names;
     ForEachEntry(folder, Kind::kRegular, [&](const char* name) {
-        if (MatchesWildcard(name, pattern)) names.emplace_back(name);
+        if (wanted(name)) names.emplace_back(name);
         return true;
     });
     return names;

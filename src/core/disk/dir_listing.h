@@ -3,16 +3,19 @@
 // the file system gives them. A folder that cannot be read lists nothing; one that cannot
 // be read for want of memory is EInvalidOperation ("Text exceeds memo capacity").
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace skorvane {
 
-// Regular files, and links to regular files, in `folder` whose names match `pattern`, in the
-// file system's order. Left out: hidden entries (names starting with "."), folders and
-// special files (pipes, sockets, devices).
-std::vector<std::string> ListMatchingFiles(const std::string& folder, std::string_view pattern);
+// Regular files, and links to regular files, in `folder` for whose names `wanted` holds, in
+// the file system's order. Left out: hidden entries (names starting with "."), folders and
+// special files (pipes, sockets, devices). The name is asked before it is copied, so that a
+// large folder costs only the names it gives.
+std::vector<std::string> ListFiles(const std::string& folder,
+                                   const std::function<bool(std::string_view name)>& wanted);
 
 // What a walk through a tree takes from one folder, in the file system's order: regular
 // files and links to them, and the subfolders that are no links (so that no walk loops).

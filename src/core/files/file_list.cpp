@@ -125,7 +125,9 @@ std::vector<std::string> FileList::CollectNames() {
                 ? part.substr(0, slash)
                 : JoinPath(directory_, part.substr(0, slash), Separator::kUnlessThere);
         const std::string pattern = slash == std::string::npos ? part : part.substr(slash + 1);
-        for (std::string& name : ListMatchingFiles(folder, pattern)) {
+        if (pattern.empty()) continue;
+        const auto matches = [&](std::string_view name) { return MatchesWildcard(name, pattern); };
+        for (std::string& name : ListFiles(folder, matches)) {
             if (!seen.insert(name).second) continue;
             names.push_back(std::move(name));
             if (names.size() == kBusyFrom) busy.Show();
