@@ -50,7 +50,7 @@ std::optional<std::string> TakeBreaks(Options& o, const char* value) {
 std::optional<std::string> TakeCodePage(Options& o, const char* value) {
     o.codePage = value;
     if (o.codePage != kAutoCodePage && !ToUtf8("", o.codePage)) {
-        return "unknown code page " + o.codePage;
+        return "--codepage: iconv knows no code page " + o.codePage;
     }
     return Fine();
 }

@@ -46,7 +46,7 @@ std::string RunFolder::ReadGroup() const {
     if (got < 0) return {};
     start.resize(static_cast<std::size_t>(got));
     std::optional<RunLog> head = ParseRunLog(start);
-    if (!head && start.size() == kStart) head = ReadLog();
+    if ((!head || head->damaged) && start.size() == kStart) head = ReadLog();  // cut by the read
     return head ? head->header.group : std::string();
 }
 
