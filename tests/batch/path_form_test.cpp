@@ -360,5 +360,25 @@ TEST_F(PathFormTest, ShardsOfOneChangeAreKeptUndoneAndDroppedTogether) {
     EXPECT_NE(LinesOf(after).at(0).find("undo of group big"), std::string::npos) << after;
 }
 
+// Two runs of a group that changed one file: the newer is taken back first, and the older
+// then finds the file as it left it and takes it back too.
+TEST_F(PathFormTest, AFileThatTwoRunsOfAGroupChangedGetsItsFirstTextBack) {
+    Write(tree / "a.txt", "one\n");
+    Write(tree / "b.txt", "other\n");
+    for (const auto& [from, to] : {std::pair{"one", "two"}, {"two", "three"}}) {
+        ASSERT_EQ(RunIn(tree.Path(), state.Path(), {"--group=g", "-e", from, "-r", to}).exitCode,
+                  0);
+    }
+    ASSERT_EQ(ReadFile(tree / "a.txt"), "three\r\n");
+    const Result undo = RunIn(tree.Path(), state.Path(), {"--undo-group=g"});
+    EXPECT_EQ(undo.exitCode, 0) << undo.stderrText;
+    EXPECT_EQ(ReadFile(tree / "a.txt"), "one\n");
+    EXPECT_EQ(ReadFile(tree / "b.txt"), "other\n");
+    // The undo is one run of its own, and takes the whole change back in turn.
+    EXPECT_EQ(RunIn(tree.Path(), state.Path(), {"--undo"}).exitCode, 0);
+    EXPECT_EQ(ReadFile(tree / "a.txt"), "three\r\n");
+    EXPECT_EQ(ReadFile(tree / "b.txt"), "other\r\n");
+}
+
 }  // namespace
 }  // namespace skorvane
