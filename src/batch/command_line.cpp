@@ -44,6 +44,7 @@ std::optional<std::string> TakeBreaks(Options& o, const char* value) {
     const std::string_view mode = value;
     if (mode != "crlf" && mode != "keep") return "--line-breaks needs crlf or keep";
     o.run.breaks = mode == "keep" ? BreakMode::kKeep : BreakMode::kCrLf;
+    o.breaksGiven = true;
     return Fine();
 }
 
@@ -109,8 +110,9 @@ const OptionRow kOptions[] = {
     {"max-depth", 0, Takes::kValue, "N", "in the folders walked: at most N levels of folders below",
      TakeDepth},
     {"line-breaks", 0, Takes::kValue, "crlf|keep",
-     "crlf (the default): every line break of a file written\n"
-     "back is CR LF; keep: each line keeps its own (CR LF, LF, CR), a line\n"
+     "crlf (the four-operand form's default): every line break of a\n"
+     "file written back is CR LF; keep (the path form's default): each\n"
+     "line keeps its own (CR LF, LF, CR), a line\n"
      "a replacement brings in takes the break of the line it replaces, the\n"
      "last line ends as it did, and a file whose lines stay the same is\n"
      "not written; a search matches lines whatever their breaks",

@@ -299,6 +299,8 @@ std::optional<std::string> TakeText(const std::optional<std::string>& typed,
 // [options] --search TEXT --replace TEXT [PATH...], as sd, fastmod and rg take them: the
 // names relative to the current directory.
 int RunPathForm(Options& options) {
+    // As sd and sed leave them: the lines of a file keep their breaks unless asked.
+    if (!options.breaksGiven) options.run.breaks = skorvane::BreakMode::kKeep;
     Texts texts;
     for (const auto& wrong :
          {TakeText(options.search, options.searchFile, "search", options.codePage, texts.search),

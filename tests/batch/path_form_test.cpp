@@ -96,11 +96,11 @@ TEST_F(PathFormTest, WritesWhatTheFourOperandFormWritesAndJournalsTheSame) {
         RunIn("/", fourState.Path(), {"--recursive", four.Path(), "*", search, replace}).exitCode,
         0);
     EXPECT_EQ(RunIn(byFiles.Path(), byFilesState.Path(),
-                    {"--search-file", search, "--replace-file", replace})
+                    {"--search-file", search, "--replace-file", replace, "--line-breaks=crlf"})
                   .exitCode,
               0);
-    const Result r =
-        RunIn(typed.Path(), typedState.Path(), {"-e", "begin\nend", "-r", "BEGIN-END"});
+    const Result r = RunIn(typed.Path(), typedState.Path(),
+                           {"-e", "begin\nend", "-r", "BEGIN-END", "--line-breaks", "crlf"});
     EXPECT_EQ(r.exitCode, 0) << r.stderrText;
     EXPECT_EQ(ReadFile(four / "a.txt"), "x\r\nBEGIN-END\r\n") << "the run did change it";
     EXPECT_EQ(ReadFile(four / "skip.log"), "begin\nend\n") << "git ignores it";
@@ -112,6 +112,19 @@ TEST_F(PathFormTest, WritesWhatTheFourOperandFormWritesAndJournalsTheSame) {
     EXPECT_EQ(journaled.size(), 4u);
     EXPECT_EQ(Journaled(byFilesState.Path(), byFiles.Path()), journaled);
     EXPECT_EQ(Journaled(typedState.Path(), typed.Path()), journaled);
+    // Unless told, the path form keeps each line's break, as the four-operand form does with
+    // --line-breaks keep.
+    TempFolder fourKept, kept;
+    for (const TempFolder* copy : {&fourKept, &kept}) {
+        for (const auto& [name, bytes] : files) Write(*copy / name, bytes);
+    }
+    RunIn("/", fourState.Path(),
+          {"--recursive", "--line-breaks=keep", fourKept.Path(), "*", search, replace});
+    RunIn(kept.Path(), typedState.Path(), {"-e", "begin\nend", "-r", "BEGIN-END"});
+    EXPECT_EQ(ReadFile(kept / "a.txt"), "x\nBEGIN-END\n");
+    for (const auto& [name, bytes] : files) {
+        EXPECT_EQ(ReadFile(kept / name), ReadFile(fourKept / name)) << name;
+    }
 }
 
 TEST_F(PathFormTest, GlobsChooseAmongTheFilesFoundUnderEachPath) {
@@ -196,7 +209,7 @@ TEST_F(PathFormTest, EveryValueIsTakenAfterAnEqualsSignOrAsTheNextWord) {
         {"replace-file", 0, texts / "replace", {"--diff", "-e", "begin"}},
         {"glob", 'g', "sub/*", diff},
         {"max-depth", 0, "0", diff},
-        {"line-breaks", 0, "keep", diff},
+        {"line-breaks", 0, "crlf", diff},
         {"files-from", 0, texts / "list", diff},
         {"codepage", 0, "KOI8-R", {"--diff", "-e", "Привет", "-r", "Пока"}},
     };
@@ -330,7 +343,7 @@ TEST_F(PathFormTest, ShardsOfOneChangeAreKeptUndoneAndDroppedTogether) {
     const Result shards = RunCommand("sh", {"-c", sharded});
     ASSERT_EQ(shards.exitCode, 0) << shards.stderrText;
     for (int i = 0; i < kFiles; ++i) {
-        ASSERT_EQ(ReadFile(tree / ("f" + std::to_string(i) + ".txt")), "end\r\n");
+        ASSERT_EQ(ReadFile(tree / ("f" + std::to_string(i) + ".txt")), "end\n");
     }
     const auto history = [&] { return RunIn(tree.Path(), state.Path(), {"--history"}).stderrText; };
     EXPECT_EQ(RunsOfGroup(history(), "big"), 45u);
@@ -364,20 +377,22 @@ TEST_F(PathFormTest, ShardsOfOneChangeAreKeptUndoneAndDroppedTogether) {
 // then finds the file as it left it and takes it back too.
 TEST_F(PathFormTest, AFileThatTwoRunsOfAGroupChangedGetsItsFirstTextBack) {
     Write(tree / "a.txt", "one\n");
-    Write(tree / "b.txt", "other\n");
-    for (const auto& [from, to] : {std::pair{"one", "two"}, {"two", "three"}}) {
-        ASSERT_EQ(RunIn(tree.Path(), state.Path(), {"--group=g", "-e", from, "-r", to}).exitCode,
-                  0);
+    Write(tree / "b.txt", "one\n");
+    for (const std::vector<std::string>& run :
+         {std::vector<std::string>{"--group=g", "-e", "one", "-r", "two"},
+          {"--group=g", "-e", "two", "-r", "three", "a.txt"}}) {
+        ASSERT_EQ(RunIn(tree.Path(), state.Path(), run).exitCode, 0);
     }
-    ASSERT_EQ(ReadFile(tree / "a.txt"), "three\r\n");
+    ASSERT_EQ(ReadFile(tree / "a.txt"), "three\n");
+    ASSERT_EQ(ReadFile(tree / "b.txt"), "two\n");
     const Result undo = RunIn(tree.Path(), state.Path(), {"--undo-group=g"});
     EXPECT_EQ(undo.exitCode, 0) << undo.stderrText;
     EXPECT_EQ(ReadFile(tree / "a.txt"), "one\n");
-    EXPECT_EQ(ReadFile(tree / "b.txt"), "other\n");
+    EXPECT_EQ(ReadFile(tree / "b.txt"), "one\n");
     // The undo is one run of its own, and takes the whole change back in turn.
     EXPECT_EQ(RunIn(tree.Path(), state.Path(), {"--undo"}).exitCode, 0);
-    EXPECT_EQ(ReadFile(tree / "a.txt"), "three\r\n");
-    EXPECT_EQ(ReadFile(tree / "b.txt"), "other\r\n");
+    EXPECT_EQ(ReadFile(tree / "a.txt"), "three\n");
+    EXPECT_EQ(ReadFile(tree / "b.txt"), "two\n");
 }
 
 }  // namespace
