@@ -395,5 +395,28 @@ TEST_F(PathFormTest, AFileThatTwoRunsOfAGroupChangedGetsItsFirstTextBack) {
     EXPECT_EQ(ReadFile(tree / "b.txt"), "two\n");
 }
 
+// libgit2 (and the Kerberos, TLS and SSH libraries it pulls in) is mapped only where a walk
+// inside a work tree has no git program to ask; it then reads git's rules itself.
+TEST_F(PathFormTest, LibGit2IsLoadedOnlyWhereAWalkNeedsIt) {
+    ASSERT_EQ(RunCommand("git", {"init", "-q", tree.Path()}).exitCode, 0);
+    Write(tree / ".gitignore", "ignored.txt\n");
+    Write(tree / "ignored.txt", "begin\n");
+    Write(tree / "a.txt", "begin\n");
+    const auto mapped = [&](const std::string& path, const std::string& args) {
+        const std::string command = "cd " + Quote(tree.Path()) + " && env PATH=" + path +
+                                    " XDG_STATE_HOME=" + Quote(state.Path()) + " LD_DEBUG=files " +
+                                    MULZO_BATCH + " " + args;
+        return RunCommand("/bin/sh", {"-c", command}).stderrText;
+    };
+    const std::string withGit = "/usr/bin:/bin", withoutGit = "/nonexistent";
+    EXPECT_EQ(mapped(withGit, "--version").find("libgit2"), std::string::npos);
+    EXPECT_EQ(mapped(withGit, "-e begin -r end a.txt").find("libgit2"), std::string::npos);
+    EXPECT_EQ(mapped(withGit, "-e begin -r end --dry-run").find("libgit2"), std::string::npos);
+    const std::string walked = mapped(withoutGit, "-e begin -r end");
+    EXPECT_NE(walked.find("libgit2"), std::string::npos) << walked;
+    EXPECT_EQ(ReadFile(tree / "a.txt"), "end\n");
+    EXPECT_EQ(ReadFile(tree / "ignored.txt"), "begin\n");
+}
+
 }  // namespace
 }  // namespace skorvane
