@@ -396,33 +396,24 @@ TEST_F(PathFormTest, AFileThatTwoRunsOfAGroupChangedGetsItsFirstTextBack) {
 }
 
 // libgit2 (and the Kerberos, TLS and SSH libraries it pulls in) is mapped only where a walk
-// inside a work tree has no git program to ask, and then reads git's rules itself; ICU only
-// where names are ordered (a folder walked).
-TEST_F(PathFormTest, LibGit2AndIcuAreLoadedOnlyWhereARunNeedsThem) {
+// inside a work tree has no git program to ask; it then reads git's rules itself.
+TEST_F(PathFormTest, LibGit2IsLoadedOnlyWhereAWalkNeedsIt) {
     ASSERT_EQ(RunCommand("git", {"init", "-q", tree.Path()}).exitCode, 0);
     Write(tree / ".gitignore", "ignored.txt\n");
     Write(tree / "ignored.txt", "begin\n");
     Write(tree / "a.txt", "begin\n");
-    Write(tree / "b.txt", "begin\n");
     const auto mapped = [&](const std::string& path, const std::string& args) {
         const std::string command = "cd " + Quote(tree.Path()) + " && env PATH=" + path +
                                     " XDG_STATE_HOME=" + Quote(state.Path()) + " LD_DEBUG=files " +
                                     MULZO_BATCH + " " + args;
-        const std::string said = RunCommand("/bin/sh", {"-c", command}).stderrText;
-        std::string libraries;
-        for (const char* library : {"libgit2", "libicui18n"}) {
-            if (said.find(std::string("file=") + library) != std::string::npos) {
-                libraries += std::string(libraries.empty() ? "" : " ") + library;
-            }
-        }
-        return libraries;
+        return RunCommand("/bin/sh", {"-c", command}).stderrText;
     };
     const std::string withGit = "/usr/bin:/bin", withoutGit = "/nonexistent";
-    EXPECT_EQ(mapped(withGit, "--version"), "");
-    EXPECT_EQ(mapped(withGit, "--history"), "");
-    EXPECT_EQ(mapped(withGit, "-e begin -r end --dry-run a.txt b.txt"), "");
-    EXPECT_EQ(mapped(withGit, "-e begin -r end --dry-run"), "libicui18n");
-    EXPECT_EQ(mapped(withoutGit, "-e begin -r end"), "libgit2 libicui18n");
+    EXPECT_EQ(mapped(withGit, "--version").find("libgit2"), std::string::npos);
+    EXPECT_EQ(mapped(withGit, "-e begin -r end a.txt").find("libgit2"), std::string::npos);
+    EXPECT_EQ(mapped(withGit, "-e begin -r end --dry-run").find("libgit2"), std::string::npos);
+    const std::string walked = mapped(withoutGit, "-e begin -r end");
+    EXPECT_NE(walked.find("libgit2"), std::string::npos) << walked;
     EXPECT_EQ(ReadFile(tree / "a.txt"), "end\n");
     EXPECT_EQ(ReadFile(tree / "ignored.txt"), "begin\n");
 }

@@ -1,17 +1,19 @@
 #include "core/files/name_order.h"
 
+#include <unicode/ucol.h>
+#include <unicode/uloc.h>
+#include <unicode/ustring.h>
+
 #include <algorithm>
 #include <memory>
 #include <numeric>
 #include <string>
 
-#include "core/files/icu_collation.h"
-
 namespace skorvane {
 namespace {
 
 struct CloseCollator {
-    void operator()(UCollator* collator) const { Icu()->close(collator); }
+    void operator()(UCollator* collator) const { ucol_close(collator); }
 };
 using Collator = std::unique_ptr<UCollator, CloseCollator>;
 
@@ -20,20 +22,17 @@ std::string localeName;  // empty: the environment's
 // The locale's name for ICU. The C and POSIX locales (ICU's "en_US_POSIX", which puts every
 // capital before every small letter) get the common order of all languages instead.
 std::string CollationLocale() {
-    const std::string name = localeName.empty() ? Icu()->defaultLocale() : localeName;
+    const std::string name = localeName.empty() ? uloc_getDefault() : localeName;
     return name.starts_with("en_US_POSIX") ? std::string() : name;
 }
 
 // Case ignored (secondary strength: letters and their accents count, case does not).
-// Nothing where ICU cannot be had: names are then ordered by their bytes.
 Collator OpenCollator(bool numeric) {
-    const IcuCollation* icu = Icu();
-    if (!icu) return nullptr;
     UErrorCode status = U_ZERO_ERROR;
-    Collator collator(icu->open(CollationLocale().c_str(), &status));
+    Collator collator(ucol_open(CollationLocale().c_str(), &status));
     if (U_FAILURE(status)) return nullptr;
-    icu->setStrength(collator.get(), UCOL_SECONDARY);
-    icu->setAttribute(collator.get(), UCOL_NUMERIC_COLLATION, numeric ? UCOL_ON : UCOL_OFF,
+    ucol_setStrength(collator.get(), UCOL_SECONDARY);
+    ucol_setAttribute(collator.get(), UCOL_NUMERIC_COLLATION, numeric ? UCOL_ON : UCOL_OFF,
                       &status);
     return collator;
 }
@@ -42,9 +41,9 @@ std::u16string Utf16Of(const std::string& name) {
     std::u16string text(name.size(), u'\0');  // UTF-16 never needs more units than UTF-8 bytes
     int32_t length = 0;
     UErrorCode status = U_ZERO_ERROR;
-    Icu()->fromUtf8(reinterpret_cast<UChar*>(text.data()), static_cast<int32_t>(text.size()),
-                    &length, name.data(), static_cast<int32_t>(name.size()), 0xFFFD, nullptr,
-                    &status);
+    u_strFromUTF8WithSub(reinterpret_cast<UChar*>(text.data()), static_cast<int32_t>(text.size()),
+                         &length, name.data(), static_cast<int32_t>(name.size()), 0xFFFD, nullptr,
+                         &status);
     text.resize(U_SUCCESS(status) ? static_cast<std::size_t>(length) : 0);
     return text;
 }
@@ -58,8 +57,8 @@ std::string KeyOf(const UCollator* collator, const std::string& name) {
     std::string key(64, '\0');
     for (;;) {
         const int32_t needed =
-            Icu()->getSortKey(collator, units, length, reinterpret_cast<uint8_t*>(key.data()),
-                              static_cast<int32_t>(key.size()));
+            ucol_getSortKey(collator, units, length, reinterpret_cast<uint8_t*>(key.data()),
+                            static_cast<int32_t>(key.size()));
         if (needed <= static_cast<int32_t>(key.size())) {
             key.resize(needed > 0 ? static_cast<std::size_t>(needed - 1) : 0);  // no final NUL
             return key;
@@ -69,7 +68,6 @@ std::string KeyOf(const UCollator* collator, const std::string& name) {
 }
 
 void SortByCollation(std::vector<std::string>& names, bool numeric) {
-    if (names.size() < 2) return;  // nothing to order: ICU is not even loaded
     const Collator collator = OpenCollator(numeric);
     std::vector<std::string> keys;
     keys.reserve(names.size());
