@@ -5,6 +5,7 @@
 
 #include <filesystem>
 
+#include "batch/git_library.h"
 #include "batch/git_ls_files.h"
 #include "batch/git_memory.h"
 #include "core/errors.h"
@@ -18,8 +19,8 @@ GitIgnores::GitIgnores(const std::string& top) {
 
 GitIgnores::~GitIgnores() {
     if (repository_) {
-        git_repository_free(repository_);
-        git_libgit2_shutdown();
+        Git().repositoryFree(repository_);
+        Git().shutdown();
     }
 }
 
@@ -53,18 +54,18 @@ void GitIgnores::AddFoldersOnTheWay(const std::string& path) {
 void GitIgnores::OpenWithLibgit2(const std::string& top) {
     WatchGitMemory();
     // It fails only where it cannot allocate its own state.
-    if (git_libgit2_init() < 0) throw EInvalidOperation(kTooLarge);
-    git_error_clear();  // its error state made now, while the reserve is there
-    const int opened = git_repository_open_ext(&repository_, top.c_str(), 0, nullptr);
+    if (Git().init() < 0) throw EInvalidOperation(kTooLarge);
+    Git().errorClear();  // its error state made now, while the reserve is there
+    const int opened = Git().repositoryOpenExt(&repository_, top.c_str(), 0, nullptr);
     ThrowIfGitRanOutOfMemory();  // rather than take the folder for one outside git
     if (opened != 0) {
         repository_ = nullptr;
     }
-    const char* workdir = repository_ ? git_repository_workdir(repository_) : nullptr;
+    const char* workdir = repository_ ? Git().repositoryWorkdir(repository_) : nullptr;
     if (!workdir) {  // no repository, or a bare one: no work tree to ignore in
-        if (repository_) git_repository_free(repository_);
+        if (repository_) Git().repositoryFree(repository_);
         repository_ = nullptr;
-        git_libgit2_shutdown();
+        Git().shutdown();
         return;
     }
     std::error_code error;
@@ -81,7 +82,7 @@ bool GitIgnores::Ignored(const std::string& relative) const {
     if (!repository_) return false;
     int ignored = 0;
     const int asked =
-        git_ignore_path_is_ignored(&ignored, repository_, (prefix_ + relative).c_str());
+        Git().ignorePathIsIgnored(&ignored, repository_, (prefix_ + relative).c_str());
     ThrowIfGitRanOutOfMemory();  // rather than take an ignored file into the run
     return asked == 0 && ignored == 1;
 }

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <limits>
 
+#include "batch/git_library.h"
 #include "core/errors.h"
 
 namespace skorvane::batch {
@@ -85,7 +86,7 @@ void WatchGitMemory() {
     ranOut = false;
     if (!reserve) reserve = std::malloc(kReserve);
     if (!reserve) throw EInvalidOperation(kTooLarge);
-    git_libgit2_opts(GIT_OPT_SET_ALLOCATOR, &watched);
+    Git().opts(GIT_OPT_SET_ALLOCATOR, &watched);
 }
 
 void ThrowIfGitRanOutOfMemory() {

@@ -41,6 +41,8 @@ std::string LocalTime(std::int64_t seconds) {
     return shown;
 }
 
+int TellUndo(const UndoReport& report);
+
 void TellProblems(const std::vector<std::string>& problems) {
     for (const std::string& p : problems) std::cerr << "mulzo-batch: " << ForTerminal(p) << "\n";
 }
@@ -52,6 +54,7 @@ int PrintHistory(const std::string& journal) {
     for (const JournalEntry& e : ListJournal(journal, &problems)) {
         std::string what = Short(e.header.search) + " -> " + Short(e.header.replacement);
         if (!e.header.undoOf.empty()) what = "undo of " + e.header.undoOf;
+        if (!e.header.group.empty()) what += "  group " + e.header.group;
         std::cout << e.id << "  " << LocalTime(e.header.time) << "  "
                   << ForTerminal(e.header.folder) << "  " << e.changed
                   << (e.changed == 1 ? " file  " : " files  ") << ForTerminal(what) << "\n";
@@ -78,7 +81,29 @@ int UndoFromJournal(const std::string& journal, const std::string& id, RunObserv
         }
         run = entries.front().id;
     }
-    const UndoReport report = UndoRun(journal, run, observer);
+    return TellUndo(UndoRun(journal, run, observer));
+}
+
+int UndoGroupFromJournal(const std::string& journal, const std::string& group,
+                         RunObserver* observer) {
+    std::vector<std::string> problems, runs;
+    for (const JournalEntry& e : ListJournal(journal, &problems)) {
+        if (e.header.group == group) runs.push_back(e.id);  // newest first
+    }
+    TellProblems(problems);
+    if (runs.empty()) {
+        std::cerr << "mulzo-batch: no run of the group " << ForTerminal(group)
+                  << " in the undo journal\n";
+        return 1;
+    }
+    std::cerr << "mulzo-batch: taking back " << runs.size() << (runs.size() == 1 ? " run" : " runs")
+              << " of the group " << ForTerminal(group) << "\n";
+    return TellUndo(UndoRuns(journal, runs, "group " + group, observer));
+}
+
+namespace {
+
+int TellUndo(const UndoReport& report) {
     TellProblems(report.problems);
     std::cerr << "mulzo-batch: restored " << report.restored.size()
               << (report.restored.size() == 1 ? " file" : " files");
@@ -92,6 +117,8 @@ int UndoFromJournal(const std::string& journal, const std::string& id, RunObserv
     }
     return 1;
 }
+
+}  // namespace
 
 void RepairCutOffRuns(const std::string& journal) {
     const RepairReport report = RepairJournal(journal);

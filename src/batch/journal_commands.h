@@ -12,11 +12,16 @@ class RunObserver;
 
 namespace skorvane::batch {
 
-// One line a run, newest first: its id, time, folder, files changed and texts cut short.
+// One line a run, newest first: its id, time, folder, files changed, texts cut short and
+// the group it is part of.
 int PrintHistory(const std::string& journal);
 // Takes back the run `id` (the newest where empty): 0 when every file was restored, 1 where
 // some were left as they are (listed on stderr).
 int UndoFromJournal(const std::string& journal, const std::string& id, RunObserver* observer);
+// Takes back every run of `group`, newest first, as one undo: the exit code as UndoFromJournal
+// gives it; 1 too where the journal holds no run of the group.
+int UndoGroupFromJournal(const std::string& journal, const std::string& group,
+                         RunObserver* observer);
 // Repairs what runs cut off earlier left, and says so once on stderr. A journal that is not
 // the user's own is not touched: a command that uses it says so when it does.
 void RepairCutOffRuns(const std::string& journal);

@@ -1,4 +1,5 @@
 // mulzo-batch [options] FOLDER MASKS SEARCH_FILE REPLACE_FILE
+// mulzo-batch [options] --search TEXT --replace TEXT [PATH...]
 //
 // Does what the window does when its file list shows FOLDER with the masks MASKS, and the
 // search and replacement boxes hold the texts of the two files: every listed file is
@@ -6,7 +7,8 @@
 // first error is printed as the error box shows it, with exit code 1; wrong usage gives
 // exit code 2. SIGINT and SIGTERM end the run with exit code 130 or 143: the files before
 // the one at hand keep their new text, and that one is finished, or, where the signal came
-// during its scan, left with its old text.
+// during its scan, left with its old text. The path form takes the texts by option and the
+// files as sd and rg take them: files named, folders walked, globs choosing among them.
 
 #include <fcntl.h>
 #include <signal.h>
@@ -23,9 +25,11 @@
 #include <utility>
 #include <vector>
 
+#include "batch/command_line.h"
 #include "batch/git_ignores.h"
 #include "batch/journal_commands.h"
 #include "batch/memory_exhausted.h"
+#include "batch/path_operands.h"
 #include "batch/preview_commands.h"
 #include "batch/terminal_text.h"
 #include "core/disk/dir_listing.h"
@@ -48,62 +52,6 @@ namespace {
 using skorvane::RunCounts;
 
 constexpr int kUsageError = 2;
-constexpr const char* kUsage =
-    "usage: mulzo-batch [--stats] [--must-match] [--line-breaks crlf|keep] [--codepage NAME]\n"
-    "                   FOLDER MASKS SEARCH_FILE REPLACE_FILE\n"
-    "       mulzo-batch --files-from LIST [-0] [options] FOLDER MASKS SEARCH_FILE REPLACE_FILE\n"
-    "       mulzo-batch --recursive [--hidden] [--max-depth N] [options] FOLDER MASKS ...\n"
-    "       mulzo-batch --history | --undo [RUN]\n"
-    "Replaces, in the files of FOLDER whose names match MASKS (\"*.txt;*.htm\"), the text of\n"
-    "SEARCH_FILE with the text of REPLACE_FILE, as the window's Replace button does. Files in\n"
-    "UTF-8 are searched in UTF-8, other files in their legacy code page.\n"
-    "  --stats          print one line of counts on stdout at the end\n"
-    "  --must-match     a run that changes no file ends with exit code 1\n"
-    "  --files-from LIST  the files of LIST (\"-\": standard input), one a line, in its order,\n"
-    "                   each once, relative to FOLDER unless absolute, those whose names\n"
-    "                   match MASKS (\"*\" for all), instead of FOLDER's own files\n"
-    "  -0, --null       LIST's names are separated by NUL bytes (git ls-files -z, find\n"
-    "                   -print0)\n"
-    "  --recursive      the matching files of FOLDER and of every folder below it, folder by\n"
-    "                   folder; hidden ones, .git, what git ignores there, and links to\n"
-    "                   folders left out\n"
-    "  --hidden         with --recursive: hidden folders and files too\n"
-    "  --max-depth N    with --recursive: at most N levels of folders below FOLDER\n"
-    "  --line-breaks crlf|keep  crlf (the default): every line break of a file written\n"
-    "                   back is CR LF; keep: each line keeps its own (CR LF, LF, CR), a line\n"
-    "                   a replacement brings in takes the break of the line it replaces, the\n"
-    "                   last line ends as it did, and a file whose lines stay the same is\n"
-    "                   not written; a search matches lines whatever their breaks\n"
-    "  --dry-run        write nothing: each file that would change (\"NAME: N\", N the\n"
-    "                   replacements) and the totals on stdout, the files left alone with\n"
-    "                   their reasons on stderr\n"
-    "  --diff           write nothing: a unified diff of every change (paths relative to\n"
-    "                   FOLDER, for patch -p1) on stdout\n"
-    "  --json           write nothing: one JSON object a line on stdout, {\"file\",\n"
-    "                   \"replacements\"} or {\"file\", \"skipped\"}, then the totals\n"
-    "  --no-undo        keep no journal of this run (it cannot be undone)\n"
-    "  --history        list the runs in the journal, newest first: id, time, folder,\n"
-    "                   files changed, the texts cut short\n"
-    "  --undo [RUN]     take back the newest run (or RUN, an id from --history): every\n"
-    "                   file still exactly as the run left it gets its old text back; the\n"
-    "                   others are left as they are and listed (exit code 1)\n"
-    "  --codepage NAME  the code page of files not in UTF-8 (any name iconv knows, such\n"
-    "                   as CP1251 or KOI8-R), and of the two texts where they are not\n"
-    "                   UTF-8; \"auto\" (the default) takes the locale's Windows page, or\n"
-    "                   else the first common one that can hold both texts\n"
-    "  --help     print this help\n"
-    "  --version  print the version\n"
-    "Files left as they were (a NUL byte, a code page that cannot hold the texts) are\n"
-    "counted in one line on stderr. A run that changes files keeps their old texts in the\n"
-    "undo journal ($XDG_STATE_HOME/skorvane/runs, else ~/.local/state/skorvane/runs; the\n"
-    "last 20 runs within 2 GB or a tenth of the free space); a journal that cannot be\n"
-    "written stops the run before its first save.\n"
-    "Exit codes: 0 done; 1 an error (printed on stderr): a file that cannot be read or\n"
-    "written, a FOLDER that cannot be listed, a text file that holds a NUL byte or is in\n"
-    "neither UTF-8 nor the code page; with --must-match, no file changed; 2 wrong usage\n"
-    "(options, the number of operands);\n"
-    "130/143 stopped by SIGINT/SIGTERM: the files before the one at hand have their new\n"
-    "text, and that one is finished, or keeps its old text where its scan was under way.\n";
 
 volatile sig_atomic_t stopSignal = 0;
 
@@ -166,19 +114,15 @@ class BatchObserver : public skorvane::RunObserver {
 
 int Usage(const char* why) {
     if (why) std::cerr << "mulzo-batch: " << why << "\n";
-    std::cerr << kUsage;
+    std::cerr << skorvane::batch::HelpText();
     return kUsageError;
 }
 
 // A box's text as typed, in UTF-8, its breaks as CR LF: the file's bytes where they are
 // UTF-8 (a byte order mark at the start dropped), else decoded from the code page given,
 // or the locale's.
-void LoadBox(const char* path, const std::string& codePage, skorvane::TMemoStrings& box) {
-    const skorvane::ByteBuffer bytes = skorvane::ReadWholeFile(path);
-    if (bytes.size() > 0 && std::memchr(bytes.data(), 0, bytes.size())) {
-        throw skorvane::EInvalidOperation(skorvane::FormatMessage(skorvane::kTextHoldsNul, path));
-    }
-    std::string text(bytes.view());
+void BoxFromText(std::string text, const std::string& where, const std::string& codePage,
+                 skorvane::TMemoStrings& box) {
     if (skorvane::IsValidUtf8(text)) {
         if (text.starts_with("\xEF\xBB\xBF")) text.erase(0, 3);
     } else {
@@ -187,11 +131,19 @@ void LoadBox(const char* path, const std::string& codePage, skorvane::TMemoStrin
             page.empty() ? std::nullopt : skorvane::ToUtf8(text, page);
         if (!decoded) {
             throw skorvane::EInvalidOperation(
-                skorvane::FormatMessage(skorvane::kNotInCodePage, path));
+                skorvane::FormatMessage(skorvane::kNotInCodePage, where));
         }
         text = std::move(*decoded);
     }
     box.SetText(skorvane::ToCrLfBreaks(text));
+}
+
+void LoadBox(const std::string& path, const std::string& codePage, skorvane::TMemoStrings& box) {
+    const skorvane::ByteBuffer bytes = skorvane::ReadWholeFile(path);
+    if (bytes.size() > 0 && std::memchr(bytes.data(), 0, bytes.size())) {
+        throw skorvane::EInvalidOperation(skorvane::FormatMessage(skorvane::kTextHoldsNul, path));
+    }
+    BoxFromText(std::string(bytes.view()), path, codePage, box);
 }
 
 // Makes FOLDER the current directory, as the file list takes it, and makes sure that it can
@@ -243,20 +195,7 @@ std::vector<std::string> NamesOfList(const skorvane::ByteBuffer& list, bool nulS
     return names;
 }
 
-struct Options {
-    bool stats = false;
-    bool mustMatch = false;
-    const char* filesFrom = nullptr;
-    bool nulSeparated = false;
-    bool recursive = false;
-    skorvane::TreeRules tree;
-    std::string codePage = skorvane::kAutoCodePage;
-    skorvane::RunOptions run;
-    bool noUndo = false, history = false;
-    std::optional<skorvane::batch::PreviewForm> preview;  // --dry-run, --diff, --json
-    std::optional<std::string> undo;  // the run to take back; empty for the newest
-    std::vector<const char*> operands;
-};
+using skorvane::batch::Options;
 
 // The journal for the run, where one is to be kept and it can hold the run.
 void ChooseJournal(Options& options, const std::string& folder,
@@ -267,127 +206,33 @@ void ChooseJournal(Options& options, const std::string& folder,
     options.run.journal = journal;
 }
 
-int Run(int argc, char** argv) {
-    Options options;
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view arg = argv[i];
-        if (arg == "--help") {
-            std::cout << kUsage;
-            return 0;
-        }
-        if (arg == "--version") {
-            std::cout << "mulzo-batch " << skorvane::kVersion << "\n";
-            return 0;
-        }
-        if (arg == "--stats") {
-            options.stats = true;
-        } else if (arg == "--must-match") {
-            options.mustMatch = true;
-        } else if (arg == "-0" || arg == "--null") {
-            options.nulSeparated = true;
-        } else if (arg == "--recursive") {
-            options.recursive = true;
-        } else if (arg == "--hidden") {
-            options.tree.hidden = true;
-        } else if (arg == "--max-depth") {
-            if (i + 1 == argc) return Usage("--max-depth needs a number");
-            char* end = nullptr;
-            const long depth = std::strtol(argv[++i], &end, 10);
-            if (*argv[i] == '\0' || *end != '\0' || depth < 0 || depth > 1000000) {
-                return Usage("--max-depth needs a number");
-            }
-            options.tree.maxDepth = static_cast<int>(depth);
-        } else if (arg == "--line-breaks" || arg.starts_with("--line-breaks=")) {
-            if (arg == "--line-breaks" && i + 1 == argc)
-                return Usage("--line-breaks needs crlf or keep");
-            const std::string_view mode = arg == "--line-breaks" ? argv[++i] : arg.substr(14);
-            if (mode != "crlf" && mode != "keep") return Usage("--line-breaks needs crlf or keep");
-            options.run.breaks =
-                mode == "keep" ? skorvane::BreakMode::kKeep : skorvane::BreakMode::kCrLf;
-        } else if (arg == "--dry-run") {
-            options.preview = skorvane::batch::PreviewForm::kLines;
-        } else if (arg == "--diff") {
-            options.preview = skorvane::batch::PreviewForm::kDiff;
-        } else if (arg == "--json") {
-            options.preview = skorvane::batch::PreviewForm::kJson;
-        } else if (arg == "--no-undo") {
-            options.noUndo = true;
-        } else if (arg == "--history") {
-            options.history = true;
-        } else if (arg == "--undo") {
-            const bool named = i + 1 < argc && argv[i + 1][0] != '-';
-            options.undo = named ? argv[++i] : "";
-        } else if (arg == "--files-from") {
-            if (i + 1 == argc) return Usage("--files-from needs a list");
-            options.filesFrom = argv[++i];
-        } else if (arg == "--codepage" || arg.starts_with("--codepage=")) {
-            if (arg == "--codepage" && i + 1 == argc) return Usage("--codepage needs a name");
-            options.codePage = arg == "--codepage" ? argv[++i] : std::string(arg.substr(11));
-            if (options.codePage != skorvane::kAutoCodePage &&
-                !skorvane::ToUtf8("", options.codePage)) {
-                return Usage(("unknown code page " + options.codePage).c_str());
-            }
-        } else if (arg == "--") {
-            for (++i; i < argc; ++i) options.operands.push_back(argv[i]);
-        } else if (arg.size() > 1 && arg[0] == '-') {
-            return Usage(("unknown option " + std::string(arg)).c_str());
-        } else {
-            options.operands.push_back(argv[i]);
-        }
-    }
-    const std::string journal = skorvane::JournalPath();
-    if (!journal.empty()) skorvane::batch::RepairCutOffRuns(journal);
-    if (options.history || options.undo) {
-        if (!options.operands.empty()) return Usage("--history and --undo take no operands");
-        if (options.history) return skorvane::batch::PrintHistory(journal);
-        BatchObserver observer(0);
-        const int code = skorvane::batch::UndoFromJournal(journal, *options.undo, &observer);
-        return stopSignal != 0 ? StoppedBy(stopSignal) : code;
-    }
-    if (options.operands.size() != 4) return Usage(nullptr);
-    const auto& operand = options.operands;
-    // The texts first: their paths are relative to the caller's directory.
-    skorvane::TMemoStrings search, replacement, work;
-    for (const auto& [path, box] : {std::pair{operand[2], &search}, {operand[3], &replacement}}) {
-        LoadBox(path, options.codePage, *box);
-    }
+// The search and replacement boxes, as the window would hold them, and the run's header.
+struct Texts {
+    skorvane::TMemoStrings search, replacement;
+};
+
+// A run or a preview of `names` in `folder`: the exit code.
+int ReplaceIn(const std::string& folder, const std::vector<std::string>& names, Texts& texts,
+              Options& options) {
     const skorvane::EncodedBlocks blocks = skorvane::EncodedBlocks::For(
-        skorvane::ReplaceBlocks::Of(search, replacement), options.codePage);
-    std::optional<std::vector<std::string>> listed;  // from --files-from
-    if (options.filesFrom) {
-        const std::string from =
-            std::string_view(options.filesFrom) == "-" ? "/dev/stdin" : options.filesFrom;
-        listed = NamesOfList(skorvane::ReadWholeFile(from), options.nulSeparated, operand[1]);
-    }
-    EnterFolder(operand[0]);
-    skorvane::FileList list(operand[1]);  // its folder: the one just made current
-    if (options.recursive && !listed) {
-        const skorvane::batch::GitIgnores git(list.Directory());
-        skorvane::TreeRules rules = options.tree;
-        if (git.InWorkTree()) {
-            rules.ignored = [&git](const std::string& relative) { return git.Ignored(relative); };
-        }
-        listed = skorvane::ListTree(list.Directory(), operand[1], rules);
-    }
-    if (!listed) list.Created();
-    const std::vector<std::string>& names = listed ? *listed : list.Items();
+        skorvane::ReplaceBlocks::Of(texts.search, texts.replacement), options.codePage);
+    skorvane::TMemoStrings work;
     if (options.preview) {
         BatchObserver observer(names.size());
-        const int code = skorvane::batch::PrintPreview(list.Directory(), names, blocks, work,
-                                                       options.run, *options.preview, observer);
+        const int code = skorvane::batch::PrintPreview(folder, names, blocks, work, options.run,
+                                                       *options.preview, observer);
         if (code < 0 || stopSignal != 0) return StoppedBy(stopSignal);
         return code;
     }
-    ChooseJournal(options, list.Directory(), names);
-    options.run.header.masks = operand[1];
-    options.run.header.search = search.Text();
-    options.run.header.replacement = replacement.Text();
+    ChooseJournal(options, folder, names);
+    options.run.header.search = texts.search.Text();
+    options.run.header.replacement = texts.replacement.Text();
     RunCounts counts;
     skorvane::RunEnd end;
     {
         BatchObserver observer(names.size());
         const auto result =
-            skorvane::RunReplace(list.Directory(), names, blocks, work, &observer, options.run);
+            skorvane::RunReplace(folder, names, blocks, work, &observer, options.run);
         end = result.end;
         counts = result.counts;
     }
@@ -399,6 +244,113 @@ int Run(int argc, char** argv) {
         return 1;
     }
     return 0;
+}
+
+// The names of --files-from's LIST, those matching `mask`.
+std::vector<std::string> NamesFrom(const Options& options, const std::string& mask) {
+    const std::string from =
+        std::string_view(options.filesFrom) == "-" ? "/dev/stdin" : options.filesFrom;
+    return NamesOfList(skorvane::ReadWholeFile(from), options.nulSeparated, mask);
+}
+
+// FOLDER MASKS SEARCH_FILE REPLACE_FILE, as the window's file list and boxes take them.
+int RunFourOperandForm(Options& options) {
+    if (!options.globs.empty()) return Usage("--glob takes PATHs, with --search or --search-file");
+    if (options.operands.size() != 4) return Usage(nullptr);
+    const auto& operand = options.operands;
+    // The texts first: their paths are relative to the caller's directory.
+    Texts texts;
+    LoadBox(operand[2], options.codePage, texts.search);
+    LoadBox(operand[3], options.codePage, texts.replacement);
+    std::optional<std::vector<std::string>> listed;  // from --files-from
+    if (options.filesFrom) listed = NamesFrom(options, operand[1]);
+    EnterFolder(operand[0]);
+    skorvane::FileList list(operand[1]);  // its folder: the one just made current
+    if (options.recursive && !listed) {
+        const skorvane::batch::GitIgnores git(list.Directory());
+        skorvane::TreeRules rules = options.tree;
+        if (git.InWorkTree()) {
+            rules.ignored = [&git](const std::string& relative) { return git.Ignored(relative); };
+        }
+        listed = skorvane::ListTree(list.Directory(), operand[1], rules);
+    }
+    if (!listed) list.Created();
+    options.run.header.masks = operand[1];
+    return ReplaceIn(list.Directory(), listed ? *listed : list.Items(), texts, options);
+}
+
+// One box's text in the path form: typed, or from a file; a usage error where it is given
+// neither way or both.
+std::optional<std::string> TakeText(const std::optional<std::string>& typed,
+                                    const std::optional<std::string>& file, const char* what,
+                                    const std::string& codePage, skorvane::TMemoStrings& box) {
+    const std::string option = std::string("--") + what;
+    if (typed && file) return option + " and " + option + "-file exclude each other";
+    if (!typed && !file)
+        return "the path form needs " + option + " TEXT or " + option + "-file FILE";
+    if (file) {
+        LoadBox(*file, codePage, box);
+    } else {
+        BoxFromText(*typed, option, codePage, box);
+    }
+    return std::nullopt;
+}
+
+// [options] --search TEXT --replace TEXT [PATH...], as sd, fastmod and rg take them: the
+// names relative to the current directory.
+int RunPathForm(Options& options) {
+    // As sd and sed leave them: the lines of a file keep their breaks unless asked.
+    if (!options.breaksGiven) options.run.breaks = skorvane::BreakMode::kKeep;
+    Texts texts;
+    for (const auto& wrong :
+         {TakeText(options.search, options.searchFile, "search", options.codePage, texts.search),
+          TakeText(options.replacement, options.replacementFile, "replace", options.codePage,
+                   texts.replacement)}) {
+        if (wrong) return Usage(wrong->c_str());
+    }
+    std::vector<std::string> paths = options.operands;
+    if (options.filesFrom) {
+        for (std::string& name : NamesFrom(options, "*")) paths.push_back(std::move(name));
+    } else if (paths.empty()) {
+        paths.push_back(".");
+    }
+    const std::string here = skorvane::CurrentDirectory();
+    if (here.empty()) {
+        throw skorvane::EFOpenError(skorvane::FormatMessage(skorvane::kCannotOpenFolder, "."));
+    }
+    const std::vector<std::string> names = skorvane::batch::FilesOfPaths(
+        paths, options.tree, skorvane::batch::PathGlobs(options.globs));
+    std::string globs;
+    for (const std::string& glob : options.globs) globs += (globs.empty() ? "" : ";") + glob;
+    options.run.header.masks = globs.empty() ? "*" : globs;
+    return ReplaceIn(here, names, texts, options);
+}
+
+int Run(int argc, char** argv) {
+    skorvane::batch::ParsedCommandLine parsed = skorvane::batch::ParseCommandLine(argc, argv);
+    if (parsed.usageError) return Usage(parsed.usageError->c_str());
+    Options& options = parsed.options;
+    if (options.help) {
+        std::cout << skorvane::batch::HelpText();
+        return 0;
+    }
+    if (options.version) {
+        std::cout << "mulzo-batch " << skorvane::kVersion << "\n";
+        return 0;
+    }
+    const std::string journal = skorvane::JournalPath();
+    if (!journal.empty()) skorvane::batch::RepairCutOffRuns(journal);
+    if (options.history || options.undo || options.undoGroup) {
+        if (!options.operands.empty()) return Usage("--history and --undo take no operands");
+        if (options.history) return skorvane::batch::PrintHistory(journal);
+        BatchObserver observer(0);
+        const int code =
+            options.undo
+                ? skorvane::batch::UndoFromJournal(journal, *options.undo, &observer)
+                : skorvane::batch::UndoGroupFromJournal(journal, *options.undoGroup, &observer);
+        return stopSignal != 0 ? StoppedBy(stopSignal) : code;
+    }
+    return options.PathForm() ? RunPathForm(options) : RunFourOperandForm(options);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "batch/preview_commands.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <iostream>
 
@@ -45,7 +47,7 @@ class PreviewPrinter : public RunObserver {
         if (form_ == PreviewForm::kLines) {
             std::cout << ForTerminal(names_[index]) << ": " << file.replaced << "\n";
         } else if (form_ == PreviewForm::kJson) {
-            std::cout << "{\"file\":" << JsonString(names_[index])
+            std::cout << "{\"file\":" << JsonName(names_[index])
                       << ",\"replacements\":" << file.replaced << "}\n";
         }
     }
@@ -57,7 +59,7 @@ class PreviewPrinter : public RunObserver {
     }
     void Skipped(std::size_t index, const std::string& reason) {
         if (form_ == PreviewForm::kJson) {
-            std::cout << "{\"file\":" << JsonString(names_[index])
+            std::cout << "{\"file\":" << JsonName(names_[index])
                       << ",\"skipped\":" << JsonString(reason) << "}\n";
         } else {
             std::cerr << "mulzo-batch: " << ForTerminal(names_[index])
@@ -78,7 +80,29 @@ std::string EscapedLineSeparator(std::string_view sequence) {
     return std::string(sequence);
 }
 
+std::string Base64(std::string_view bytes) {
+    static constexpr char kDigits[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string text;
+    for (std::size_t i = 0; i < bytes.size(); i += 3) {
+        const std::size_t n = std::min<std::size_t>(3, bytes.size() - i);
+        std::uint32_t group = 0;
+        for (std::size_t k = 0; k < 3; ++k) {
+            group = group << 8 | (k < n ? static_cast<unsigned char>(bytes[i + k]) : 0u);
+        }
+        for (std::size_t k = 0; k < 4; ++k) {
+            text += k <= n ? kDigits[(group >> (18 - 6 * k)) & 0x3F] : '=';
+        }
+    }
+    return text;
+}
+
 }  // namespace
+
+std::string JsonName(const std::string& bytes) {
+    if (IsValidUtf8(bytes)) return JsonString(bytes);
+    return "{\"bytes\":\"" + Base64(bytes) + "\"}";
+}
 
 std::string JsonString(const std::string& bytes) {
     std::string json = "\"";

@@ -23,5 +23,8 @@ int PrintPreview(const std::string& folder, const std::vector<std::string>& name
 // paragraph separators U+2028 and U+2029 too, and every byte that is no part of valid UTF-8
 // as the code point of the same number.
 std::string JsonString(const std::string& bytes);
+// A file's name in JSON: a string where it is UTF-8; else, so that no UTF-8 name reads the
+// same, its bytes in base64 as ripgrep gives them: {"bytes":"BASE64"}.
+std::string JsonName(const std::string& bytes);
 
 }  // namespace skorvane::batch

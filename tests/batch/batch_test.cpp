@@ -849,16 +849,16 @@ TEST_F(BatchTest, APreviewWritesNothingAndShowsWhatTheRunWrites) {
     EXPECT_NE(ReadFile(folder / "a.txt"), files[0].second) << "the run did change it";
 }
 
-// A name that JSON cannot hold as it is: quotes and control bytes escaped, stray bytes as the
-// code points of the same numbers, UTF-8 as it is, except the line and paragraph separators,
-// at which line-oriented readers split a line.
+// A name that JSON cannot hold as it is: quotes and control bytes escaped, UTF-8 as it is,
+// except the line and paragraph separators, at which line-oriented readers split a line; a
+// name that is no UTF-8 as its bytes in base64 (here as Python's base64 module wrote them).
 TEST_F(BatchTest, JsonHoldsAnyName) {
     const std::string name = "q\"\xff\nя.txt";
     WriteFile(folder / name, "begin\nend\n");
     const Result json =
         RunBatch({"--json", folder.Path(), "*.txt", texts / "search", texts / "replace"});
     EXPECT_EQ(json.stderrText,
-              "{\"file\":\"q\\\"\\u00ff\\u000aя.txt\",\"replacements\":1}\n"
+              "{\"file\":{\"bytes\":\"cSL/CtGPLnR4dA==\"},\"replacements\":1}\n"
               "{\"files\":1,\"replacements\":1,\"skipped\":0}\n");
     const bool python = std::system("python3 --version >/dev/null 2>&1") == 0;
     const struct {

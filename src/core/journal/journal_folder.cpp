@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <map>
 #include <string_view>
 
 #include "core/errors.h"
@@ -250,35 +251,58 @@ bool JournalFolder::DroppedBeyondLimits() const {
 }
 
 void JournalFolder::Prune(const std::string& keep) const {
-    struct Kept {
-        std::string id;
-        std::uint64_t bytes;
-        bool atWork;
+    // The runs kept or dropped together: a run alone, or every run of a group, which counts
+    // as one and is never split; the unit's age is its newest run's.
+    struct Unit {
+        std::vector<std::string> ids;
+        std::uint64_t bytes = 0;
+        bool held = false;  // holds `keep` or a run still at work
     };
-    std::vector<Kept> runs;
+    std::vector<Unit> units;
+    std::map<std::string, std::size_t> groups;  // a group's unit
     std::uint64_t total = 0;
-    std::size_t left = 0;
     for (const std::string& id : Runs()) {
         const std::optional<RunFolder> run = OpenRun(id);
         if (!run) continue;
-        runs.push_back({id, run->Bytes(), id != keep && run->AtWork()});
-        total += runs.back().bytes;
-        ++left;
+        const std::string group = run->ReadGroup();
+        std::size_t at = units.size();
+        if (!group.empty()) {
+            const auto [known, added] = groups.try_emplace(group, units.size());
+            at = known->second;
+            if (!added) {
+                // Its age is its newest run's: the unit moves to this place.
+                Unit moved = std::move(units[at]);
+                units[at] = Unit{};
+                units.push_back(std::move(moved));
+                at = known->second = units.size() - 1;
+            }
+        }
+        if (at == units.size()) units.emplace_back();
+        Unit& unit = units[at];
+        unit.ids.push_back(id);
+        const std::uint64_t bytes = run->Bytes();
+        unit.bytes += bytes;
+        total += bytes;
+        unit.held = unit.held || id == keep || run->AtWork();
     }
+    std::erase_if(units, [](const Unit& u) { return u.ids.empty(); });
     // What was dropped and is not removed yet still takes its bytes.
     for (const std::string& run : Dropped()) {
         const Fd folder = OpenFolder(Descriptor(), run);
         if (folder.valid()) total += BytesOnDisk(folder.get());
     }
     const std::uint64_t limit = JournalByteLimit(path_);
-    for (const Kept& run : runs) {
+    std::size_t left = units.size();
+    for (const Unit& unit : units) {
         if (left <= kRunsKept && total <= limit) break;
-        if (run.id == keep || run.atWork) continue;
-        const std::string dropped = kDropped + run.id;
-        if (::renameat(Descriptor(), run.id.c_str(), Descriptor(), dropped.c_str()) != 0) {
-            RemoveTree(Descriptor(), run.id);
+        if (unit.held) continue;
+        for (const std::string& id : unit.ids) {
+            const std::string dropped = kDropped + id;
+            if (::renameat(Descriptor(), id.c_str(), Descriptor(), dropped.c_str()) != 0) {
+                RemoveTree(Descriptor(), id);
+            }
         }
-        total -= std::min(total, run.bytes);
+        total -= std::min(total, unit.bytes);
         --left;
     }
 }

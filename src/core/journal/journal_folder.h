@@ -24,7 +24,8 @@ std::string JournalPath();
 // undo journal ...") where there is none.
 std::string JournalPathForRun();
 
-// What the journal keeps: the last 20 runs, in at most 2 GB or a tenth of its file system's
+// What the journal keeps: the last 20 runs (the runs of a group counted as one, and kept or
+// dropped together), in at most 2 GB or a tenth of its file system's
 // free space, whichever is less. The bytes of runs dropped and not yet removed count too.
 inline constexpr std::size_t kRunsKept = 20;
 inline constexpr std::uint64_t kJournalBytes = 2ull << 30;

@@ -35,6 +35,21 @@ std::optional<RunLog> RunFolder::ReadLog() const {
     }
 }
 
+std::string RunFolder::ReadGroup() const {
+    // The group's record follows the first, which is seldom longer than the two texts of a
+    // run: the log's start is read, and the whole log only where that start holds too little.
+    constexpr std::size_t kStart = 64 * 1024;
+    const Fd log = OpenRegular(Descriptor(), kLog, O_RDONLY);
+    if (!log.valid()) return {};
+    std::string start(kStart, '\0');
+    const ssize_t got = ::pread(log.get(), start.data(), start.size(), 0);
+    if (got < 0) return {};
+    start.resize(static_cast<std::size_t>(got));
+    std::optional<RunLog> head = ParseRunLog(start);
+    if ((!head || head->damaged) && start.size() == kStart) head = ReadLog();  // cut by the read
+    return head ? head->header.group : std::string();
+}
+
 Fd RunFolder::CreateLog() const {
     Fd log(::openat(Descriptor(), kLog,
                     O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0600));

@@ -25,6 +25,9 @@ class RunFolder {
 
     // The log; nothing where it is missing, no regular file, or no run log.
     std::optional<RunLog> ReadLog() const;
+    // The group the run is part of, from the log's start; empty for none, or where the log
+    // cannot be read.
+    std::string ReadGroup() const;
     Fd CreateLog() const;
     Fd OpenLogForAppend() const;
     // Appends records durably. Throws EFCreateError with the journal's message.

@@ -21,6 +21,7 @@ enum class Type : std::uint8_t {
     kPlaced,
     kRestored,
     kNewKept = 0x81,  // may be skipped: a reader that does not know it only verifies less
+    kGroup = 0x82,    // may be skipped: a reader that does not know it sees a run of its own
 };
 constexpr std::uint8_t kSkippable = 0x80;
 
@@ -189,6 +190,9 @@ bool Apply(RunLog& log, std::string_view body, bool first) {
             log.Add(f);
             return true;
         }
+        case Type::kGroup:
+            log.header.group = in.Str();
+            return in.ok() && in.AtEnd();
         case Type::kKept:
         case Type::kNewKept:
         case Type::kBegun:
@@ -224,14 +228,16 @@ RunLogWriter::RunLogWriter() : salt_(NewSalt()) {}
 std::string RunLogWriter::Start(const RunHeader& h) const {
     const std::string head =
         version_ == 1 ? std::string(kMagicV1) : std::string(kMagic) + Le64(salt_);
-    return head + Out(Type::kStart)
-                      .I64(h.time)
-                      .Str(h.folder)
-                      .Str(h.masks)
-                      .Str(h.search)
-                      .Str(h.replacement)
-                      .Str(h.undoOf)
-                      .Done(version_, salt_);
+    return head +
+           Out(Type::kStart)
+               .I64(h.time)
+               .Str(h.folder)
+               .Str(h.masks)
+               .Str(h.search)
+               .Str(h.replacement)
+               .Str(h.undoOf)
+               .Done(version_, salt_) +
+           (h.group.empty() ? std::string() : Out(Type::kGroup).Str(h.group).Done(version_, salt_));
 }
 
 std::string RunLogWriter::Coming(const LoggedFile& f) const {

@@ -25,6 +25,8 @@ struct RunHeader {
     std::int64_t time = 0;  // seconds since the epoch
     std::string folder, masks, search, replacement;
     std::string undoOf;  // the run this one took back; empty for a replace run
+    // The change made by many runs that this run is part of; empty for none.
+    std::string group = {};
 };
 
 // One changed file. Its old text lies in the run's folder under the file's number.

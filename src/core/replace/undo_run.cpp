@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <map>
 #include <optional>
@@ -121,21 +122,47 @@ const char* DescribeInEnglish(LeftBecause why) {
     return "cannot be reached";
 }
 
-UndoReport UndoRun(const std::string& journal, const std::string& id, RunObserver* observer) {
-    const std::optional<JournalFolder> folder = JournalFolder::Open(journal, false);
-    std::optional<RunFolder> run;
-    if (folder) {
-        for (const std::string& known : folder->Runs()) {
-            if (known == id) run = folder->OpenRun(id);
+namespace {
+
+struct UndoneRun {
+    std::optional<RunFolder> folder;
+    std::optional<RunLog> log;
+};
+
+// The runs to take back, each checked: one of the journal's, a run log, no run at work.
+std::vector<UndoneRun> OpenRuns(const std::optional<JournalFolder>& journal,
+                                const std::vector<std::string>& ids) {
+    std::vector<UndoneRun> runs;
+    const std::vector<std::string> known = journal ? journal->Runs() : std::vector<std::string>();
+    for (const std::string& id : ids) {
+        UndoneRun run;
+        if (std::find(known.begin(), known.end(), id) != known.end()) {
+            run.folder = journal->OpenRun(id);
         }
+        if (!run.folder) throw EFOpenError(FormatMessage(kNoSuchRun, id));
+        run.log = run.folder->ReadLog();
+        if (!run.log) throw EFOpenError(FormatMessage(kNotARun, run.folder->Path()));
+        if (run.folder->AtWork()) throw EInvalidOperation(FormatMessage(kRunAtWork, id));
+        runs.push_back(std::move(run));
     }
-    if (!run) throw EFOpenError(FormatMessage(kNoSuchRun, id));
-    const std::optional<RunLog> log = run->ReadLog();
-    if (!log) throw EFOpenError(FormatMessage(kNotARun, run->Path()));
-    if (run->AtWork()) throw EInvalidOperation(FormatMessage(kRunAtWork, id));
-    RunHeader header = log->header;
+    return runs;
+}
+
+}  // namespace
+
+UndoReport UndoRun(const std::string& journal, const std::string& id, RunObserver* observer) {
+    return UndoRuns(journal, {id}, id, observer);
+}
+
+UndoReport UndoRuns(const std::string& journal, const std::vector<std::string>& ids,
+                    const std::string& undoOf, RunObserver* observer) {
+    const std::optional<JournalFolder> folder = JournalFolder::Open(journal, false);
+    std::vector<UndoneRun> runs = OpenRuns(folder, ids);
+    if (runs.empty()) throw EFOpenError(FormatMessage(kNoSuchRun, undoOf));
+    RunHeader header = runs.front().log->header;
     std::swap(header.search, header.replacement);
-    header.undoOf = id;
+    header.undoOf = undoOf;
+    header.group.clear();  // the undo is a change of its own
     RunJournal undo(journal, header);
     // What fails leaves what was restored in the journal, and no entry where nothing was;
     // after the batch has ended, which may still log.
@@ -151,33 +178,42 @@ UndoReport UndoRun(const std::string& journal, const std::string& id, RunObserve
         }
     } closeOnError{undo};
     UndoReport report;
-    if (log->damaged) report.problems.push_back(DamagedRun(*run));
     SaveBatch batch;
     batch.SetLog(&undo);
-    const std::vector<ChangedFile> files = ChangedFiles(*log);
-    Undo restore(*run, *log, batch);
-    for (std::size_t i = 0; i < files.size(); ++i) {
-        if (observer && observer->StopRequested()) {
-            report.end = RunEnd::kStopped;
-            break;
+    std::size_t index = 0, r = 0;
+    for (; r < runs.size() && report.end == RunEnd::kDone; ++r) {
+        if (r > 0) runs[r].log = runs[r].folder->ReadLog();  // it may have learnt new stamps
+        if (!runs[r].log) throw EFOpenError(FormatMessage(kNotARun, runs[r].folder->Path()));
+        const RunLog& log = *runs[r].log;
+        if (log.damaged) report.problems.push_back(DamagedRun(*runs[r].folder));
+        const std::vector<ChangedFile> files = ChangedFiles(log);
+        Undo restore(*runs[r].folder, log, batch);
+        for (std::size_t i = 0; i < files.size(); ++i, ++index) {
+            if (observer && observer->StopRequested()) {
+                report.end = RunEnd::kStopped;
+                break;
+            }
+            const std::string& path = files[i].first->path;
+            if (observer) observer->FileStarted(index, path);
+            FileOutcome outcome;
+            if (const auto why = restore.Restore(files[i], outcome)) {
+                report.left.emplace_back(path, *why);
+            } else {
+                report.restored.push_back(path);
+                outcome.kind = FileOutcome::Kind::kChanged;
+            }
+            if (observer) observer->FileDone(index, path, outcome);
         }
-        const std::string& path = files[i].first->path;
-        if (observer) observer->FileStarted(i, path);
-        FileOutcome outcome;
-        if (const auto why = restore.Restore(files[i], outcome)) {
-            report.left.emplace_back(path, *why);
-        } else {
-            report.restored.push_back(path);
-            outcome.kind = FileOutcome::Kind::kChanged;
-        }
-        if (observer) observer->FileDone(i, path, outcome);
+        batch.Flush();
+        // The older runs still to be taken back learn what this one restored, so that a
+        // file that two runs of a group changed is taken back by both.
+        if (r + 1 < runs.size() && undo.Files() > 0) TellEarlierRuns(*folder, log, undo);
     }
-    batch.Flush();
     closeOnError.done = true;
     undo.Close();
     if (undo.Files() > 0) {
         report.undoRun = undo.Id();
-        TellEarlierRuns(*folder, *log, undo);
+        TellEarlierRuns(*folder, *runs[r - 1].log, undo);  // the last one taken back
     }
     return report;
 }

@@ -33,5 +33,10 @@ struct UndoReport {
 // the errors of a run's saves (the files before keep their old text again).
 UndoReport UndoRun(const std::string& journal, const std::string& id,
                    RunObserver* observer = nullptr);
+// The runs `ids` taken back one after another in that order (newest first), as one undo in
+// the journal whose entry names `undoOf` as what it took back; each run as UndoRun takes it.
+// Every run is checked before the first file is touched.
+UndoReport UndoRuns(const std::string& journal, const std::vector<std::string>& ids,
+                    const std::string& undoOf, RunObserver* observer = nullptr);
 
 }  // namespace skorvane
