@@ -420,6 +420,7 @@ app::TfrmProgress* ShownProgress() {
 struct ProgressWatch {
     QElapsedTimer clock;
     qint64 shownAfterMs = -1;
+    const QWindow* above = nullptr;  // the window the window manager keeps it above
     bool stopOnSight = false;
     QTimer timer;
     ProgressWatch() {
@@ -428,6 +429,7 @@ struct ProgressWatch {
             app::TfrmProgress* progress = ShownProgress();
             if (!progress || shownAfterMs >= 0) return;
             shownAfterMs = clock.elapsed();
+            above = progress->windowHandle()->transientParent();
             if (stopOnSight) QTest::mouseClick(progress->cmdStop, Qt::LeftButton);
         });
         timer.start(20);
@@ -456,6 +458,7 @@ TEST_F(FileSelectionTest, ALongRunShowsItsProgressAfterHalfASecondAndStopsOnRequ
     QTest::mouseClick(frmMain->cmdRepl, Qt::LeftButton);
     const qint64 took = run.elapsed();
     EXPECT_GE(watch.shownAfterMs, 450) << "not before the delay";
+    EXPECT_EQ(watch.above, frmMain->windowHandle());
     EXPECT_LE(took - watch.shownAfterMs, 1500) << "the stop is taken up at once";
     EXPECT_TRUE(ReadFile(home / "Desktop/work/big.txt") == big) << "given up before its save";
     ASSERT_EQ(shown.size(), 1u);
@@ -995,16 +998,18 @@ TEST_F(FileSelectionTest, ThePreviewsPartsAreReachedByKeyboard) {
 }
 
 // What the progress window of a long piece of work showed: its title, its count's words,
-// and how far its bar went.
+// how far its bar went, and the window the window manager keeps it above.
 struct ProgressSeen {
     QString title, changed;
     int furthest = -1;
+    const QWindow* above = nullptr;
     QTimer timer;
     ProgressSeen() {
         QObject::connect(&timer, &QTimer::timeout, [this] {
             const app::TfrmProgress* progress = ShownProgress();
             if (!progress) return;
             title = progress->windowTitle();
+            above = progress->windowHandle()->transientParent();
             changed = progress->lblChanged->text().section(QLatin1Char(':'), 0, 0);
             furthest = std::max(furthest, progress->barBytes->value());
         });
@@ -1012,8 +1017,10 @@ struct ProgressSeen {
     }
 };
 
-// The preview's apply fills its bar as a run does.
-TEST_F(FileSelectionTest, ThePreviewsApplyFillsItsProgressBar) {
+// The preview's apply fills its bar as a run does, in a window kept above the preview (a
+// window above another one for the window manager, and one that the preview's modality
+// lets take its Прервать).
+TEST_F(FileSelectionTest, ThePreviewsApplyFillsItsProgressBarAboveThePreview) {
     const std::string w = home / "Desktop/work";
     const std::string big = ManyMatchingLines(8'000'000);  // a second or so of work each
     WriteFile(w + "/0.txt", "ab\n");  // the one whose changes the preview shows
@@ -1023,7 +1030,9 @@ TEST_F(FileSelectionTest, ThePreviewsApplyFillsItsProgressBar) {
     Type(frmMain->memSrc, QStringLiteral("ab"));
     Type(frmMain->memRepl, QStringLiteral("x"));
     std::optional<ProgressSeen> apply;
+    const QWindow* previewWindow = nullptr;
     WithPreview([&](app::TfrmPreview& preview) {
+        previewWindow = preview.windowHandle();
         apply.emplace();
         QTest::mouseClick(preview.cmdRepl, Qt::LeftButton);
         apply->timer.stop();
@@ -1032,6 +1041,7 @@ TEST_F(FileSelectionTest, ThePreviewsApplyFillsItsProgressBar) {
     EXPECT_EQ(ReadFile(w + "/4.txt").substr(0, 3), "x\r\n");
     EXPECT_EQ(apply->title, QStringLiteral("Замена"));
     EXPECT_GT(apply->furthest, 0);
+    EXPECT_EQ(apply->above, previewWindow);
 }
 
 // The progress window's bar goes by bytes where the work knows them, else by files (as an
