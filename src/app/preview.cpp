@@ -1,5 +1,6 @@
 #include "app/preview.h"
 
+#include <QApplication>
 #include <QFontDatabase>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -49,7 +50,13 @@ QString Totals(const RunCounts& c) {
 }  // namespace
 
 PreviewModel::PreviewModel(const PreviewedRun& run, QObject* parent)
-    : QAbstractTableModel(parent), run_(run) {}
+    : QAbstractTableModel(parent), run_(run), changedSince_(run.plan.changes.size(), false) {}
+
+void PreviewModel::MarkChangedSince(int row) {
+    if (changedSince_[static_cast<std::size_t>(row)]) return;
+    changedSince_[static_cast<std::size_t>(row)] = true;
+    emit dataChanged(index(row, 0), index(row, 1));
+}
 
 int PreviewModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : static_cast<int>(run_.plan.changes.size());
@@ -62,9 +69,19 @@ int PreviewModel::columnCount(const QModelIndex& parent) const {
 QVariant PreviewModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= rowCount()) return {};
     const PlannedFile& file = run_.plan.changes[static_cast<std::size_t>(index.row())];
+    const bool changedSince = changedSince_[static_cast<std::size_t>(index.row())];
     if (role == Qt::DisplayRole) {
-        if (index.column() == 0) return vcl::FromLocalBytes(run_.names[file.index]);
-        return QString::number(file.replaced);
+        const QString name = vcl::FromLocalBytes(run_.names[file.index]);
+        if (index.column() == 0) {
+            return changedSince ? name + QStringLiteral(
+                                             " (изменён после просмотра, останется "
+                                             "как есть)")
+                                : name;
+        }
+        return changedSince ? QStringLiteral("—") : QString::number(file.replaced);
+    }
+    if (role == Qt::ForegroundRole && changedSince) {
+        return QApplication::palette().brush(QPalette::Disabled, QPalette::Text);
     }
     if (role == Qt::TextAlignmentRole && index.column() == 1) {
         return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
@@ -162,9 +179,16 @@ void TfrmPreview::ShowChangesOf(const QModelIndex& index) {
     options.previewTexts = true;
     DiffOfOne diff(name);
     RunReplace(run_.folder, {name}, run_.blocks, work_, &diff, options);
-    txtChanges->setPlainText(
-        diff.diff.empty() ? QStringLiteral("Файл уже не изменится: он изменён после просмотра.")
-                          : ChangesForDisplay(diff.diff));
+    // The apply writes a file only while it is as the preview read it: any other changes
+    // shown now would never be made.
+    const FileStamp& previewed = run_.plan.changes[static_cast<std::size_t>(index.row())].read;
+    if (one.changes.size() != 1 || one.changes.front().read != previewed) {
+        model_->MarkChangedSince(index.row());
+        txtChanges->setPlainText(
+            QStringLiteral("Файл уже не изменится: он изменён после просмотра."));
+        return;
+    }
+    txtChanges->setPlainText(ChangesForDisplay(diff.diff));
 }
 
 namespace {

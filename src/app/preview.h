@@ -40,8 +40,13 @@ class PreviewModel : public QAbstractTableModel {
     QVariant data(const QModelIndex& index, int role) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
+    // Marks the file of `row` as found no longer as the preview read it: the apply will leave
+    // it, and its count is no longer true.
+    void MarkChangedSince(int row);
+
   private:
     const PreviewedRun& run_;
+    std::vector<bool> changedSince_;  // by row
 };
 
 class TfrmPreview : public vcl::TForm {

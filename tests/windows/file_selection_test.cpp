@@ -898,6 +898,48 @@ TEST_F(FileSelectionTest, FilesRemovedReplacedOrChangedSinceThePreviewAreLeftAnd
                                      w + "/2.txt"));
 }
 
+// A file found changed, replaced or removed since the preview when its changes are shown is
+// marked in the list as one that the apply will leave; its old count is no longer shown.
+TEST_F(FileSelectionTest, AFileFoundChangedSinceThePreviewIsMarkedInTheList) {
+    const std::string w = home / "Desktop/work";
+    const struct {
+        const char* name;
+        std::function<void(const std::string& path)> since;
+    } cases[] = {
+        {"2.txt", [](const std::string& p) { WriteFile(p, "cat cat, said another program\n"); }},
+        {"3.txt",
+         [](const std::string& p) {
+             WriteFile(p + ".new", "cat\n");  // the same text, another file
+             ::rename((p + ".new").c_str(), p.c_str());
+         }},
+        {"4.txt", [](const std::string& p) { ::unlink(p.c_str()); }},
+    };
+    for (const char* name : {"1.txt", "2.txt", "3.txt", "4.txt", "5.txt"}) {
+        WriteFile(w + "/" + name, "cat\n");
+    }
+    ShowMain();
+    ClickNode(Node("work"));
+    Type(frmMain->memSrc, QStringLiteral("cat"));
+    Type(frmMain->memRepl, QStringLiteral("lion"));
+    std::vector<QString> rows, changes;
+    WithPreview([&](app::TfrmPreview& preview) {
+        for (const auto& c : cases) c.since(w + "/" + c.name);
+        QAbstractItemModel* model = preview.lstFiles->model();
+        for (int row = 0; row < model->rowCount(); ++row) {
+            preview.lstFiles->setCurrentIndex(model->index(row, 0));
+            rows.push_back(model->index(row, 0).data().toString() + QLatin1Char(' ') +
+                           model->index(row, 1).data().toString());
+            changes.push_back(preview.txtChanges->toPlainText().section(QLatin1Char('\n'), 0, 0));
+        }
+    });
+    const QString left = QStringLiteral(" (изменён после просмотра, останется как есть) —");
+    EXPECT_EQ(rows, (std::vector<QString>{QStringLiteral("1.txt 1"), "2.txt" + left, "3.txt" + left,
+                                          "4.txt" + left, QStringLiteral("5.txt 1")}));
+    const QString told = QStringLiteral("Файл уже не изменится: он изменён после просмотра.");
+    EXPECT_EQ(changes, (std::vector<QString>{QStringLiteral("--- a/1.txt"), told, told, told,
+                                             QStringLiteral("--- a/5.txt")}));
+}
+
 // The preview's totals: the verb and the noun agree with the count, as Russian has them.
 TEST_F(FileSelectionTest, ThePreviewsTotalsAgreeWithTheirCount) {
     const struct {
