@@ -271,25 +271,103 @@ std::optional<PreviewedRun> PreviewInBackground(QWidget* window, PreviewedRun ru
     return run;
 }
 
-QString ChangesForDisplay(const std::string& diff, int longest) {
-    QString shown;
+namespace {
+
+// One line of a diff as shown: its text, with a lone CR as "\r", and its break.
+struct DiffLine {
+    QString text;
+    bool lineFeed = false;
+    bool crLf = false;
+    bool changed = false;  // a line taken out ('-') or put in ('+'), past the two names
+};
+
+std::vector<DiffLine> DiffLines(const std::string& diff) {
+    std::vector<DiffLine> lines;
     std::size_t start = 0;
     for (int number = 0; start < diff.size(); ++number) {
         std::size_t end = diff.find('\n', start);
-        const bool lineFeed = end != std::string::npos;
-        if (!lineFeed) end = diff.size();
-        std::string_view line(diff.data() + start, end - start);
-        const bool crLf = lineFeed && line.ends_with('\r');
-        if (crLf) line.remove_suffix(1);
-        QString text = vcl::FromLocalBytes(std::string(line));
-        text.replace(QLatin1Char('\r'), QStringLiteral("\\r"));
-        if (text.size() > longest) text = text.left(longest) + QStringLiteral("…");
-        // A changed line shows its break, so that a change of breaks alone can be seen (the
-        // first two lines are the file's names).
-        const bool changed = number >= 2 && (line.starts_with('-') || line.starts_with('+'));
-        if (changed && lineFeed) text += crLf ? QStringLiteral("\\r\\n") : QStringLiteral("\\n");
-        shown += text + QLatin1Char('\n');
+        DiffLine line;
+        line.lineFeed = end != std::string::npos;
+        if (!line.lineFeed) end = diff.size();
+        std::string_view bytes(diff.data() + start, end - start);
+        line.crLf = line.lineFeed && bytes.ends_with('\r');
+        if (line.crLf) bytes.remove_suffix(1);
+        line.changed = number >= 2 && (bytes.starts_with('-') || bytes.starts_with('+'));
+        line.text = vcl::FromLocalBytes(std::string(bytes));
+        line.text.replace(QLatin1Char('\r'), QStringLiteral("\\r"));
+        lines.push_back(std::move(line));
         start = end + 1;
+    }
+    return lines;
+}
+
+// Where the two lines' texts (past their marks) first differ.
+qsizetype FirstDifference(const QString& before, const QString& after) {
+    const qsizetype shorter = std::min(before.size(), after.size());
+    qsizetype at = 1;
+    while (at < shorter && before[at] == after[at]) ++at;
+    if (at < shorter && before[at].isLowSurrogate()) --at;  // a pair stays whole
+    return at - 1;
+}
+
+// The line cut to `longest` from `from` (past its mark), with "…" where it goes on.
+QString Cut(const QString& line, qsizetype from, int longest) {
+    if (line.size() <= longest) return line;
+    const bool changed = line.startsWith(QLatin1Char('-')) || line.startsWith(QLatin1Char('+'));
+    const qsizetype mark = changed ? 1 : 0;
+    if (from > 0 && line[mark + from].isLowSurrogate()) --from;
+    QString shown = line.left(mark) + (from > 0 ? QStringLiteral("…") : QString());
+    const qsizetype room = longest - mark;
+    qsizetype length = std::min(room, line.size() - mark - from);
+    if (length < line.size() - mark - from && line[mark + from + length].isLowSurrogate()) --length;
+    shown += line.mid(mark + from, length);
+    if (mark + from + length < line.size()) shown += QStringLiteral("…");
+    return shown;
+}
+
+// Where each line is cut from: a line taken out and the line put in its place from a little
+// before their first difference, so that the change shows however far along the line it is.
+std::vector<qsizetype> CutStarts(const std::vector<DiffLine>& lines, int longest) {
+    const qsizetype before = std::min(20, longest / 4);
+    std::vector<qsizetype> starts(lines.size(), 0);
+    for (std::size_t i = 0; i < lines.size();) {
+        if (!lines[i].changed || !lines[i].text.startsWith(QLatin1Char('-'))) {
+            ++i;
+            continue;
+        }
+        std::size_t taken = i;
+        while (taken < lines.size() && lines[taken].changed &&
+               lines[taken].text.startsWith(QLatin1Char('-'))) {
+            ++taken;
+        }
+        std::size_t put = taken;
+        while (put < lines.size() && lines[put].changed &&
+               lines[put].text.startsWith(QLatin1Char('+'))) {
+            ++put;
+        }
+        for (std::size_t k = 0; i + k < taken && taken + k < put; ++k) {
+            const qsizetype first = FirstDifference(lines[i + k].text, lines[taken + k].text);
+            starts[i + k] = starts[taken + k] = std::max<qsizetype>(0, first - before);
+        }
+        i = put;
+    }
+    return starts;
+}
+
+}  // namespace
+
+QString ChangesForDisplay(const std::string& diff, int longest) {
+    const std::vector<DiffLine> lines = DiffLines(diff);
+    const std::vector<qsizetype> starts = CutStarts(lines, longest);
+    QString shown;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const DiffLine& line = lines[i];
+        shown += Cut(line.text, starts[i], longest);
+        // A changed line shows its break, so that a change of breaks alone can be seen.
+        if (line.changed && line.lineFeed) {
+            shown += line.crLf ? QStringLiteral("\\r\\n") : QStringLiteral("\\n");
+        }
+        shown += QLatin1Char('\n');
     }
     return shown;
 }

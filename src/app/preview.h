@@ -84,7 +84,8 @@ std::optional<PreviewedRun> PreviewInBackground(QWidget* window, PreviewedRun ru
 // The changes of one file as the preview window shows them: a unified diff whose changed
 // lines end with a mark of their break ("\r\n" for CR LF, "\n" for LF; the fixed fonts at
 // hand have no glyphs for the control pictures), a lone CR inside a line as "\r", and lines
-// longer than `longest` cut with "…".
+// longer than `longest` cut with "…": a line taken out and the line put in its place both
+// from a little before where they first differ, any other line from its start.
 QString ChangesForDisplay(const std::string& diff, int longest = 500);
 
 }  // namespace skorvane::app
