@@ -1,14 +1,23 @@
 #include "platform/char_widths.h"
 
 #include <QtMath>
+#include <map>
 
 namespace skorvane::vcl {
 
 namespace {
 // A tab is as wide as this many spaces wherever it stands, so that a line's parts measure
 // the same apart and together.
-constexpr int kSpacesInATab = 4;
+constexpr int kSpacesInATab = 8;
 }  // namespace
+
+std::shared_ptr<const CharWidths> CharWidths::Shared(const QFont& font) {
+    // Kept for the program's life: a few fonts at most, used on the windows' thread only.
+    static std::map<QString, std::shared_ptr<const CharWidths>> shared;
+    std::shared_ptr<const CharWidths>& widths = shared[font.key()];
+    if (!widths) widths = std::make_shared<const CharWidths>(font);
+    return widths;
+}
 
 CharWidths::CharWidths(const QFont& font)
     : metrics_(font),

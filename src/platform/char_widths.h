@@ -7,6 +7,7 @@
 #include <QFontMetricsF>
 #include <QHash>
 #include <QStringView>
+#include <memory>
 #include <vector>
 
 namespace skorvane::vcl {
@@ -14,6 +15,8 @@ namespace skorvane::vcl {
 class CharWidths {
   public:
     explicit CharWidths(const QFont& font);
+    // The one set of a font's advances that every text box of that font shares.
+    static std::shared_ptr<const CharWidths> Shared(const QFont& font);
 
     // The sum of the advances of the text's characters; a surrogate pair is one character.
     qreal Of(QStringView text) const;

@@ -4,6 +4,7 @@
 #include <QClipboard>
 #include <QPainter>
 #include <QScrollBar>
+#include <QTextLayout>
 #include <QtMath>
 #include <algorithm>
 #include <climits>
@@ -40,8 +41,9 @@ TMemo::TMemo(QWidget* parent, const Bounds& bounds, Storage storage)
     : QAbstractScrollArea(parent),
       storage_(storage),
       drawingFont_(Unkerned(font())),
-      widths_(std::make_unique<CharWidths>(drawingFont_)),
+      widths_(CharWidths::Shared(drawingFont_)),
       text_(*widths_),
+      layouts_(font()),
       editing_(text_) {
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -175,7 +177,7 @@ void TMemo::UpdateScrollBars() {
     vertical->setRange(0, static_cast<int>(std::max<qsizetype>(0, text_.Count() - rows)));
     vertical->setPageStep(rows);
     QScrollBar* horizontal = horizontalScrollBar();
-    const qreal width = text_.MaxWidth() + 2 * kMargin + 1;
+    const qreal width = std::max(text_.MaxWidth(), WidestShown()) + 2 * kMargin + 1;
     const qreal beyond = std::min<qreal>(std::ceil(width) - viewport()->width(), INT_MAX / 2);
     horizontal->setRange(0, std::max(0, static_cast<int>(beyond)));
     horizontal->setPageStep(viewport()->width());
@@ -191,7 +193,7 @@ void TMemo::EnsureCursorVisible() {
         vertical->setValue(static_cast<int>(at.line - rows + 1));
     }
     QScrollBar* horizontal = horizontalScrollBar();
-    const qreal x = text_.X(at);
+    const qreal x = XOf(at);
     const int width = viewport()->width();
     if (x < horizontal->value()) {
         horizontal->setValue(static_cast<int>(std::floor(x)));
@@ -219,16 +221,18 @@ void TMemo::Replace(TextPosition from, TextPosition to, const QString& text) {
 QRect TMemo::CharacterRect(TextPosition at) const {
     at = text_.Clamp(at);
     const qreal top = kMargin + (at.line - verticalScrollBar()->value()) * LineHeight();
-    const qreal left = text_.X(at) - ContentLeft();
-    const qreal right = text_.X(editing_.NextCharacter(at)) - ContentLeft();
+    const qreal x = XOf(at) - ContentLeft();
     const bool atLineEnd = at.column >= text_.Line(at.line).size();
-    return QRectF(left, top, atLineEnd ? 1 : right - left, LineHeight()).toAlignedRect();
+    if (atLineEnd) return QRectF(x, top, 1, LineHeight()).toAlignedRect();
+    // Right to left, the next character's start stands to the left.
+    const qreal next = XOf(editing_.NextCharacter(at)) - ContentLeft();
+    return QRectF(std::min(x, next), top, std::abs(next - x), LineHeight()).toAlignedRect();
 }
 
 QRect TMemo::cursorRect() const {
     const TextPosition at = editing_.Cursor();
     const qreal top = kMargin + (at.line - verticalScrollBar()->value()) * LineHeight();
-    const qreal x = text_.X(at) - ContentLeft();
+    const qreal x = XOf(at) - ContentLeft();
     return QRectF(x, top, 1, LineHeight()).toAlignedRect();
 }
 
@@ -236,7 +240,33 @@ TextPosition TMemo::PositionAt(QPointF point) const {
     const qsizetype row = static_cast<qsizetype>(std::floor((point.y() - kMargin) / LineHeight()));
     const qsizetype line =
         std::clamp<qsizetype>(verticalScrollBar()->value() + row, 0, text_.Count() - 1);
-    return {line, text_.ColumnAt(line, point.x() + ContentLeft())};
+    return {line, ColumnAtX(line, point.x() + ContentLeft())};
+}
+
+qreal TMemo::XOf(TextPosition at) const {
+    at = text_.Clamp(at);
+    const QString& text = text_.Line(at.line);
+    if (!TextBoxLayouts::LaysOut(text)) return text_.X(at);
+    return layouts_.Of(at.line, text).cursorToX(static_cast<int>(at.column));
+}
+
+qsizetype TMemo::ColumnAtX(qsizetype line, qreal x) const {
+    const QString& text = text_.Line(line);
+    if (!TextBoxLayouts::LaysOut(text)) return text_.ColumnAt(line, x);
+    return text_.Clamp({line, layouts_.Of(line, text).xToCursor(x)}).column;
+}
+
+qreal TMemo::WidestShown() const {
+    qreal widest = 0;
+    const qsizetype first = verticalScrollBar()->value();
+    const qsizetype last = std::min(text_.Count(), first + FullRows() + 1);
+    for (qsizetype line = first; line < last; ++line) {
+        const QString& text = text_.Line(line);
+        if (TextBoxLayouts::LaysOut(text)) {
+            widest = std::max(widest, layouts_.Of(line, text).naturalTextWidth());
+        }
+    }
+    return widest;
 }
 
 void TMemo::resizeEvent(QResizeEvent* event) {
@@ -252,9 +282,10 @@ void TMemo::changeEvent(QEvent* event) {
     QAbstractScrollArea::changeEvent(event);
     if (event->type() == QEvent::FontChange) {
         drawingFont_ = Unkerned(font());
-        auto widths = std::make_unique<CharWidths>(drawingFont_);
+        std::shared_ptr<const CharWidths> widths = CharWidths::Shared(drawingFont_);
         text_.MeasureWith(*widths);
         widths_ = std::move(widths);
+        layouts_.SetFont(font());
         Changed();
     }
 }
@@ -300,6 +331,10 @@ void TMemo::DrawPreedit(QPainter& painter) const {
 // selected part is drawn once more over its highlight, clipped to it.
 void TMemo::DrawLine(QPainter& painter, qsizetype line, qreal top) const {
     const QString& text = text_.Line(line);
+    if (TextBoxLayouts::LaysOut(text)) {
+        DrawLaidOutLine(painter, line, top);
+        return;
+    }
     const qreal left = ContentLeft();
     const qreal right = left + viewport()->width();
     qreal x = 0;
@@ -328,19 +363,58 @@ void TMemo::DrawLine(QPainter& painter, qsizetype line, qreal top) const {
     };
     drawRuns(Colour(QPalette::Text));
 
-    const auto [from, to] = editing_.Selection();
-    if (from == to || line < from.line || line > to.line) return;
-    const qsizetype start = line == from.line ? from.column : 0;
-    const qsizetype end = line == to.line ? to.column : text.size();
+    qsizetype start = 0, end = 0;
+    bool lineBreak = false;
+    if (!SelectedIn(line, &start, &end, &lineBreak)) return;
     const qreal startX = text_.X({line, start});
     // A selected break shows as the width of a space.
-    const qreal endX = text_.X({line, end}) + (line < to.line ? widths_->Of(u" ") : 0);
+    const qreal endX = text_.X({line, end}) + (lineBreak ? widths_->Of(u" ") : 0);
     const QRectF selected(startX - left, top, endX - startX, LineHeight());
     painter.save();
     painter.setClipRect(selected);
     painter.fillRect(selected, Colour(QPalette::Highlight));
     drawRuns(Colour(QPalette::HighlightedText));
     painter.restore();
+}
+
+bool TMemo::SelectedIn(qsizetype line, qsizetype* start, qsizetype* end, bool* lineBreak) const {
+    const auto [from, to] = editing_.Selection();
+    if (from == to || line < from.line || line > to.line) return false;
+    *start = line == from.line ? from.column : 0;
+    *end = line == to.line ? to.column : text_.Line(line).size();
+    *lineBreak = line < to.line;
+    return true;
+}
+
+// The line as Qt's layout draws it, the selection in the highlight's colours; a selected
+// break shows as the width of a space after the line's visual end.
+void TMemo::DrawLaidOutLine(QPainter& painter, qsizetype line, qreal top) const {
+    const QString& text = text_.Line(line);
+    const QTextLayout& layout = layouts_.LayoutOf(line, text);
+    const QTextLine laid = layout.lineAt(0);
+    const qreal left = ContentLeft();
+    QList<QTextLayout::FormatRange> selected;
+    qsizetype start = 0, end = 0;
+    bool lineBreak = false;
+    const bool selection = SelectedIn(line, &start, &end, &lineBreak);
+    if (selection && end > start) {
+        QTextLayout::FormatRange range;
+        range.start = static_cast<int>(start);
+        range.length = static_cast<int>(end - start);
+        range.format.setBackground(Colour(QPalette::Highlight));
+        range.format.setForeground(Colour(QPalette::HighlightedText));
+        selected.push_back(range);
+    }
+    if (selection && lineBreak) {
+        const QRectF breakRect(laid.naturalTextWidth() - left, top, widths_->Of(u" "),
+                               LineHeight());
+        painter.fillRect(breakRect, Colour(QPalette::Highlight));
+    }
+    // The baseline where the spans' drawing puts it, or lower where a fallback font of the
+    // line rises higher, as in Qt's own boxes.
+    const QPointF origin(-left, top + std::max<qreal>(0, widths_->Ascent() - laid.ascent()));
+    painter.setPen(Colour(QPalette::Text));
+    layout.draw(&painter, origin, selected, QRectF(viewport()->rect()));
 }
 
 void TMemo::RestartBlinking() {

@@ -17,6 +17,7 @@
 #include "platform/bounds.h"
 #include "platform/char_widths.h"
 #include "platform/text_box_editing.h"
+#include "platform/text_box_layouts.h"
 #include "platform/text_box_lines.h"
 
 namespace skorvane::vcl {
@@ -100,17 +101,26 @@ class TMemo : public QAbstractScrollArea {
     void CopyToSelection() const;
 
     qreal LineHeight() const { return widths_->Height(); }
+    // Where a column stands from its line's start, and the column nearest to an x: from the
+    // line's layout where it is laid out, else from its spans.
+    qreal XOf(TextPosition at) const;
+    qsizetype ColumnAtX(qsizetype line, qreal x) const;
+    qreal WidestShown() const;  // of the lines in view, as drawn
     int FullRows() const;
     qreal ContentLeft() const;  // the text's x at the viewport's left edge
     QColor Colour(QPalette::ColorRole role) const;
     void DrawLine(QPainter& painter, qsizetype line, qreal top) const;
+    void DrawLaidOutLine(QPainter& painter, qsizetype line, qreal top) const;
+    // The columns of `line` that the selection holds, and whether it holds its break.
+    bool SelectedIn(qsizetype line, qsizetype* start, qsizetype* end, bool* lineBreak) const;
     void DrawPreedit(QPainter& painter) const;
 
     Storage storage_;
     bool readOnly_ = false;
     QFont drawingFont_;
-    std::unique_ptr<CharWidths> widths_;
+    std::shared_ptr<const CharWidths> widths_;
     TextBoxLines text_;
+    TextBoxLayouts layouts_;
     TextBoxEditing editing_;
     qreal columnX_ = -1;  // where Up and Down keep the cursor; negative: where it stands
     QString preedit_;     // what an input method is composing, not yet in the text
