@@ -66,6 +66,9 @@ TMemo::TMemo(QWidget* parent, const Bounds& bounds, Storage storage)
             [this] { MoveCursor(PositionAt(lastMouse_), true); });
     UpdateScrollBars();
     TextBoxAccessible::Register();
+    editing_.beforeChange = [this](TextPosition from, TextPosition to, QStringView text) {
+        TellEdit(from, to, text);
+    };
 }
 
 TMemoStrings& TMemo::Lines() {
@@ -155,9 +158,46 @@ void TMemo::Changed() {
     EnsureCursorVisible();
     RestartBlinking();
     viewport()->update();
-    if (QAccessible::isActive()) {
-        QAccessibleTextCursorEvent moved(this, static_cast<int>(text_.OffsetOf(editing_.Cursor())));
-        QAccessible::updateAccessibility(&moved);
+    TellScreenReader();
+}
+
+void TMemo::TellEdit(TextPosition from, TextPosition to, QStringView text) {
+    if (!TextBoxEvents::Listened()) return;  // nothing is copied where nobody listens
+    edits_.push_back(
+        {static_cast<int>(text_.OffsetOf(from)), text_.Text(from, to), text.toString()});
+}
+
+// As Qt's own text boxes tell it: each edit, then where the cursor went, then the selection
+// where it changed.
+void TMemo::TellScreenReader() {
+    std::vector<ToldEdit> edits = std::move(edits_);
+    edits_.clear();
+    const TextPosition anchor = editing_.Anchor();
+    const TextPosition cursor = editing_.Cursor();
+    const bool selectionChanged = (anchor != toldAnchor_ || cursor != toldCursor_) &&
+                                  (anchor != cursor || toldAnchor_ != toldCursor_);
+    toldAnchor_ = anchor;
+    toldCursor_ = cursor;
+    if (!TextBoxEvents::Listened()) return;
+    for (ToldEdit& edit : edits) {
+        if (edit.removed.isEmpty()) {
+            QAccessibleTextInsertEvent inserted(this, edit.offset, edit.inserted);
+            TextBoxEvents::Send(inserted);
+        } else if (edit.inserted.isEmpty()) {
+            QAccessibleTextRemoveEvent removed(this, edit.offset, edit.removed);
+            TextBoxEvents::Send(removed);
+        } else {
+            QAccessibleTextUpdateEvent updated(this, edit.offset, edit.removed, edit.inserted);
+            TextBoxEvents::Send(updated);
+        }
+    }
+    QAccessibleTextCursorEvent moved(this, static_cast<int>(text_.OffsetOf(cursor)));
+    TextBoxEvents::Send(moved);
+    if (selectionChanged) {
+        const auto [from, to] = editing_.Selection();
+        QAccessibleTextSelectionEvent selected(this, static_cast<int>(text_.OffsetOf(from)),
+                                               static_cast<int>(text_.OffsetOf(to)));
+        TextBoxEvents::Send(selected);
     }
 }
 

@@ -96,6 +96,10 @@ class TMemo : public QAbstractScrollArea {
     // After any change of the text or of the cursor: scroll bars, the cursor in sight, paint.
     void Changed();
     void UpdateScrollBars();
+    // What a screen reader hears: the edits since the last change, the cursor and the
+    // selection.
+    void TellEdit(TextPosition from, TextPosition to, QStringView text);
+    void TellScreenReader();
     void EnsureCursorVisible();
     void RestartBlinking();
     void CopyToSelection() const;
@@ -132,6 +136,13 @@ class TMemo : public QAbstractScrollArea {
     bool selecting_ = false;
     QElapsedTimer sinceDoubleClick_;
     QPoint doubleClickedAt_;
+
+    struct ToldEdit {
+        int offset;
+        QString removed, inserted;
+    };
+    std::vector<ToldEdit> edits_;  // not yet told
+    TextPosition toldAnchor_, toldCursor_;
 
     quint64 linesRevision_ = ~0ull;
     TMemoStrings lines_;

@@ -212,6 +212,14 @@ void TMemo::inputMethodEvent(QInputMethodEvent* event) {
         return;
     }
     preedit_ = event->preeditString();
+    if (event->replacementLength() > 0 || event->replacementStart() != 0) {
+        // The commit takes the place of text around the cursor (a correction), counted from
+        // the cursor.
+        const qsizetype at = text_.OffsetOf(editing_.Cursor()) + event->replacementStart();
+        editing_.MoveTo(text_.PositionAt(at), false);
+        editing_.MoveTo(text_.PositionAt(at + event->replacementLength()), true);
+        if (event->commitString().isEmpty()) editing_.EraseSelection();
+    }
     if (!event->commitString().isEmpty()) {
         editing_.Type(event->commitString());
         columnX_ = -1;
