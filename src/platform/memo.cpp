@@ -367,8 +367,9 @@ void TMemo::DrawPreedit(QPainter& painter) const {
                      QPointF(area.right(), area.bottom() - 0.5));
 }
 
-// Only the part of the line that the viewport shows is measured and drawn, run by run; the
-// selected part is drawn once more over its highlight, clipped to it.
+// Only the spans of the line that the viewport shows are drawn, each as it was measured: a
+// simple one run by run from its first column in view, a shaped one whole; the selected part
+// is drawn once more over its highlight, clipped to it.
 void TMemo::DrawLine(QPainter& painter, qsizetype line, qreal top) const {
     const QString& text = text_.Line(line);
     if (TextBoxLayouts::LaysOut(text)) {
@@ -377,28 +378,41 @@ void TMemo::DrawLine(QPainter& painter, qsizetype line, qreal top) const {
     }
     const qreal left = ContentLeft();
     const qreal right = left + viewport()->width();
-    qreal x = 0;
-    const qsizetype first = text_.ColumnFrom(line, left, &x);
     struct Run {
         qsizetype from, to;
         qreal x;
+        bool shaped;
     };
     std::vector<Run> runs;
-    for (qsizetype at = first; at < text.size() && x < right;) {
-        const qsizetype end = RunEnd(text, at, text.size());
-        const qreal width = widths_->Of(QStringView(text).mid(at, end - at));
-        runs.push_back({at, end, x});
-        x += width;
-        at = end;
+    for (const TextBoxLines::ShownSpan& span : text_.SpansBetween(line, left, right)) {
+        const QStringView spanText = QStringView(text).mid(span.from, span.length);
+        if (!CharWidths::Simple(spanText)) {
+            runs.push_back({span.from, span.from + span.length, span.x, true});
+            continue;
+        }
+        qreal x = 0;
+        qsizetype at = span.from + widths_->ColumnInSpan(spanText, left - span.x, false, &x);
+        x += span.x;
+        const qsizetype spanEnd = span.from + span.length;
+        while (at < spanEnd && x < right) {
+            const qsizetype end = RunEnd(text, at, spanEnd);
+            runs.push_back({at, end, x, false});
+            x += widths_->Of(QStringView(text).mid(at, end - at));
+            at = end;
+        }
     }
     const qreal baseline = top + widths_->Ascent();
     const auto drawRuns = [&](const QColor& colour) {
         painter.setPen(colour);
         for (const Run& run : runs) {
+            const QStringView runText = QStringView(text).mid(run.from, run.to - run.from);
+            if (run.shaped) {
+                widths_->DrawShapedSpan(painter, QPointF(run.x - left, baseline), runText);
+                continue;
+            }
             if (text[run.from] == u'\t') continue;
             // Left to right as stored, so that what is drawn stands where it is measured.
-            const QString shown = QChar(0x202D) + text.mid(run.from, run.to - run.from);
-            painter.drawText(QPointF(run.x - left, baseline), shown);
+            painter.drawText(QPointF(run.x - left, baseline), QChar(0x202D) + runText.toString());
         }
     };
     drawRuns(Colour(QPalette::Text));

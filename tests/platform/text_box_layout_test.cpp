@@ -8,6 +8,8 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QTextBoundaryFinder>
+#include <QTextLayout>
+#include <algorithm>
 
 #include "platform/controls.h"
 
@@ -120,6 +122,55 @@ TEST_F(TextBoxLayoutTest, EveryScriptIsDrawnAsQtsBoxDrawsIt) {
                 differing += ours.pixel(x, y) != theirs.pixel(x, y);
         }
         EXPECT_EQ(differing, 0) << script.name;
+    }
+}
+
+// A line too long to be laid out whole is measured in spans, each as Qt shapes it: where
+// nothing is shaped across words (left-to-right scripts, no kerning in such lines), every
+// boundary stands within a pixel of where Qt's layout of its word, after the words before it,
+// puts it, the spans' edges included. (The oracle goes word by word because Qt's layout of a
+// whole line this long cuts it into items of its own, inside words. Such a line's tabs are
+// eight spaces wide wherever they stand, so that its spans measure the same apart: no tab
+// stops to compare.)
+TEST_F(TextBoxLayoutTest, ALongLineIsMeasuredInSpansAsQtShapesThem) {
+    QFont unkerned = box.font();
+    unkerned.setKerning(false);
+    for (const char* name : {"ASCII", "a ligature", "e with a combining accent", "Devanagari",
+                             "a ZWJ family emoji", "CJK"}) {
+        const auto script =
+            std::find_if(std::begin(kScripts), std::end(kScripts),
+                         [&](const Script& s) { return QString::fromUtf8(name) == s.name; });
+        ASSERT_NE(script, std::end(kScripts));
+        const QStringList words = (script->text + QLatin1Char(' ')).split(QLatin1Char(' '));
+        QString line;
+        std::vector<qreal> oracle;  // by position
+        qreal x = 0;
+        while (line.size() <= 12'000) {
+            for (qsizetype w = 0; w + 1 < words.size(); ++w) {
+                const QString word = words[w] + QLatin1Char(' ');
+                QTextLayout layout(word, unkerned);
+                QTextOption option;
+                option.setWrapMode(QTextOption::NoWrap);
+                option.setFlags(QTextOption::IncludeTrailingSpaces);
+                layout.setTextOption(option);
+                layout.beginLayout();
+                const QTextLine laid = layout.createLine();
+                layout.endLayout();
+                for (int p = 0; p < word.size(); ++p) oracle.push_back(x + laid.cursorToX(p));
+                x += laid.naturalTextWidth();
+                line += word;
+            }
+        }
+        oracle.push_back(x);
+        box.setPlainText(line);
+        const vcl::TextBoxLines& lines = box.TextLines();
+        for (const int position : Boundaries(line)) {
+            const bool sampled =
+                position < 300 || std::abs(position - 4096) < 300 || position > line.size() - 300;
+            if (!sampled) continue;
+            EXPECT_NEAR(lines.X({0, position}), oracle[static_cast<std::size_t>(position)], 1)
+                << name << ", position " << position;
+        }
     }
 }
 
