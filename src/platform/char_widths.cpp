@@ -15,15 +15,18 @@ constexpr int kSpacesInATab = 8;
 constexpr qsizetype kPiecesKept = 64;
 
 // A character that takes its own advance whatever stands beside it: of the scripts that
-// are set one character after another, left to right, and no mark, joiner or selector.
+// are set one character after another, left to right, and no mark, joiner or selector. By
+// ranges alone, since every character of a long line is asked.
 bool StandsAlone(char16_t unit) {
-    if (unit == u'\t' || (unit >= 0x20 && unit < 0x300)) return true;
-    const QChar c(unit);
-    if (c.isMark() || c.isSurrogate()) return false;
-    return (unit >= 0x370 && unit < 0x530) ||    // Greek, Cyrillic
-           (unit >= 0x2010 && unit < 0x2028) ||  // dashes, quotes, the ellipsis
-           (unit >= 0x3000 && unit < 0xA000) ||  // CJK
-           (unit >= 0xAC00 && unit < 0xD7A4);    // Hangul syllables
+    if (unit < 0x300) return unit >= 0x20 || unit == u'\t';
+    if (unit < 0x530) return unit >= 0x370 && (unit < 0x483 || unit > 0x489);  // Greek, Cyrillic
+    if (unit < 0x2010) return false;
+    if (unit < 0x2028) return true;  // dashes, quotes, the ellipsis
+    if (unit < 0x3000) return false;
+    if (unit < 0xA000) {  // CJK, but for its combining marks
+        return (unit < 0x302A || unit > 0x302F) && (unit < 0x3099 || unit > 0x309A);
+    }
+    return unit >= 0xAC00 && unit < 0xD7A4;  // Hangul syllables
 }
 
 // Calls `piece(from, to)` for each stretch between tabs and `tab(at)` for each tab.
@@ -122,7 +125,11 @@ QTextLine CharWidths::PieceLine(QStringView piece) const {
 }
 
 qreal CharWidths::OfSpan(QStringView span) const {
-    if (Simple(span)) return Of(span);
+    qreal sum = 0;
+    qsizetype at = 0;
+    for (; at < span.size() && StandsAlone(span[at].unicode()); ++at)
+        sum += OfBasic(span[at].unicode());
+    if (at == span.size()) return sum;
     qreal width = 0;
     ForEachPiece(
         span,
