@@ -1,5 +1,6 @@
 #include "app/preview.h"
 
+#include <QApplication>
 #include <QFontDatabase>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -49,7 +50,13 @@ QString Totals(const RunCounts& c) {
 }  // namespace
 
 PreviewModel::PreviewModel(const PreviewedRun& run, QObject* parent)
-    : QAbstractTableModel(parent), run_(run) {}
+    : QAbstractTableModel(parent), run_(run), changedSince_(run.plan.changes.size(), false) {}
+
+void PreviewModel::MarkChangedSince(int row) {
+    if (changedSince_[static_cast<std::size_t>(row)]) return;
+    changedSince_[static_cast<std::size_t>(row)] = true;
+    emit dataChanged(index(row, 0), index(row, 1));
+}
 
 int PreviewModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : static_cast<int>(run_.plan.changes.size());
@@ -62,9 +69,19 @@ int PreviewModel::columnCount(const QModelIndex& parent) const {
 QVariant PreviewModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= rowCount()) return {};
     const PlannedFile& file = run_.plan.changes[static_cast<std::size_t>(index.row())];
+    const bool changedSince = changedSince_[static_cast<std::size_t>(index.row())];
     if (role == Qt::DisplayRole) {
-        if (index.column() == 0) return vcl::FromLocalBytes(run_.names[file.index]);
-        return QString::number(file.replaced);
+        const QString name = vcl::FromLocalBytes(run_.names[file.index]);
+        if (index.column() == 0) {
+            return changedSince ? name + QStringLiteral(
+                                             " (изменён после просмотра, останется "
+                                             "как есть)")
+                                : name;
+        }
+        return changedSince ? QStringLiteral("—") : QString::number(file.replaced);
+    }
+    if (role == Qt::ForegroundRole && changedSince) {
+        return QApplication::palette().brush(QPalette::Disabled, QPalette::Text);
     }
     if (role == Qt::TextAlignmentRole && index.column() == 1) {
         return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
@@ -162,9 +179,16 @@ void TfrmPreview::ShowChangesOf(const QModelIndex& index) {
     options.previewTexts = true;
     DiffOfOne diff(name);
     RunReplace(run_.folder, {name}, run_.blocks, work_, &diff, options);
-    txtChanges->setPlainText(
-        diff.diff.empty() ? QStringLiteral("Файл уже не изменится: он изменён после просмотра.")
-                          : ChangesForDisplay(diff.diff));
+    // The apply writes a file only while it is as the preview read it: any other changes
+    // shown now would never be made.
+    const FileStamp& previewed = run_.plan.changes[static_cast<std::size_t>(index.row())].read;
+    if (one.changes.size() != 1 || one.changes.front().read != previewed) {
+        model_->MarkChangedSince(index.row());
+        txtChanges->setPlainText(
+            QStringLiteral("Файл уже не изменится: он изменён после просмотра."));
+        return;
+    }
+    txtChanges->setPlainText(ChangesForDisplay(diff.diff));
 }
 
 namespace {
@@ -247,25 +271,103 @@ std::optional<PreviewedRun> PreviewInBackground(QWidget* window, PreviewedRun ru
     return run;
 }
 
-QString ChangesForDisplay(const std::string& diff, int longest) {
-    QString shown;
+namespace {
+
+// One line of a diff as shown: its text, with a lone CR as "\r", and its break.
+struct DiffLine {
+    QString text;
+    bool lineFeed = false;
+    bool crLf = false;
+    bool changed = false;  // a line taken out ('-') or put in ('+'), past the two names
+};
+
+std::vector<DiffLine> DiffLines(const std::string& diff) {
+    std::vector<DiffLine> lines;
     std::size_t start = 0;
     for (int number = 0; start < diff.size(); ++number) {
         std::size_t end = diff.find('\n', start);
-        const bool lineFeed = end != std::string::npos;
-        if (!lineFeed) end = diff.size();
-        std::string_view line(diff.data() + start, end - start);
-        const bool crLf = lineFeed && line.ends_with('\r');
-        if (crLf) line.remove_suffix(1);
-        QString text = vcl::FromLocalBytes(std::string(line));
-        text.replace(QLatin1Char('\r'), QStringLiteral("\\r"));
-        if (text.size() > longest) text = text.left(longest) + QStringLiteral("…");
-        // A changed line shows its break, so that a change of breaks alone can be seen (the
-        // first two lines are the file's names).
-        const bool changed = number >= 2 && (line.starts_with('-') || line.starts_with('+'));
-        if (changed && lineFeed) text += crLf ? QStringLiteral("\\r\\n") : QStringLiteral("\\n");
-        shown += text + QLatin1Char('\n');
+        DiffLine line;
+        line.lineFeed = end != std::string::npos;
+        if (!line.lineFeed) end = diff.size();
+        std::string_view bytes(diff.data() + start, end - start);
+        line.crLf = line.lineFeed && bytes.ends_with('\r');
+        if (line.crLf) bytes.remove_suffix(1);
+        line.changed = number >= 2 && (bytes.starts_with('-') || bytes.starts_with('+'));
+        line.text = vcl::FromLocalBytes(std::string(bytes));
+        line.text.replace(QLatin1Char('\r'), QStringLiteral("\\r"));
+        lines.push_back(std::move(line));
         start = end + 1;
+    }
+    return lines;
+}
+
+// Where the two lines' texts (past their marks) first differ.
+qsizetype FirstDifference(const QString& before, const QString& after) {
+    const qsizetype shorter = std::min(before.size(), after.size());
+    qsizetype at = 1;
+    while (at < shorter && before[at] == after[at]) ++at;
+    if (at < shorter && before[at].isLowSurrogate()) --at;  // a pair stays whole
+    return at - 1;
+}
+
+// The line cut to `longest` from `from` (past its mark), with "…" where it goes on.
+QString Cut(const QString& line, qsizetype from, int longest) {
+    if (line.size() <= longest) return line;
+    const bool changed = line.startsWith(QLatin1Char('-')) || line.startsWith(QLatin1Char('+'));
+    const qsizetype mark = changed ? 1 : 0;
+    if (from > 0 && line[mark + from].isLowSurrogate()) --from;
+    QString shown = line.left(mark) + (from > 0 ? QStringLiteral("…") : QString());
+    const qsizetype room = longest - mark;
+    qsizetype length = std::min(room, line.size() - mark - from);
+    if (length < line.size() - mark - from && line[mark + from + length].isLowSurrogate()) --length;
+    shown += line.mid(mark + from, length);
+    if (mark + from + length < line.size()) shown += QStringLiteral("…");
+    return shown;
+}
+
+// Where each line is cut from: a line taken out and the line put in its place from a little
+// before their first difference, so that the change shows however far along the line it is.
+std::vector<qsizetype> CutStarts(const std::vector<DiffLine>& lines, int longest) {
+    const qsizetype before = std::min(20, longest / 4);
+    std::vector<qsizetype> starts(lines.size(), 0);
+    for (std::size_t i = 0; i < lines.size();) {
+        if (!lines[i].changed || !lines[i].text.startsWith(QLatin1Char('-'))) {
+            ++i;
+            continue;
+        }
+        std::size_t taken = i;
+        while (taken < lines.size() && lines[taken].changed &&
+               lines[taken].text.startsWith(QLatin1Char('-'))) {
+            ++taken;
+        }
+        std::size_t put = taken;
+        while (put < lines.size() && lines[put].changed &&
+               lines[put].text.startsWith(QLatin1Char('+'))) {
+            ++put;
+        }
+        for (std::size_t k = 0; i + k < taken && taken + k < put; ++k) {
+            const qsizetype first = FirstDifference(lines[i + k].text, lines[taken + k].text);
+            starts[i + k] = starts[taken + k] = std::max<qsizetype>(0, first - before);
+        }
+        i = put;
+    }
+    return starts;
+}
+
+}  // namespace
+
+QString ChangesForDisplay(const std::string& diff, int longest) {
+    const std::vector<DiffLine> lines = DiffLines(diff);
+    const std::vector<qsizetype> starts = CutStarts(lines, longest);
+    QString shown;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const DiffLine& line = lines[i];
+        shown += Cut(line.text, starts[i], longest);
+        // A changed line shows its break, so that a change of breaks alone can be seen.
+        if (line.changed && line.lineFeed) {
+            shown += line.crLf ? QStringLiteral("\\r\\n") : QStringLiteral("\\n");
+        }
+        shown += QLatin1Char('\n');
     }
     return shown;
 }

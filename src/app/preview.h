@@ -40,8 +40,13 @@ class PreviewModel : public QAbstractTableModel {
     QVariant data(const QModelIndex& index, int role) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
+    // Marks the file of `row` as found no longer as the preview read it: the apply will leave
+    // it, and its count is no longer true.
+    void MarkChangedSince(int row);
+
   private:
     const PreviewedRun& run_;
+    std::vector<bool> changedSince_;  // by row
 };
 
 class TfrmPreview : public vcl::TForm {
@@ -79,7 +84,8 @@ std::optional<PreviewedRun> PreviewInBackground(QWidget* window, PreviewedRun ru
 // The changes of one file as the preview window shows them: a unified diff whose changed
 // lines end with a mark of their break ("\r\n" for CR LF, "\n" for LF; the fixed fonts at
 // hand have no glyphs for the control pictures), a lone CR inside a line as "\r", and lines
-// longer than `longest` cut with "…".
+// longer than `longest` cut with "…": a line taken out and the line put in its place both
+// from a little before where they first differ, any other line from its start.
 QString ChangesForDisplay(const std::string& diff, int longest = 500);
 
 }  // namespace skorvane::app

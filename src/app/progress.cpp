@@ -10,6 +10,7 @@ namespace skorvane::app {
 TfrmProgress::TfrmProgress(const QWidget* owner, ProgressWords words)
     : TForm(words.title, 353, 121), words_(std::move(words)) {
     CentreOver(owner);
+    KeepAbove(owner);  // above the window whose work it shows, a modal one too
     barBytes = new QProgressBar(this);
     vcl::Place(barBytes, {8, 8, 337, 17});
     barBytes->setRange(0, 1000);

@@ -28,6 +28,11 @@ TForm::~TForm() {
     if (TApplication* app = Application()) app->FormDestroyed(this);
 }
 
+void TForm::KeepAbove(const QWidget* owner) {
+    create();  // the native window, to be given its owner before it is first mapped
+    if (owner) windowHandle()->setTransientParent(owner->window()->windowHandle());
+}
+
 int TForm::ShowModal() {
     setWindowModality(Qt::ApplicationModal);
     return exec() == QDialog::Rejected ? mrCancel : result();

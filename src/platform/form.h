@@ -27,6 +27,9 @@ class TForm : public QDialog {
     std::function<void()> onShow;
     // Centres the window over another one at its first showing, instead of on the screen.
     void CentreOver(const QWidget* owner) { centreOver_ = owner; }
+    // Keeps the window above another one, as the window manager stacks a dialog over its
+    // owner; a modal owner then lets it take input too.
+    void KeepAbove(const QWidget* owner);
 
   protected:
     void showEvent(QShowEvent* event) override;

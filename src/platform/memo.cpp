@@ -4,6 +4,7 @@
 #include <QClipboard>
 #include <QPainter>
 #include <QScrollBar>
+#include <QTextLayout>
 #include <QtMath>
 #include <algorithm>
 #include <climits>
@@ -40,8 +41,9 @@ TMemo::TMemo(QWidget* parent, const Bounds& bounds, Storage storage)
     : QAbstractScrollArea(parent),
       storage_(storage),
       drawingFont_(Unkerned(font())),
-      widths_(std::make_unique<CharWidths>(drawingFont_)),
+      widths_(CharWidths::Shared(drawingFont_)),
       text_(*widths_),
+      layouts_(font()),
       editing_(text_) {
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -64,6 +66,9 @@ TMemo::TMemo(QWidget* parent, const Bounds& bounds, Storage storage)
             [this] { MoveCursor(PositionAt(lastMouse_), true); });
     UpdateScrollBars();
     TextBoxAccessible::Register();
+    editing_.beforeChange = [this](TextPosition from, TextPosition to, QStringView text) {
+        TellEdit(from, to, text);
+    };
 }
 
 TMemoStrings& TMemo::Lines() {
@@ -153,9 +158,46 @@ void TMemo::Changed() {
     EnsureCursorVisible();
     RestartBlinking();
     viewport()->update();
-    if (QAccessible::isActive()) {
-        QAccessibleTextCursorEvent moved(this, static_cast<int>(text_.OffsetOf(editing_.Cursor())));
-        QAccessible::updateAccessibility(&moved);
+    TellScreenReader();
+}
+
+void TMemo::TellEdit(TextPosition from, TextPosition to, QStringView text) {
+    if (!TextBoxEvents::Listened()) return;  // nothing is copied where nobody listens
+    edits_.push_back(
+        {static_cast<int>(text_.OffsetOf(from)), text_.Text(from, to), text.toString()});
+}
+
+// As Qt's own text boxes tell it: each edit, then where the cursor went, then the selection
+// where it changed.
+void TMemo::TellScreenReader() {
+    std::vector<ToldEdit> edits = std::move(edits_);
+    edits_.clear();
+    const TextPosition anchor = editing_.Anchor();
+    const TextPosition cursor = editing_.Cursor();
+    const bool selectionChanged = (anchor != toldAnchor_ || cursor != toldCursor_) &&
+                                  (anchor != cursor || toldAnchor_ != toldCursor_);
+    toldAnchor_ = anchor;
+    toldCursor_ = cursor;
+    if (!TextBoxEvents::Listened()) return;
+    for (ToldEdit& edit : edits) {
+        if (edit.removed.isEmpty()) {
+            QAccessibleTextInsertEvent inserted(this, edit.offset, edit.inserted);
+            TextBoxEvents::Send(inserted);
+        } else if (edit.inserted.isEmpty()) {
+            QAccessibleTextRemoveEvent removed(this, edit.offset, edit.removed);
+            TextBoxEvents::Send(removed);
+        } else {
+            QAccessibleTextUpdateEvent updated(this, edit.offset, edit.removed, edit.inserted);
+            TextBoxEvents::Send(updated);
+        }
+    }
+    QAccessibleTextCursorEvent moved(this, static_cast<int>(text_.OffsetOf(cursor)));
+    TextBoxEvents::Send(moved);
+    if (selectionChanged) {
+        const auto [from, to] = editing_.Selection();
+        QAccessibleTextSelectionEvent selected(this, static_cast<int>(text_.OffsetOf(from)),
+                                               static_cast<int>(text_.OffsetOf(to)));
+        TextBoxEvents::Send(selected);
     }
 }
 
@@ -175,7 +217,7 @@ void TMemo::UpdateScrollBars() {
     vertical->setRange(0, static_cast<int>(std::max<qsizetype>(0, text_.Count() - rows)));
     vertical->setPageStep(rows);
     QScrollBar* horizontal = horizontalScrollBar();
-    const qreal width = text_.MaxWidth() + 2 * kMargin + 1;
+    const qreal width = std::max(text_.MaxWidth(), WidestShown()) + 2 * kMargin + 1;
     const qreal beyond = std::min<qreal>(std::ceil(width) - viewport()->width(), INT_MAX / 2);
     horizontal->setRange(0, std::max(0, static_cast<int>(beyond)));
     horizontal->setPageStep(viewport()->width());
@@ -191,7 +233,7 @@ void TMemo::EnsureCursorVisible() {
         vertical->setValue(static_cast<int>(at.line - rows + 1));
     }
     QScrollBar* horizontal = horizontalScrollBar();
-    const qreal x = text_.X(at);
+    const qreal x = XOf(at);
     const int width = viewport()->width();
     if (x < horizontal->value()) {
         horizontal->setValue(static_cast<int>(std::floor(x)));
@@ -219,16 +261,18 @@ void TMemo::Replace(TextPosition from, TextPosition to, const QString& text) {
 QRect TMemo::CharacterRect(TextPosition at) const {
     at = text_.Clamp(at);
     const qreal top = kMargin + (at.line - verticalScrollBar()->value()) * LineHeight();
-    const qreal left = text_.X(at) - ContentLeft();
-    const qreal right = text_.X(editing_.NextCharacter(at)) - ContentLeft();
+    const qreal x = XOf(at) - ContentLeft();
     const bool atLineEnd = at.column >= text_.Line(at.line).size();
-    return QRectF(left, top, atLineEnd ? 1 : right - left, LineHeight()).toAlignedRect();
+    if (atLineEnd) return QRectF(x, top, 1, LineHeight()).toAlignedRect();
+    // Right to left, the next character's start stands to the left.
+    const qreal next = XOf(editing_.NextCharacter(at)) - ContentLeft();
+    return QRectF(std::min(x, next), top, std::abs(next - x), LineHeight()).toAlignedRect();
 }
 
 QRect TMemo::cursorRect() const {
     const TextPosition at = editing_.Cursor();
     const qreal top = kMargin + (at.line - verticalScrollBar()->value()) * LineHeight();
-    const qreal x = text_.X(at) - ContentLeft();
+    const qreal x = XOf(at) - ContentLeft();
     return QRectF(x, top, 1, LineHeight()).toAlignedRect();
 }
 
@@ -236,7 +280,33 @@ TextPosition TMemo::PositionAt(QPointF point) const {
     const qsizetype row = static_cast<qsizetype>(std::floor((point.y() - kMargin) / LineHeight()));
     const qsizetype line =
         std::clamp<qsizetype>(verticalScrollBar()->value() + row, 0, text_.Count() - 1);
-    return {line, text_.ColumnAt(line, point.x() + ContentLeft())};
+    return {line, ColumnAtX(line, point.x() + ContentLeft())};
+}
+
+qreal TMemo::XOf(TextPosition at) const {
+    at = text_.Clamp(at);
+    const QString& text = text_.Line(at.line);
+    if (!TextBoxLayouts::LaysOut(text)) return text_.X(at);
+    return layouts_.Of(at.line, text).cursorToX(static_cast<int>(at.column));
+}
+
+qsizetype TMemo::ColumnAtX(qsizetype line, qreal x) const {
+    const QString& text = text_.Line(line);
+    if (!TextBoxLayouts::LaysOut(text)) return text_.ColumnAt(line, x);
+    return text_.Clamp({line, layouts_.Of(line, text).xToCursor(x)}).column;
+}
+
+qreal TMemo::WidestShown() const {
+    qreal widest = 0;
+    const qsizetype first = verticalScrollBar()->value();
+    const qsizetype last = std::min(text_.Count(), first + FullRows() + 1);
+    for (qsizetype line = first; line < last; ++line) {
+        const QString& text = text_.Line(line);
+        if (TextBoxLayouts::LaysOut(text)) {
+            widest = std::max(widest, layouts_.Of(line, text).naturalTextWidth());
+        }
+    }
+    return widest;
 }
 
 void TMemo::resizeEvent(QResizeEvent* event) {
@@ -252,9 +322,10 @@ void TMemo::changeEvent(QEvent* event) {
     QAbstractScrollArea::changeEvent(event);
     if (event->type() == QEvent::FontChange) {
         drawingFont_ = Unkerned(font());
-        auto widths = std::make_unique<CharWidths>(drawingFont_);
+        std::shared_ptr<const CharWidths> widths = CharWidths::Shared(drawingFont_);
         text_.MeasureWith(*widths);
         widths_ = std::move(widths);
+        layouts_.SetFont(font());
         Changed();
     }
 }
@@ -296,51 +367,108 @@ void TMemo::DrawPreedit(QPainter& painter) const {
                      QPointF(area.right(), area.bottom() - 0.5));
 }
 
-// Only the part of the line that the viewport shows is measured and drawn, run by run; the
-// selected part is drawn once more over its highlight, clipped to it.
+// Only the spans of the line that the viewport shows are drawn, each as it was measured: a
+// simple one run by run from its first column in view, a shaped one whole; the selected part
+// is drawn once more over its highlight, clipped to it.
 void TMemo::DrawLine(QPainter& painter, qsizetype line, qreal top) const {
     const QString& text = text_.Line(line);
+    if (TextBoxLayouts::LaysOut(text)) {
+        DrawLaidOutLine(painter, line, top);
+        return;
+    }
     const qreal left = ContentLeft();
     const qreal right = left + viewport()->width();
-    qreal x = 0;
-    const qsizetype first = text_.ColumnFrom(line, left, &x);
     struct Run {
         qsizetype from, to;
         qreal x;
+        bool shaped;
     };
     std::vector<Run> runs;
-    for (qsizetype at = first; at < text.size() && x < right;) {
-        const qsizetype end = RunEnd(text, at, text.size());
-        const qreal width = widths_->Of(QStringView(text).mid(at, end - at));
-        runs.push_back({at, end, x});
-        x += width;
-        at = end;
+    for (const TextBoxLines::ShownSpan& span : text_.SpansBetween(line, left, right)) {
+        const QStringView spanText = QStringView(text).mid(span.from, span.length);
+        if (!CharWidths::Simple(spanText)) {
+            runs.push_back({span.from, span.from + span.length, span.x, true});
+            continue;
+        }
+        qreal x = 0;
+        qsizetype at = span.from + widths_->ColumnInSpan(spanText, left - span.x, false, &x);
+        x += span.x;
+        const qsizetype spanEnd = span.from + span.length;
+        while (at < spanEnd && x < right) {
+            const qsizetype end = RunEnd(text, at, spanEnd);
+            runs.push_back({at, end, x, false});
+            x += widths_->Of(QStringView(text).mid(at, end - at));
+            at = end;
+        }
     }
     const qreal baseline = top + widths_->Ascent();
     const auto drawRuns = [&](const QColor& colour) {
         painter.setPen(colour);
         for (const Run& run : runs) {
+            const QStringView runText = QStringView(text).mid(run.from, run.to - run.from);
+            if (run.shaped) {
+                widths_->DrawShapedSpan(painter, QPointF(run.x - left, baseline), runText);
+                continue;
+            }
             if (text[run.from] == u'\t') continue;
             // Left to right as stored, so that what is drawn stands where it is measured.
-            const QString shown = QChar(0x202D) + text.mid(run.from, run.to - run.from);
-            painter.drawText(QPointF(run.x - left, baseline), shown);
+            painter.drawText(QPointF(run.x - left, baseline), QChar(0x202D) + runText.toString());
         }
     };
     drawRuns(Colour(QPalette::Text));
 
-    const auto [from, to] = editing_.Selection();
-    if (from == to || line < from.line || line > to.line) return;
-    const qsizetype start = line == from.line ? from.column : 0;
-    const qsizetype end = line == to.line ? to.column : text.size();
+    qsizetype start = 0, end = 0;
+    bool lineBreak = false;
+    if (!SelectedIn(line, &start, &end, &lineBreak)) return;
     const qreal startX = text_.X({line, start});
     // A selected break shows as the width of a space.
-    const qreal endX = text_.X({line, end}) + (line < to.line ? widths_->Of(u" ") : 0);
+    const qreal endX = text_.X({line, end}) + (lineBreak ? widths_->Of(u" ") : 0);
     const QRectF selected(startX - left, top, endX - startX, LineHeight());
     painter.save();
     painter.setClipRect(selected);
     painter.fillRect(selected, Colour(QPalette::Highlight));
     drawRuns(Colour(QPalette::HighlightedText));
     painter.restore();
+}
+
+bool TMemo::SelectedIn(qsizetype line, qsizetype* start, qsizetype* end, bool* lineBreak) const {
+    const auto [from, to] = editing_.Selection();
+    if (from == to || line < from.line || line > to.line) return false;
+    *start = line == from.line ? from.column : 0;
+    *end = line == to.line ? to.column : text_.Line(line).size();
+    *lineBreak = line < to.line;
+    return true;
+}
+
+// The line as Qt's layout draws it, the selection in the highlight's colours; a selected
+// break shows as the width of a space after the line's visual end.
+void TMemo::DrawLaidOutLine(QPainter& painter, qsizetype line, qreal top) const {
+    const QString& text = text_.Line(line);
+    const QTextLayout& layout = layouts_.LayoutOf(line, text);
+    const QTextLine laid = layout.lineAt(0);
+    const qreal left = ContentLeft();
+    QList<QTextLayout::FormatRange> selected;
+    qsizetype start = 0, end = 0;
+    bool lineBreak = false;
+    const bool selection = SelectedIn(line, &start, &end, &lineBreak);
+    if (selection && end > start) {
+        QTextLayout::FormatRange range;
+        range.start = static_cast<int>(start);
+        range.length = static_cast<int>(end - start);
+        range.format.setBackground(Colour(QPalette::Highlight));
+        range.format.setForeground(Colour(QPalette::HighlightedText));
+        selected.push_back(range);
+    }
+    if (selection && lineBreak) {
+        const QRectF breakRect(laid.naturalTextWidth() - left, top, widths_->Of(u" "),
+                               LineHeight());
+        painter.fillRect(breakRect, Colour(QPalette::Highlight));
+    }
+    // The baseline where the spans' drawing puts it, or lower where a fallback font of the
+    // line rises higher, as in Qt's own boxes.
+    const QPointF origin(-left, top + std::max<qreal>(0, widths_->Ascent() - laid.ascent()));
+    painter.setPen(Colour(QPalette::Text));
+    layout.draw(&painter, origin, selected, QRectF(viewport()->rect()));
 }
 
 void TMemo::RestartBlinking() {

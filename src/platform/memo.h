@@ -17,6 +17,7 @@
 #include "platform/bounds.h"
 #include "platform/char_widths.h"
 #include "platform/text_box_editing.h"
+#include "platform/text_box_layouts.h"
 #include "platform/text_box_lines.h"
 
 namespace skorvane::vcl {
@@ -95,22 +96,35 @@ class TMemo : public QAbstractScrollArea {
     // After any change of the text or of the cursor: scroll bars, the cursor in sight, paint.
     void Changed();
     void UpdateScrollBars();
+    // What a screen reader hears: the edits since the last change, the cursor and the
+    // selection.
+    void TellEdit(TextPosition from, TextPosition to, QStringView text);
+    void TellScreenReader();
     void EnsureCursorVisible();
     void RestartBlinking();
     void CopyToSelection() const;
 
     qreal LineHeight() const { return widths_->Height(); }
+    // Where a column stands from its line's start, and the column nearest to an x: from the
+    // line's layout where it is laid out, else from its spans.
+    qreal XOf(TextPosition at) const;
+    qsizetype ColumnAtX(qsizetype line, qreal x) const;
+    qreal WidestShown() const;  // of the lines in view, as drawn
     int FullRows() const;
     qreal ContentLeft() const;  // the text's x at the viewport's left edge
     QColor Colour(QPalette::ColorRole role) const;
     void DrawLine(QPainter& painter, qsizetype line, qreal top) const;
+    void DrawLaidOutLine(QPainter& painter, qsizetype line, qreal top) const;
+    // The columns of `line` that the selection holds, and whether it holds its break.
+    bool SelectedIn(qsizetype line, qsizetype* start, qsizetype* end, bool* lineBreak) const;
     void DrawPreedit(QPainter& painter) const;
 
     Storage storage_;
     bool readOnly_ = false;
     QFont drawingFont_;
-    std::unique_ptr<CharWidths> widths_;
+    std::shared_ptr<const CharWidths> widths_;
     TextBoxLines text_;
+    TextBoxLayouts layouts_;
     TextBoxEditing editing_;
     qreal columnX_ = -1;  // where Up and Down keep the cursor; negative: where it stands
     QString preedit_;     // what an input method is composing, not yet in the text
@@ -122,6 +136,13 @@ class TMemo : public QAbstractScrollArea {
     bool selecting_ = false;
     QElapsedTimer sinceDoubleClick_;
     QPoint doubleClickedAt_;
+
+    struct ToldEdit {
+        int offset;
+        QString removed, inserted;
+    };
+    std::vector<ToldEdit> edits_;  // not yet told
+    TextPosition toldAnchor_, toldCursor_;
 
     quint64 linesRevision_ = ~0ull;
     TMemoStrings lines_;

@@ -7,12 +7,33 @@
 namespace skorvane::vcl {
 namespace {
 
+std::function<void(const QAccessibleEvent&)>& Recorder() {
+    static std::function<void(const QAccessibleEvent&)> recorder;
+    return recorder;
+}
+
 QAccessibleInterface* ForTextBox(const QString&, QObject* object) {
     auto* box = dynamic_cast<TMemo*>(object);
     return box ? new TextBoxAccessible(box) : nullptr;
 }
 
 }  // namespace
+
+bool TextBoxEvents::Listened() {
+    return Recorder() || QAccessible::isActive();
+}
+
+void TextBoxEvents::Send(QAccessibleEvent& event) {
+    if (Recorder()) {
+        Recorder()(event);
+    } else if (QAccessible::isActive()) {
+        QAccessible::updateAccessibility(&event);
+    }
+}
+
+void TextBoxEvents::Record(std::function<void(const QAccessibleEvent&)> recorder) {
+    Recorder() = std::move(recorder);
+}
 
 TextBoxAccessible::TextBoxAccessible(TMemo* box)
     : QAccessibleWidget(box, QAccessible::EditableText) {}

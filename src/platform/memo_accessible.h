@@ -3,10 +3,21 @@
 // text, cursor and selection, where each character stands, and edits.
 
 #include <QAccessibleWidget>
+#include <functional>
 
 namespace skorvane::vcl {
 
 class TMemo;
+
+// Where the text boxes' events go: to the desktop's screen reader, or to a recorder put in
+// its place. Nothing is made of an edit while neither listens.
+class TextBoxEvents {
+  public:
+    static bool Listened();
+    static void Send(QAccessibleEvent& event);
+    // Takes every event in place of the screen reader; an empty one gives them back.
+    static void Record(std::function<void(const QAccessibleEvent&)> recorder);
+};
 
 class TextBoxAccessible : public QAccessibleWidget,
                           public QAccessibleTextInterface,

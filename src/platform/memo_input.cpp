@@ -103,7 +103,7 @@ bool TMemo::Moved(const QKeyEvent* event) {
                             key.move == QKeySequence::MoveToNextPage ||
                             key.move == QKeySequence::MoveToPreviousPage;
         // Up and Down keep to the x where a run of them began.
-        if (byLine && columnX_ < 0) columnX_ = text_.X(editing_.Cursor());
+        if (byLine && columnX_ < 0) columnX_ = XOf(editing_.Cursor());
         MoveCursor(MoveTarget(key.move, select), select, byLine);
         if (select) CopyToSelection();
         return true;
@@ -116,7 +116,7 @@ TextPosition TMemo::MoveTarget(QKeySequence::StandardKey move, bool select) cons
     const auto [from, to] = editing_.Selection();
     const auto lineAt = [this](qsizetype line) -> TextPosition {
         line = std::clamp<qsizetype>(line, 0, text_.Count() - 1);
-        return {line, text_.ColumnAt(line, columnX_)};
+        return {line, ColumnAtX(line, columnX_)};
     };
     const bool collapse = editing_.HasSelection() && !select;
     switch (move) {
@@ -212,6 +212,14 @@ void TMemo::inputMethodEvent(QInputMethodEvent* event) {
         return;
     }
     preedit_ = event->preeditString();
+    if (event->replacementLength() > 0 || event->replacementStart() != 0) {
+        // The commit takes the place of text around the cursor (a correction), counted from
+        // the cursor.
+        const qsizetype at = text_.OffsetOf(editing_.Cursor()) + event->replacementStart();
+        editing_.MoveTo(text_.PositionAt(at), false);
+        editing_.MoveTo(text_.PositionAt(at + event->replacementLength()), true);
+        if (event->commitString().isEmpty()) editing_.EraseSelection();
+    }
     if (!event->commitString().isEmpty()) {
         editing_.Type(event->commitString());
         columnX_ = -1;

@@ -132,9 +132,17 @@ void TextBoxEditing::Change(TextPosition from, TextPosition to, QString text, Ki
         done_.push_back({from, std::move(removed), text, cursor_, anchor_, kind});
     }
     undone_.clear();
-    cursor_ = anchor_ = lines_.Replace(from, to, text);
+    cursor_ = anchor_ = Replace(from, to, text);
     merging_ = kind != Kind::kOther;
     ++revision_;
+}
+
+TextPosition TextBoxEditing::Replace(TextPosition from, TextPosition to, QStringView text) {
+    from = lines_.Clamp(from);
+    to = lines_.Clamp(to);
+    if (to < from) std::swap(from, to);
+    if (beforeChange && (from != to || !text.isEmpty())) beforeChange(from, to, text);
+    return lines_.Replace(from, to, text);
 }
 
 void TextBoxEditing::Type(QStringView text) {
@@ -160,7 +168,7 @@ void TextBoxEditing::EraseTo(TextPosition to) {
 }
 
 void TextBoxEditing::SetText(QStringView text) {
-    lines_.Replace({}, lines_.End(), WithPlainBreaks(text));
+    Replace({}, lines_.End(), WithPlainBreaks(text));
     cursor_ = anchor_ = {};
     done_.clear();
     undone_.clear();
@@ -172,7 +180,7 @@ void TextBoxEditing::Undo() {
     if (done_.empty()) return;
     Step step = std::move(done_.back());
     done_.pop_back();
-    lines_.Replace(step.from, EndOf(step.from, step.inserted), step.removed);
+    Replace(step.from, EndOf(step.from, step.inserted), step.removed);
     cursor_ = step.cursorBefore;
     anchor_ = step.anchorBefore;
     undone_.push_back(std::move(step));
@@ -184,7 +192,7 @@ void TextBoxEditing::Redo() {
     if (undone_.empty()) return;
     Step step = std::move(undone_.back());
     undone_.pop_back();
-    cursor_ = anchor_ = lines_.Replace(step.from, EndOf(step.from, step.removed), step.inserted);
+    cursor_ = anchor_ = Replace(step.from, EndOf(step.from, step.removed), step.inserted);
     done_.push_back(std::move(step));
     merging_ = false;
     ++revision_;

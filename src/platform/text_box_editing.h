@@ -6,6 +6,7 @@
 
 #include <QString>
 #include <QStringView>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -20,6 +21,10 @@ QString WithPlainBreaks(QStringView text);
 class TextBoxEditing {
   public:
     explicit TextBoxEditing(TextBoxLines& lines) : lines_(lines) {}
+
+    // Told of every change of the text just before it is made, with [from, to) in order:
+    // what a screen reader is to hear of it.
+    std::function<void(TextPosition from, TextPosition to, QStringView text)> beforeChange;
 
     TextPosition Cursor() const { return cursor_; }
     TextPosition Anchor() const { return anchor_; }
@@ -71,6 +76,8 @@ class TextBoxEditing {
     };
 
     void Change(TextPosition from, TextPosition to, QString text, Kind kind);
+    // The one place that changes the lines.
+    TextPosition Replace(TextPosition from, TextPosition to, QStringView text);
     bool MergedInto(Step& last, TextPosition from, TextPosition to, const QString& removed,
                     const QString& text, Kind kind) const;
     static TextPosition EndOf(TextPosition from, const QString& text);

@@ -1,5 +1,6 @@
 #include "platform/text_box_lines.h"
 
+#include <QTextBoundaryFinder>
 #include <algorithm>
 #include <iterator>
 
@@ -32,47 +33,69 @@ TextPosition TextBoxLines::Clamp(TextPosition at) const {
     return at;
 }
 
-void TextBoxLines::Append(Spans& into, Span span) {
-    if (span.length == 0) return;
-    if (!into.empty() && into.back().length + span.length <= kSpanLength) {
-        into.back().length += span.length;
-        into.back().width += span.width;
-        return;
-    }
-    into.push_back(span);
-}
-
 qreal TextBoxLines::Sum(const Spans& spans) {
     qreal sum = 0;
     for (const Span& span : spans) sum += span.width;
     return sum;
 }
 
+namespace {
+
+// How far back from a span's longest a cut looks for the end of a word.
+constexpr qsizetype kWordLookBack = 256;
+// The characters around a cut that tell whether it falls inside a user-perceived one.
+constexpr qsizetype kGraphemeContext = 32;
+
+// Where a span that starts at `at` ends: after a space near its longest where there is
+// one, else at a boundary between user-perceived characters, so that no span cuts what Qt
+// shapes as one (a letter and its marks, a pair, an emoji sequence, a joined word).
+qsizetype SpanEnd(QStringView text, qsizetype at, qsizetype longest) {
+    const qsizetype most = at + longest;
+    if (most >= text.size()) return text.size();
+    for (qsizetype end = most; end > most - kWordLookBack && end > at + 1; --end) {
+        if (text[end - 1] == u' ') return end;
+    }
+    const qsizetype from = std::max(at, most - kGraphemeContext);
+    const QStringView around =
+        text.mid(from, std::min(text.size(), most + kGraphemeContext) - from);
+    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, around.data(), around.size());
+    graphemes.setPosition(most - from);
+    if (graphemes.isAtBoundary()) return most;
+    const qsizetype before = graphemes.toPreviousBoundary();
+    if (before > 0 && from + before > at) return from + before;
+    qsizetype end = most;  // one character longer than the context can tell
+    if (text[end].isLowSurrogate()) ++end;
+    return end;
+}
+
+}  // namespace
+
 void TextBoxLines::Measure(QStringView text, Spans& into) const {
     for (qsizetype at = 0; at < text.size();) {
-        qsizetype length = std::min(kSpanLength, text.size() - at);
-        if (at + length < text.size() && text[at + length].isLowSurrogate()) ++length;
-        Append(into, {length, widths_->Of(text.mid(at, length))});
-        at += length;
+        const qsizetype end = SpanEnd(text, at, kSpanLength);
+        into.push_back({end - at, widths_->OfSpan(text.mid(at, end - at))});
+        at = end;
     }
 }
 
-void TextBoxLines::Slice(const MeasuredLine& line, qsizetype from, qsizetype to,
-                         Spans& into) const {
+void TextBoxLines::Remeasure(MeasuredLine& line, qsizetype from, qsizetype removed,
+                             qsizetype inserted, const Spans& old) const {
+    // The spans wholly before the change and wholly after it are kept; the ones it touches
+    // are measured anew as one stretch.
+    Spans spans;
     qsizetype start = 0;
-    for (const Span& span : line.spans) {
-        const qsizetype end = start + span.length;
-        if (start >= to) break;
-        const qsizetype left = std::max(start, from);
-        const qsizetype right = std::min(end, to);
-        if (left == start && right == end) {
-            Append(into, span);
-        } else if (left < right) {
-            Append(into,
-                   {right - left, widths_->Of(QStringView(line.text).mid(left, right - left))});
-        }
-        start = end;
+    std::size_t i = 0;
+    for (; i < old.size() && start + old[i].length < from; ++i) {
+        spans.push_back(old[i]);
+        start += old[i].length;
     }
+    qsizetype end = start;
+    while (i < old.size() && end <= from + removed) end += old[i++].length;
+    end = std::max(end, from + removed);
+    Measure(QStringView(line.text).mid(start, end - start + inserted - removed), spans);
+    spans.insert(spans.end(), old.begin() + static_cast<std::ptrdiff_t>(i), old.end());
+    line.spans = std::move(spans);
+    line.width = Sum(line.spans);
 }
 
 void TextBoxLines::Dropped(const MeasuredLine& line) {
@@ -92,27 +115,39 @@ TextPosition TextBoxLines::Replace(TextPosition from, TextPosition to, QStringVi
     MeasuredLine& first = lines_[static_cast<std::size_t>(from.line)];
     if (parts.size() == 1 && from.line == to.line) {
         // Typing: the line changed where it is, its untouched spans kept.
-        Spans spans;
-        Slice(first, 0, from.column, spans);
-        Measure(text, spans);
-        Slice(first, to.column, first.text.size(), spans);
         Dropped(first);
+        const Spans old = std::move(first.spans);
         first.text.replace(from.column, to.column - from.column, text.data(), text.size());
-        first.spans = std::move(spans);
-        first.width = Sum(first.spans);
+        Remeasure(first, from.column, to.column - from.column, text.size(), old);
         Added(first);
         return {from.line, from.column + text.size()};
     }
     const MeasuredLine& last = lines_[static_cast<std::size_t>(to.line)];
     std::vector<MeasuredLine> made(static_cast<std::size_t>(parts.size()));
     made.front().text = first.text.left(from.column);
-    Slice(first, 0, from.column, made.front().spans);
-    for (std::size_t i = 0; i < made.size(); ++i) {
-        made[i].text += parts[static_cast<qsizetype>(i)];
-        Measure(parts[static_cast<qsizetype>(i)], made[i].spans);
-    }
+    for (std::size_t i = 0; i < made.size(); ++i) made[i].text += parts[static_cast<qsizetype>(i)];
     made.back().text += QStringView(last.text).mid(to.column);
-    Slice(last, to.column, last.text.size(), made.back().spans);
+    // The first line keeps the spans of the old first line before the change, the last
+    // those of the old last line after it; the lines between are measured whole.
+    if (made.size() == 1) {
+        Remeasure(made.front(), from.column, first.text.size() - from.column,
+                  made.front().text.size() - from.column, first.spans);
+    } else {
+        Remeasure(made.front(), from.column, first.text.size() - from.column, parts.front().size(),
+                  first.spans);
+        for (std::size_t i = 1; i + 1 < made.size(); ++i) Measure(made[i].text, made[i].spans);
+        Spans after;
+        qsizetype start = last.text.size();
+        for (auto span = last.spans.rbegin(); span != last.spans.rend(); ++span) {
+            if (start - span->length < to.column) break;
+            start -= span->length;
+            after.insert(after.begin(), *span);
+        }
+        // What stands before the kept spans is measured from the last line's start.
+        const qsizetype measured = made.back().text.size() - (last.text.size() - start);
+        Measure(QStringView(made.back().text).left(measured), made.back().spans);
+        made.back().spans.insert(made.back().spans.end(), after.begin(), after.end());
+    }
     const TextPosition end{from.line + parts.size() - 1,
                            made.back().text.size() - (last.text.size() - to.column)};
     const auto begin = lines_.begin() + from.line;
@@ -182,6 +217,21 @@ qreal TextBoxLines::MaxWidth() const {
     return maxWidth_;
 }
 
+std::vector<TextBoxLines::ShownSpan> TextBoxLines::SpansBetween(qsizetype i, qreal left,
+                                                                qreal right) const {
+    const MeasuredLine& line = lines_[static_cast<std::size_t>(i)];
+    std::vector<ShownSpan> shown;
+    qreal x = 0;
+    qsizetype column = 0;
+    for (const Span& span : line.spans) {
+        if (x >= right) break;
+        if (x + span.width > left) shown.push_back({column, span.length, x});
+        x += span.width;
+        column += span.length;
+    }
+    return shown;
+}
+
 qreal TextBoxLines::X(TextPosition at) const {
     at = Clamp(at);
     const MeasuredLine& line = lines_[static_cast<std::size_t>(at.line)];
@@ -189,7 +239,8 @@ qreal TextBoxLines::X(TextPosition at) const {
     qsizetype start = 0;
     for (const Span& span : line.spans) {
         if (start + span.length > at.column) {
-            return x + widths_->Of(QStringView(line.text).mid(start, at.column - start));
+            return x + widths_->XInSpan(QStringView(line.text).mid(start, span.length),
+                                        at.column - start);
         }
         x += span.width;
         start += span.length;
@@ -203,15 +254,11 @@ qsizetype TextBoxLines::ColumnFrom(qsizetype i, qreal x, qreal* start) const {
     qsizetype column = 0;
     for (const Span& span : line.spans) {
         if (left + span.width > x) {
-            const qsizetype end = column + span.length;
-            qsizetype units = 1;
-            for (; column < end; column += units) {
-                const qreal width = widths_->At(line.text, column, &units);
-                if (left + width > x) break;
-                left += width;
-            }
-            *start = left;
-            return column;
+            qreal inSpan = 0;
+            const qsizetype at = widths_->ColumnInSpan(
+                QStringView(line.text).mid(column, span.length), x - left, false, &inSpan);
+            *start = left + inSpan;
+            return column + at;
         }
         left += span.width;
         column += span.length;
@@ -220,14 +267,22 @@ qsizetype TextBoxLines::ColumnFrom(qsizetype i, qreal x, qreal* start) const {
     return column;
 }
 
-qsizetype TextBoxLines::ColumnAt(qsizetype line, qreal x) const {
-    qreal start = 0;
-    const qsizetype column = ColumnFrom(line, x, &start);
-    const QString& text = Line(line);
-    if (column >= text.size()) return text.size();
-    qsizetype units = 1;
-    const qreal width = widths_->At(text, column, &units);
-    return x - start > width / 2 ? column + units : column;
+qsizetype TextBoxLines::ColumnAt(qsizetype i, qreal x) const {
+    const MeasuredLine& line = lines_[static_cast<std::size_t>(i)];
+    qreal left = 0;
+    qsizetype column = 0;
+    for (const Span& span : line.spans) {
+        if (left + span.width > x) {
+            qreal inSpan = 0;
+            return Clamp({i, column + widths_->ColumnInSpan(
+                                          QStringView(line.text).mid(column, span.length), x - left,
+                                          true, &inSpan)})
+                .column;
+        }
+        left += span.width;
+        column += span.length;
+    }
+    return column;
 }
 
 }  // namespace skorvane::vcl

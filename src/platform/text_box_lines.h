@@ -1,9 +1,10 @@
 #pragma once
-// The text of a text box as lines of UTF-16, each with its width. A line is measured as the
-// sum of its characters' advances (CharWidths), a long one in spans of a few thousand
-// characters, so that an edit re-measures only the spans it touches and the place of any
-// column is found without laying the line out: a box holding one line of ten million
-// characters stays as quick to edit and to draw as one holding a word.
+// The text of a text box as lines of UTF-16, each with its width. A line is measured in
+// spans of a few thousand characters, cut where Qt shapes nothing across, each as the sum
+// of its characters' advances or as Qt shapes it (CharWidths), so that an edit re-measures
+// only the spans it touches and the place of any column is found without laying the line
+// out: a box holding one line of ten million characters stays as quick to edit and to draw
+// as one holding a word.
 
 #include <QString>
 #include <QStringView>
@@ -22,7 +23,8 @@ struct TextPosition {
 
 class TextBoxLines {
   public:
-    // What a span of a long line holds at most, in code units (one more to keep a pair whole).
+    // What a span of a long line holds at most, in code units (one more where a character
+    // would be cut that the boundary rules cannot place).
     static constexpr qsizetype kSpanLength = 4096;
 
     explicit TextBoxLines(const CharWidths& widths);
@@ -57,6 +59,12 @@ class TextBoxLines {
     qsizetype ColumnFrom(qsizetype line, qreal x, qreal* start) const;
     // The character boundary nearest to `x`.
     qsizetype ColumnAt(qsizetype line, qreal x) const;
+    // The spans of a line that stand between two x, each drawn as it was measured.
+    struct ShownSpan {
+        qsizetype from, length;
+        qreal x;
+    };
+    std::vector<ShownSpan> SpansBetween(qsizetype line, qreal left, qreal right) const;
 
   private:
     struct Span {
@@ -70,12 +78,12 @@ class TextBoxLines {
         qreal width = 0;
     };
 
-    // Appends the spans of `text` to `into`.
+    // Appends the spans of `text` to `into`, each cut where Qt would shape nothing across.
     void Measure(QStringView text, Spans& into) const;
-    // Appends the spans of the columns [from, to) of `line`: its own spans where whole, the
-    // parts of the two at the ends measured anew.
-    void Slice(const MeasuredLine& line, qsizetype from, qsizetype to, Spans& into) const;
-    static void Append(Spans& into, Span span);
+    // The spans of `line`, whose text has had `removed` code units at `from` replaced by
+    // `inserted` ones since it was measured in `old`.
+    void Remeasure(MeasuredLine& line, qsizetype from, qsizetype removed, qsizetype inserted,
+                   const Spans& old) const;
     // The code units of [from, to), a break counting one.
     qsizetype LengthOf(TextPosition from, TextPosition to) const;
     static qreal Sum(const Spans& spans);

@@ -49,13 +49,21 @@ struct EditRow {
 };
 
 // Every line measured afresh, its width and the place of columns through it (each span's
-// edges and a few between), against what the edited lines tell.
+// edges and a few between), against what the edited lines tell. A line whose characters all
+// stand alone measures as the sum of their advances; one with a character that Qt shapes
+// with its neighbours, as the same text measured in a box of its own.
 void ExpectMeasuredAfresh(const TextBoxLines& lines, const CharWidths& widths, const char* row) {
     qreal widest = 0;
     for (qsizetype i = 0; i < lines.Count(); ++i) {
         const QString& line = lines.Line(i);
-        ASSERT_DOUBLE_EQ(lines.Width(i), widths.Of(line)) << row << ", line " << i;
-        widest = std::max(widest, widths.Of(line));
+        TextBoxLines fresh(widths);
+        fresh.Replace({}, {}, line);
+        const bool simple = CharWidths::Simple(line);
+        const auto xOf = [&](qsizetype column) {
+            return simple ? widths.Of(QStringView(line).left(column)) : fresh.X({0, column});
+        };
+        ASSERT_DOUBLE_EQ(lines.Width(i), xOf(line.size())) << row << ", line " << i;
+        widest = std::max(widest, xOf(line.size()));
         std::vector<qsizetype> columns;
         for (qsizetype column = 0; column <= line.size(); column += 997) columns.push_back(column);
         for (qsizetype edge = kSpan; edge < line.size(); edge += kSpan) {
@@ -65,7 +73,7 @@ void ExpectMeasuredAfresh(const TextBoxLines& lines, const CharWidths& widths, c
         for (const qsizetype column : columns) {
             if (column > line.size() || (column > 0 && line[column - 1].isHighSurrogate()))
                 continue;
-            const qreal x = widths.Of(QStringView(line).left(column));
+            const qreal x = xOf(column);
             ASSERT_DOUBLE_EQ(lines.X({i, column}), x)
                 << row << ", line " << i << " column " << column;
             if (column == line.size()) continue;

@@ -13,6 +13,7 @@
 #include <functional>
 
 #include "platform/controls.h"
+#include "platform/memo_accessible.h"
 #include "platform/services.h"
 
 namespace skorvane::testing {
@@ -320,6 +321,115 @@ TEST_F(TextBoxTest, AScreenReaderReadsAndEditsTheText) {
     box.setReadOnly(true);
     EXPECT_EQ(accessible->editableTextInterface(), nullptr);
     box.setReadOnly(false);
+}
+
+// What a screen reader hears of each edit and selection, recorded in its place.
+std::vector<QString> heard;
+
+void Hear(const QAccessibleEvent& event) {
+    switch (event.type()) {
+        case QAccessible::TextInserted: {
+            const auto* e = static_cast<const QAccessibleTextInsertEvent*>(&event);
+            heard.push_back(
+                QStringLiteral("inserted %1 %2").arg(e->changePosition()).arg(e->textInserted()));
+            break;
+        }
+        case QAccessible::TextRemoved: {
+            const auto* e = static_cast<const QAccessibleTextRemoveEvent*>(&event);
+            heard.push_back(
+                QStringLiteral("removed %1 %2").arg(e->changePosition()).arg(e->textRemoved()));
+            break;
+        }
+        case QAccessible::TextUpdated: {
+            const auto* e = static_cast<const QAccessibleTextUpdateEvent*>(&event);
+            heard.push_back(QStringLiteral("updated %1 %2>%3")
+                                .arg(e->changePosition())
+                                .arg(e->textRemoved(), e->textInserted()));
+            break;
+        }
+        case QAccessible::TextSelectionChanged: {
+            const auto* e = static_cast<const QAccessibleTextSelectionEvent*>(&event);
+            heard.push_back(
+                QStringLiteral("selected %1-%2").arg(e->selectionStart()).arg(e->selectionEnd()));
+            break;
+        }
+        default:
+            break;
+    }
+}
+
+void Commit(TMemo& box, const QString& text, int replaceFrom, int replaceLength) {
+    QInputMethodEvent event;
+    event.setCommitString(text, replaceFrom, replaceLength);
+    QApplication::sendEvent(&box, &event);
+}
+
+// Each edit is told once, from wherever it came, with the text it took out and put in.
+TEST_F(TextBoxTest, AScreenReaderHearsEveryEditAndSelection) {
+    const struct {
+        const char* name;
+        QString start;  // the cursor at its end
+        std::function<void(TMemo&)> act;
+        std::vector<QString> heard;
+    } rows[] = {
+        {"a key typed",
+         QStringLiteral("ab"),
+         [](TMemo& b) { QTest::keyClicks(&b, "x"); },
+         {QStringLiteral("inserted 2 x")}},
+        {"Backspace",
+         QStringLiteral("ab"),
+         [](TMemo& b) {
+             Keys(b, {{Qt::Key_Backspace, kNone}});
+         },
+         {QStringLiteral("removed 1 b")}},
+        {"a selection, then typed over",
+         QStringLiteral("abc"),
+         [](TMemo& b) {
+             Keys(b, {{Qt::Key_Left, kShift}, {Qt::Key_Left, kShift}});
+             QTest::keyClicks(&b, "Z");
+         },
+         {QStringLiteral("selected 2-3"), QStringLiteral("selected 1-3"),
+          QStringLiteral("updated 1 bc>Z"), QStringLiteral("selected 2-2")}},
+        {"undo and redo",
+         QStringLiteral("ab"),
+         [](TMemo& b) {
+             QTest::keyClicks(&b, "xy");
+             Keys(b, {{Qt::Key_Z, kCtrl}, {Qt::Key_Y, kCtrl}});
+         },
+         {QStringLiteral("inserted 2 x"), QStringLiteral("inserted 3 y"),
+          QStringLiteral("removed 2 xy"), QStringLiteral("inserted 2 xy")}},
+        {"a paste of two lines",
+         QStringLiteral("ab"),
+         [](TMemo& b) {
+             QApplication::clipboard()->setText(QStringLiteral("p\r\nq"));
+             Keys(b, {{Qt::Key_V, kCtrl}});
+         },
+         {QStringLiteral("inserted 2 p\nq")}},
+        {"an input method's correction before the cursor",
+         QStringLiteral("abc"),
+         [](TMemo& b) { Commit(b, QStringLiteral("Z"), -2, 1); },
+         {QStringLiteral("updated 1 b>Z")}},
+        {"an input method's deletion before the cursor",
+         QStringLiteral("abc"),
+         [](TMemo& b) { Commit(b, QString(), -1, 1); },
+         {QStringLiteral("removed 2 c")}},
+        {"the screen reader's own edit",
+         QStringLiteral("ab"),
+         [](TMemo& b) {
+             QAccessible::queryAccessibleInterface(&b)->editableTextInterface()->insertText(
+                 1, QStringLiteral("!"));
+         },
+         {QStringLiteral("inserted 1 !")}},
+    };
+    vcl::TextBoxEvents::Record(Hear);
+    for (const auto& row : rows) {
+        box.setPlainText(row.start);
+        Keys(box, {{Qt::Key_End, kCtrl}});
+        heard.clear();
+        row.act(box);
+        EXPECT_EQ(heard, row.heard) << row.name;
+    }
+    vcl::TextBoxEvents::Record({});
 }
 
 TEST_F(TextBoxTest, AReadOnlyBoxTakesNoTypingAndAnInputMethodShowsWhatItComposes) {

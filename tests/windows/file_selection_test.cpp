@@ -420,6 +420,7 @@ app::TfrmProgress* ShownProgress() {
 struct ProgressWatch {
     QElapsedTimer clock;
     qint64 shownAfterMs = -1;
+    const QWindow* above = nullptr;  // the window the window manager keeps it above
     bool stopOnSight = false;
     QTimer timer;
     ProgressWatch() {
@@ -428,6 +429,7 @@ struct ProgressWatch {
             app::TfrmProgress* progress = ShownProgress();
             if (!progress || shownAfterMs >= 0) return;
             shownAfterMs = clock.elapsed();
+            above = progress->windowHandle()->transientParent();
             if (stopOnSight) QTest::mouseClick(progress->cmdStop, Qt::LeftButton);
         });
         timer.start(20);
@@ -456,6 +458,7 @@ TEST_F(FileSelectionTest, ALongRunShowsItsProgressAfterHalfASecondAndStopsOnRequ
     QTest::mouseClick(frmMain->cmdRepl, Qt::LeftButton);
     const qint64 took = run.elapsed();
     EXPECT_GE(watch.shownAfterMs, 450) << "not before the delay";
+    EXPECT_EQ(watch.above, frmMain->windowHandle());
     EXPECT_LE(took - watch.shownAfterMs, 1500) << "the stop is taken up at once";
     EXPECT_TRUE(ReadFile(home / "Desktop/work/big.txt") == big) << "given up before its save";
     ASSERT_EQ(shown.size(), 1u);
@@ -895,6 +898,48 @@ TEST_F(FileSelectionTest, FilesRemovedReplacedOrChangedSinceThePreviewAreLeftAnd
                                      w + "/2.txt"));
 }
 
+// A file found changed, replaced or removed since the preview when its changes are shown is
+// marked in the list as one that the apply will leave; its old count is no longer shown.
+TEST_F(FileSelectionTest, AFileFoundChangedSinceThePreviewIsMarkedInTheList) {
+    const std::string w = home / "Desktop/work";
+    const struct {
+        const char* name;
+        std::function<void(const std::string& path)> since;
+    } cases[] = {
+        {"2.txt", [](const std::string& p) { WriteFile(p, "cat cat, said another program\n"); }},
+        {"3.txt",
+         [](const std::string& p) {
+             WriteFile(p + ".new", "cat\n");  // the same text, another file
+             ::rename((p + ".new").c_str(), p.c_str());
+         }},
+        {"4.txt", [](const std::string& p) { ::unlink(p.c_str()); }},
+    };
+    for (const char* name : {"1.txt", "2.txt", "3.txt", "4.txt", "5.txt"}) {
+        WriteFile(w + "/" + name, "cat\n");
+    }
+    ShowMain();
+    ClickNode(Node("work"));
+    Type(frmMain->memSrc, QStringLiteral("cat"));
+    Type(frmMain->memRepl, QStringLiteral("lion"));
+    std::vector<QString> rows, changes;
+    WithPreview([&](app::TfrmPreview& preview) {
+        for (const auto& c : cases) c.since(w + "/" + c.name);
+        QAbstractItemModel* model = preview.lstFiles->model();
+        for (int row = 0; row < model->rowCount(); ++row) {
+            preview.lstFiles->setCurrentIndex(model->index(row, 0));
+            rows.push_back(model->index(row, 0).data().toString() + QLatin1Char(' ') +
+                           model->index(row, 1).data().toString());
+            changes.push_back(preview.txtChanges->toPlainText().section(QLatin1Char('\n'), 0, 0));
+        }
+    });
+    const QString left = QStringLiteral(" (изменён после просмотра, останется как есть) —");
+    EXPECT_EQ(rows, (std::vector<QString>{QStringLiteral("1.txt 1"), "2.txt" + left, "3.txt" + left,
+                                          "4.txt" + left, QStringLiteral("5.txt 1")}));
+    const QString told = QStringLiteral("Файл уже не изменится: он изменён после просмотра.");
+    EXPECT_EQ(changes, (std::vector<QString>{QStringLiteral("--- a/1.txt"), told, told, told,
+                                             QStringLiteral("--- a/5.txt")}));
+}
+
 // The preview's totals: the verb and the noun agree with the count, as Russian has them.
 TEST_F(FileSelectionTest, ThePreviewsTotalsAgreeWithTheirCount) {
     const struct {
@@ -995,16 +1040,18 @@ TEST_F(FileSelectionTest, ThePreviewsPartsAreReachedByKeyboard) {
 }
 
 // What the progress window of a long piece of work showed: its title, its count's words,
-// and how far its bar went.
+// how far its bar went, and the window the window manager keeps it above.
 struct ProgressSeen {
     QString title, changed;
     int furthest = -1;
+    const QWindow* above = nullptr;
     QTimer timer;
     ProgressSeen() {
         QObject::connect(&timer, &QTimer::timeout, [this] {
             const app::TfrmProgress* progress = ShownProgress();
             if (!progress) return;
             title = progress->windowTitle();
+            above = progress->windowHandle()->transientParent();
             changed = progress->lblChanged->text().section(QLatin1Char(':'), 0, 0);
             furthest = std::max(furthest, progress->barBytes->value());
         });
@@ -1012,8 +1059,10 @@ struct ProgressSeen {
     }
 };
 
-// The preview's apply fills its bar as a run does.
-TEST_F(FileSelectionTest, ThePreviewsApplyFillsItsProgressBar) {
+// The preview's apply fills its bar as a run does, in a window kept above the preview (a
+// window above another one for the window manager, and one that the preview's modality
+// lets take its Прервать).
+TEST_F(FileSelectionTest, ThePreviewsApplyFillsItsProgressBarAboveThePreview) {
     const std::string w = home / "Desktop/work";
     const std::string big = ManyMatchingLines(8'000'000);  // a second or so of work each
     WriteFile(w + "/0.txt", "ab\n");  // the one whose changes the preview shows
@@ -1023,7 +1072,9 @@ TEST_F(FileSelectionTest, ThePreviewsApplyFillsItsProgressBar) {
     Type(frmMain->memSrc, QStringLiteral("ab"));
     Type(frmMain->memRepl, QStringLiteral("x"));
     std::optional<ProgressSeen> apply;
+    const QWindow* previewWindow = nullptr;
     WithPreview([&](app::TfrmPreview& preview) {
+        previewWindow = preview.windowHandle();
         apply.emplace();
         QTest::mouseClick(preview.cmdRepl, Qt::LeftButton);
         apply->timer.stop();
@@ -1032,6 +1083,7 @@ TEST_F(FileSelectionTest, ThePreviewsApplyFillsItsProgressBar) {
     EXPECT_EQ(ReadFile(w + "/4.txt").substr(0, 3), "x\r\n");
     EXPECT_EQ(apply->title, QStringLiteral("Замена"));
     EXPECT_GT(apply->furthest, 0);
+    EXPECT_EQ(apply->above, previewWindow);
 }
 
 // The progress window's bar goes by bytes where the work knows them, else by files (as an
