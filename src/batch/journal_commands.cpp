@@ -60,7 +60,7 @@ int PrintHistory(const std::string& journal) {
     return 0;
 }
 
-int UndoFromJournal(const std::string& journal, const std::string& id, RunObserver* observer) {
+int UndoFromJournal(const std::string& journal, const std::string& id, RunMonitor* monitor) {
     std::string run = id;
     if (run.empty()) {
         std::vector<std::string> problems;
@@ -78,7 +78,7 @@ int UndoFromJournal(const std::string& journal, const std::string& id, RunObserv
         }
         run = entries.front().id;
     }
-    const UndoReport report = UndoRun(journal, run, observer);
+    const UndoReport report = UndoRun(journal, run, monitor);
     TellProblems(report.problems);
     std::cerr << "mulzo-batch: restored " << report.restored.size()
               << (report.restored.size() == 1 ? " file" : " files");

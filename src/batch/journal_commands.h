@@ -7,7 +7,7 @@
 #include <vector>
 
 namespace skorvane {
-class RunObserver;
+class RunMonitor;
 }
 
 namespace skorvane::batch {
@@ -16,7 +16,7 @@ namespace skorvane::batch {
 int PrintHistory(const std::string& journal);
 // Takes back the run `id` (the newest where empty): 0 when every file was restored, 1 where
 // some were left as they are (listed on stderr).
-int UndoFromJournal(const std::string& journal, const std::string& id, RunObserver* observer);
+int UndoFromJournal(const std::string& journal, const std::string& id, RunMonitor* monitor);
 // Repairs what runs cut off earlier left, and says so once on stderr. A journal that is not
 // the user's own is not touched: a command that uses it says so when it does.
 void RepairCutOffRuns(const std::string& journal);

@@ -122,7 +122,7 @@ void StopOnSignals() {
 
 // Stops on a signal, and keeps a progress line on stderr while a run lasts more than a
 // second and stderr is a terminal.
-class BatchObserver : public skorvane::RunObserver {
+class BatchObserver : public skorvane::RunMonitor {
   public:
     explicit BatchObserver(std::size_t files)
         : files_(files), start_(Clock::now()), terminal_(::isatty(2) == 1) {}
@@ -373,8 +373,8 @@ int Run(int argc, char** argv) {
     const std::vector<std::string>& names = listed ? *listed : list.Items();
     if (options.preview) {
         BatchObserver observer(names.size());
-        const int code = skorvane::batch::PrintPreview(list.Directory(), names, blocks, work,
-                                                       options.run, *options.preview, observer);
+        const int code = skorvane::batch::PrintPreview(
+            list.Directory(), names, blocks, work, options.run.breaks, *options.preview, observer);
         if (code < 0 || stopSignal != 0) return StoppedBy(stopSignal);
         return code;
     }

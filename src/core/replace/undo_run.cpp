@@ -121,7 +121,7 @@ const char* DescribeInEnglish(LeftBecause why) {
     return "cannot be reached";
 }
 
-UndoReport UndoRun(const std::string& journal, const std::string& id, RunObserver* observer) {
+UndoReport UndoRun(const std::string& journal, const std::string& id, RunMonitor* monitor) {
     const std::optional<JournalFolder> folder = JournalFolder::Open(journal, false);
     std::optional<RunFolder> run;
     if (folder) {
@@ -157,12 +157,12 @@ UndoReport UndoRun(const std::string& journal, const std::string& id, RunObserve
     const std::vector<ChangedFile> files = ChangedFiles(*log);
     Undo restore(*run, *log, batch);
     for (std::size_t i = 0; i < files.size(); ++i) {
-        if (observer && observer->StopRequested()) {
+        if (monitor && monitor->StopRequested()) {
             report.end = RunEnd::kStopped;
             break;
         }
         const std::string& path = files[i].first->path;
-        if (observer) observer->FileStarted(i, path);
+        if (monitor) monitor->FileStarted(i, path);
         FileOutcome outcome;
         if (const auto why = restore.Restore(files[i], outcome)) {
             report.left.emplace_back(path, *why);
@@ -170,7 +170,7 @@ UndoReport UndoRun(const std::string& journal, const std::string& id, RunObserve
             report.restored.push_back(path);
             outcome.kind = FileOutcome::Kind::kChanged;
         }
-        if (observer) observer->FileDone(i, path, outcome);
+        if (monitor) monitor->FileDone(i, path, outcome);
     }
     batch.Flush();
     closeOnError.done = true;
