@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/paths.h"
 #include "core/replace/diff_sink.h"
 #include "core/replace/replace_run.h"
 #include "core/text/code_page.h"
@@ -176,6 +177,34 @@ TEST(RunPlan, AFileRemovedSinceThePreviewIsLeftAndToldAndTheRestApplied) {
     EXPECT_EQ(applied.counts.changedSincePreview, 1u);
     EXPECT_EQ(Left(told, FileOutcome::Kind::kGoneSincePreview), (std::vector<std::size_t>{1}));
     EXPECT_EQ(ReadFile(folder / "c.txt"), "dog\r\n") << "the file after it is applied";
+}
+
+// The apply's progress window counts "file N of M" over the planned files alone: the monitor
+// hears each planned file by its place among them, not by its place in the whole list.
+TEST(RunPlan, TheApplysMonitorCountsThePlannedFilesAlone) {
+    TempFolder folder;
+    const std::vector<std::string> names{"a.txt", "b.txt", "c.txt", "d.txt", "e.txt"};
+    for (const std::string& name : names) {
+        WriteFile(folder / name, name == "b.txt" || name == "d.txt" ? "cat\r\n" : "dog\r\n");
+    }
+    TMemoStrings work;
+    const EncodedBlocks blocks = ThreeFilesPreviewed::Blocks();
+    const RunPlan plan = PlanRun(folder.Path(), names, blocks, work).plan;
+    ASSERT_EQ(plan.changes.size(), 2u);
+    struct Heard : RunMonitor {
+        void FileStarted(std::size_t place, const std::string& path) override {
+            started.emplace_back(place, NameOf(path));
+        }
+        void FileDone(std::size_t place, const std::string&, const FileOutcome&) override {
+            done.push_back(place);
+        }
+        std::vector<std::pair<std::size_t, std::string>> started;
+        std::vector<std::size_t> done;
+    } heard;
+    ApplyPlan(folder.Path(), names, plan, blocks, work, &heard);
+    using Started = std::vector<std::pair<std::size_t, std::string>>;
+    EXPECT_EQ(heard.started, (Started{{0, "b.txt"}, {1, "d.txt"}}));
+    EXPECT_EQ(heard.done, (std::vector<std::size_t>{0, 1}));
 }
 
 }  // namespace

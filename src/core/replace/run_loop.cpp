@@ -50,7 +50,7 @@ class Run {
           stop_(monitor ? StopCheck([monitor] { return monitor->StopRequested(); }) : StopCheck()) {
     }
 
-    RunEnd ProcessAll(RunCounts& counts);
+    RunResult ProcessAll();
 
   private:
     std::optional<FileOutcome> Process(const ListedFile& file, const FolderRef& folder, bool& cold);
@@ -139,17 +139,21 @@ std::optional<FileOutcome> Run::Process(const ListedFile& file, const FolderRef&
     return outcome;
 }
 
-RunEnd Run::ProcessAll(RunCounts& counts) {
+RunResult Run::ProcessAll() {
     const std::vector<std::string>& names = list_.names;
-    counts.listed = names.size();
-    if (names.empty()) return RunEnd::kDone;
+    RunResult result;
+    result.counts.listed = names.size();
+    if (names.empty()) return result;
     // The folder is found once; every file is reached from it, so that a folder renamed or
     // a name swapped for a link during the run cannot lead a save elsewhere.
     const FolderRef folder = OpenFolderRef(list_.folder);
     std::optional<ReadAhead> readAhead;  // once a file had to come from disk
     for (std::size_t i = 0; i < names.size(); ++i) {
         if (readAhead) readAhead->Reached(i);
-        if (monitor_ && monitor_->StopRequested()) return RunEnd::kStopped;
+        if (monitor_ && monitor_->StopRequested()) {
+            result.end = RunEnd::kStopped;
+            return result;
+        }
         const std::string path = ListedFilePath(list_.folder, names[i]);
         const ListedFile file{i, list_.IndexOf(i), path};
         if (monitor_) monitor_->FileStarted(i, path);
@@ -157,12 +161,15 @@ RunEnd Run::ProcessAll(RunCounts& counts) {
         const auto outcome = Process(file, folder, cold);
         // Files that come from disk: the next ones are asked for while this one is handled.
         if (cold && !readAhead) readAhead.emplace(folder, names, i + 1);
-        if (!outcome) return RunEnd::kStopped;
-        counts.Add(*outcome);
+        if (!outcome) {
+            result.end = RunEnd::kStopped;
+            return result;
+        }
+        result.counts.Add(*outcome);
         if (monitor_) monitor_->FileDone(i, path, *outcome);
         sink_.FileDone(file, *outcome);
     }
-    return RunEnd::kDone;
+    return result;
 }
 
 }  // namespace
@@ -171,9 +178,7 @@ RunResult RunOver(const RunList& list, const EncodedBlocks& blocks, BreakMode br
                   TMemoStrings& work, FileSink& sink, RunMonitor* monitor) {
     RunResult result;
     try {
-        WithinMemory([&] {
-            result.end = Run(list, blocks, breaks, work, sink, monitor).ProcessAll(result.counts);
-        });
+        WithinMemory([&] { result = Run(list, blocks, breaks, work, sink, monitor).ProcessAll(); });
     } catch (...) {
         sink.RunFailed();
         throw;
