@@ -21,7 +21,8 @@ struct ListedFile {
     const std::string& path;
 };
 
-// A file loaded and scanned: `work` holds its text after the replacements.
+// A file loaded and scanned: `work` holds its text after the replacements, which is what a
+// sink that saves writes (a sink may take some of them back first).
 struct ScannedFile {
     const ListedFile& listed;
     LoadedLines& loaded;  // as read; a sink that saves takes it over
