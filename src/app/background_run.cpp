@@ -72,7 +72,7 @@ class InputBlocker : public QObject {
 };
 
 // What the run's thread tells the window's thread.
-class SharedProgress : public RunObserver {
+class SharedProgress : public RunMonitor {
   public:
     explicit SharedProgress(std::size_t files) { progress_.files = files; }
     void SetBytesTotal(std::uint64_t bytes) {
@@ -111,8 +111,8 @@ RunResult RunInBackground(QWidget* window, std::string folder, std::vector<std::
                           bool* windowClosing) {
     return WorkInBackground(
         window, names.size(), [&] { return ListedBytes(folder, names); },
-        [&](RunObserver& observer) {
-            return RunReplace(folder, names, blocks, work, &observer, options);
+        [&](RunMonitor& monitor) {
+            return RunReplace(folder, names, blocks, work, &monitor, options);
         },
         {}, windowClosing);
 }
@@ -129,7 +129,7 @@ void TellStoppedRun(std::size_t changed) {
 
 RunResult WorkInBackground(QWidget* window, std::size_t files,
                            const std::function<std::uint64_t()>& bytes,
-                           const std::function<RunResult(RunObserver&)>& work,
+                           const std::function<RunResult(RunMonitor&)>& work,
                            const ProgressWords& words, bool* windowClosing) {
     SharedProgress shared(files);
     InputBlocker blocker(window, [&shared] { shared.RequestStop(); });

@@ -24,12 +24,12 @@ RunResult RunInBackground(QWidget* window, std::string folder, std::vector<std::
                           bool* windowClosing = nullptr);
 
 // Any work over `files` files of `bytes` in all the same way: `work` runs on a thread of
-// its own and tells its observer of each file; where `bytes` gives 0, the bar goes by files.
+// its own and tells its monitor of each file; where `bytes` gives 0, the bar goes by files.
 // `windowClosing`, where given, tells whether the stop came from the window's close request
 // (the window closes once the caller returns).
 RunResult WorkInBackground(QWidget* window, std::size_t files,
                            const std::function<std::uint64_t()>& bytes,
-                           const std::function<RunResult(RunObserver&)>& work,
+                           const std::function<RunResult(RunMonitor&)>& work,
                            const ProgressWords& words = {}, bool* windowClosing = nullptr);
 
 // After a run stopped on request: what it changed, that the rest are as they were, and how

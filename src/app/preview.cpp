@@ -6,9 +6,12 @@
 #include <QKeyEvent>
 #include <QShortcut>
 
+#include <optional>
+
 #include "app/background_run.h"
 #include "app/undo_entry.h"
 #include "core/diff/unified_diff.h"
+#include "core/replace/diff_sink.h"
 #include "platform/application.h"
 #include "platform/error_box.h"
 #include "platform/local_bytes.h"
@@ -18,14 +21,20 @@ namespace skorvane::app {
 namespace {
 
 // The unified diff of one file, as it would change now.
-class DiffOfOne : public RunObserver {
+class DiffOfOne : public DiffSink {
   public:
     explicit DiffOfOne(std::string name) : name_(std::move(name)) {}
-    void WouldChange(std::size_t, const std::string&, std::string_view before,
-                     std::string_view after) override {
+    std::string diff;
+    std::optional<FileStamp> read;  // of the file, where it would change
+
+  protected:
+    void WouldChange(const ScannedFile& file) override {
+        read = file.loaded.file.Stamp();
+        DiffSink::WouldChange(file);
+    }
+    void Changes(const ListedFile&, std::string_view before, std::string_view after) override {
         diff = UnifiedDiff(before, after, name_);
     }
-    std::string diff;
 
   private:
     std::string name_;
@@ -172,17 +181,13 @@ void TfrmPreview::ShowChangesOf(const QModelIndex& index) {
     if (!index.isValid()) return;
     const std::string& name =
         run_.names[run_.plan.changes[static_cast<std::size_t>(index.row())].index];
-    RunPlan one;
-    RunOptions options = run_.options;
-    options.journal.clear();
-    options.preview = &one;
-    options.previewTexts = true;
+    const std::vector<std::string> one{name};
     DiffOfOne diff(name);
-    RunReplace(run_.folder, {name}, run_.blocks, work_, &diff, options);
+    RunOver({run_.folder, one}, run_.blocks, run_.options.breaks, work_, diff);
     // The apply writes a file only while it is as the preview read it: any other changes
     // shown now would never be made.
     const FileStamp& previewed = run_.plan.changes[static_cast<std::size_t>(index.row())].read;
-    if (one.changes.size() != 1 || one.changes.front().read != previewed) {
+    if (!diff.read || *diff.read != previewed) {
         model_->MarkChangedSince(index.row());
         txtChanges->setPlainText(
             QStringLiteral("Файл уже не изменится: он изменён после просмотра."));
@@ -192,27 +197,6 @@ void TfrmPreview::ShowChangesOf(const QModelIndex& index) {
 }
 
 namespace {
-
-// Hands each file's progress on, and keeps the files left because they are no longer as the
-// preview read them.
-class LeftSincePreviewObserver : public RunObserver {
-  public:
-    LeftSincePreviewObserver(RunObserver& progress, std::vector<LeftSincePreview>& left)
-        : progress_(progress), left_(left) {}
-    void FileStarted(std::size_t i, const std::string& p) override { progress_.FileStarted(i, p); }
-    void FileDone(std::size_t i, const std::string& p, const FileOutcome& f) override {
-        progress_.FileDone(i, p, f);
-        if (f.kind == FileOutcome::Kind::kChangedSincePreview ||
-            f.kind == FileOutcome::Kind::kGoneSincePreview) {
-            left_.push_back({p, f.kind == FileOutcome::Kind::kGoneSincePreview});
-        }
-    }
-    bool StopRequested() override { return progress_.StopRequested(); }
-
-  private:
-    RunObserver& progress_;
-    std::vector<LeftSincePreview>& left_;
-};
 
 // The files of one reason, under a line that says it; nothing where there are none.
 QString LeftOfOneReason(const std::vector<LeftSincePreview>& left, bool gone,
@@ -230,13 +214,18 @@ QString LeftOfOneReason(const std::vector<LeftSincePreview>& left, bool gone,
 
 void TfrmPreview::Apply() {
     leftSincePreview_.clear();
+    AppliedPlan applied;
     const RunResult result = WorkInBackground(
         this, run_.plan.changes.size(), [] { return std::uint64_t{0}; },
-        [&](RunObserver& observer) {
-            LeftSincePreviewObserver told(observer, leftSincePreview_);
-            return ApplyPlan(run_.folder, run_.names, run_.plan, run_.blocks, work_, &told,
-                             run_.options);
+        [&](RunMonitor& monitor) {
+            applied = ApplyPlan(run_.folder, run_.names, run_.plan, run_.blocks, work_, &monitor,
+                                run_.options);
+            return applied.result;
         });
+    for (const LeftUnapplied& file : applied.left) {
+        leftSincePreview_.push_back({ListedFilePath(run_.folder, run_.names[file.index]),
+                                     file.why == FileOutcome::Kind::kGoneSincePreview});
+    }
     // What was seen is applied: another press could only find every file changed since.
     cmdRepl->setEnabled(false);
     if (result.end == RunEnd::kStopped) TellStoppedRun(result.counts.changed);
@@ -258,16 +247,17 @@ void TfrmPreview::Apply() {
 
 std::optional<PreviewedRun> PreviewInBackground(QWidget* window, PreviewedRun run,
                                                 TMemoStrings& work) {
-    RunOptions options = run.options;
-    options.journal.clear();
-    options.preview = &run.plan;
-    const RunResult result = WorkInBackground(
+    PlannedRun planned;
+    WorkInBackground(
         window, run.names.size(), [&] { return ListedBytes(run.folder, run.names); },
-        [&](RunObserver& observer) {
-            return RunReplace(run.folder, run.names, run.blocks, work, &observer, options);
+        [&](RunMonitor& monitor) {
+            planned =
+                PlanRun(run.folder, run.names, run.blocks, work, run.options.breaks, &monitor);
+            return planned.result;
         });
-    if (result.end == RunEnd::kStopped) return std::nullopt;
-    run.counts = result.counts;
+    if (planned.result.end == RunEnd::kStopped) return std::nullopt;
+    run.plan = std::move(planned.plan);
+    run.counts = planned.result.counts;
     return run;
 }
 

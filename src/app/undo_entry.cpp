@@ -106,8 +106,8 @@ void UndoLastReplace(QWidget* window) {
     UndoReport report;
     WorkInBackground(
         window, last->changed, [] { return std::uint64_t{0}; },
-        [&](RunObserver& observer) {
-            report = UndoRun(journal, last->id, &observer);
+        [&](RunMonitor& monitor) {
+            report = UndoRun(journal, last->id, &monitor);
             return RunResult{report.end, {}, report.undoRun};
         },
         {QStringLiteral("Отмена замены"), QStringLiteral("Восстановлено файлов")});

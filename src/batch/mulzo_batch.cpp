@@ -70,7 +70,7 @@ void StopOnSignals() {
 
 // Stops on a signal, and keeps a progress line on stderr while a run lasts more than a
 // second and stderr is a terminal.
-class BatchObserver : public skorvane::RunObserver {
+class BatchObserver : public skorvane::RunMonitor {
   public:
     explicit BatchObserver(std::size_t files)
         : files_(files), start_(Clock::now()), terminal_(::isatty(2) == 1) {}
@@ -219,8 +219,9 @@ int ReplaceIn(const std::string& folder, const std::vector<std::string>& names, 
     skorvane::TMemoStrings work;
     if (options.preview) {
         BatchObserver observer(names.size());
-        const int code = skorvane::batch::PrintPreview(folder, names, blocks, work, options.run,
-                                                       *options.preview, observer);
+        const int code = skorvane::batch::PrintPreview(folder, names, blocks, work,
+                                                       options.run.breaks, *options.preview,
+                                                       observer);
         if (code < 0 || stopSignal != 0) return StoppedBy(stopSignal);
         return code;
     }

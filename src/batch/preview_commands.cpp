@@ -7,6 +7,7 @@
 
 #include "batch/terminal_text.h"
 #include "core/diff/unified_diff.h"
+#include "core/replace/diff_sink.h"
 #include "core/text/code_page.h"
 
 namespace skorvane::batch {
@@ -23,33 +24,33 @@ const char* ReasonOf(FileOutcome::Kind kind) {
     }
 }
 
-// Prints each file as the preview meets it, and passes the progress on.
-class PreviewPrinter : public RunObserver {
+// Prints each file as the preview meets it: in the diff form its changes, read for that
+// form alone.
+class PreviewPrinter : public DiffSink {
   public:
-    PreviewPrinter(const std::vector<std::string>& names, PreviewForm form, RunObserver& progress)
-        : names_(names), form_(form), progress_(progress) {}
+    PreviewPrinter(const std::vector<std::string>& names, PreviewForm form)
+        : names_(names), form_(form) {}
 
-    void FileStarted(std::size_t index, const std::string& path) override {
-        progress_.FileStarted(index, path);
-    }
-    bool StopRequested() override { return progress_.StopRequested(); }
-    void WouldChange(std::size_t index, const std::string&, std::string_view before,
-                     std::string_view after) override {
-        std::cout << UnifiedDiff(before, after, DiffName(names_[index]));
-    }
-    void Unreadable(std::size_t index, const std::string&, const std::string& message) override {
-        Skipped(index, message);
-    }
-    void FileDone(std::size_t index, const std::string& path, const FileOutcome& file) override {
-        progress_.FileDone(index, path, file);
-        if (const char* reason = ReasonOf(file.kind)) Skipped(index, reason);
-        if (file.kind != FileOutcome::Kind::kChanged) return;
+    void FileDone(const ListedFile& file, const FileOutcome& outcome) override {
+        if (const char* reason = ReasonOf(outcome.kind)) Skipped(file.index, reason);
+        if (outcome.kind != FileOutcome::Kind::kChanged) return;
         if (form_ == PreviewForm::kLines) {
-            std::cout << ForTerminal(names_[index]) << ": " << file.replaced << "\n";
+            std::cout << ForTerminal(names_[file.index]) << ": " << outcome.replaced << "\n";
         } else if (form_ == PreviewForm::kJson) {
-            std::cout << "{\"file\":" << JsonName(names_[index])
-                      << ",\"replacements\":" << file.replaced << "}\n";
+            std::cout << "{\"file\":" << JsonName(names_[file.index])
+                      << ",\"replacements\":" << outcome.replaced << "}\n";
         }
+    }
+
+  protected:
+    void WouldChange(const ScannedFile& file) override {
+        if (form_ == PreviewForm::kDiff) DiffSink::WouldChange(file);
+    }
+    void Changes(const ListedFile& file, std::string_view before, std::string_view after) override {
+        std::cout << UnifiedDiff(before, after, DiffName(names_[file.index]));
+    }
+    void Unreadable(const ListedFile& file, const std::string& message) override {
+        Skipped(file.index, message);
     }
 
   private:
@@ -69,7 +70,6 @@ class PreviewPrinter : public RunObserver {
 
     const std::vector<std::string>& names_;
     PreviewForm form_;
-    RunObserver& progress_;
 };
 
 // U+2028 and U+2029 are valid in a JSON string, but readers that split lines at every
@@ -135,14 +135,10 @@ std::string JsonString(const std::string& bytes) {
 }
 
 int PrintPreview(const std::string& folder, const std::vector<std::string>& names,
-                 const EncodedBlocks& blocks, TMemoStrings& work, RunOptions options,
-                 PreviewForm form, RunObserver& progress) {
-    RunPlan plan;
-    options.preview = &plan;
-    options.previewTexts = form == PreviewForm::kDiff;
-    options.journal.clear();
-    PreviewPrinter printer(names, form, progress);
-    const RunResult result = RunReplace(folder, names, blocks, work, &printer, options);
+                 const EncodedBlocks& blocks, TMemoStrings& work, BreakMode breaks,
+                 PreviewForm form, RunMonitor& monitor) {
+    PreviewPrinter printer(names, form);
+    const RunResult result = RunOver({folder, names}, blocks, breaks, work, printer, &monitor);
     const RunCounts& c = result.counts;
     const std::size_t left = c.skipped + c.pageCannotHold + c.unreadable;
     if (form == PreviewForm::kJson) {

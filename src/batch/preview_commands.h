@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "core/replace/replace_run.h"
+#include "core/replace/run_loop.h"
 
 namespace skorvane::batch {
 
@@ -16,8 +16,8 @@ enum class PreviewForm { kLines, kDiff, kJson };
 // stderr (in JSON: on stdout) each file left alone with the reason. Returns the exit code:
 // 0, or 130/143 where a signal stopped it (`stopped`).
 int PrintPreview(const std::string& folder, const std::vector<std::string>& names,
-                 const EncodedBlocks& blocks, TMemoStrings& work, RunOptions options,
-                 PreviewForm form, RunObserver& progress);
+                 const EncodedBlocks& blocks, TMemoStrings& work, BreakMode breaks,
+                 PreviewForm form, RunMonitor& monitor);
 
 // A text as a JSON string: quoted, with what JSON must escape escaped, the line and
 // paragraph separators U+2028 and U+2029 too, and every byte that is no part of valid UTF-8

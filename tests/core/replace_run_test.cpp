@@ -1,4 +1,5 @@
 #include "core/replace/replace_run.h"
+#include "core/replace/scan.h"
 
 #include "core/text/code_page.h"
 
@@ -346,7 +347,7 @@ TEST_F(ReplaceRunTest, CountsWhatBecameOfEveryFile) {
 }
 
 // Asks to stop once `after` checks have been made.
-class StopAfter : public RunObserver {
+class StopAfter : public RunMonitor {
   public:
     explicit StopAfter(int after) : left_(after) {}
     bool StopRequested() override { return left_-- <= 0; }

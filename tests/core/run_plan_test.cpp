@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "core/paths.h"
+#include "core/replace/diff_sink.h"
 #include "core/replace/replace_run.h"
 #include "core/text/code_page.h"
 #include "support/temp_folder.h"
@@ -18,17 +20,18 @@ using testing::TempFolder;
 using testing::WriteFile;
 
 // Records what a preview tells of each file.
-class PreviewNotes : public RunObserver {
+class PreviewNotes : public DiffSink {
   public:
-    void WouldChange(std::size_t, const std::string& path, std::string_view before,
-                     std::string_view after) override {
-        texts[path] = {std::string(before), std::string(after)};
-    }
-    void Unreadable(std::size_t, const std::string& path, const std::string& message) override {
-        unreadable[path] = message;
-    }
     std::map<std::string, std::pair<std::string, std::string>> texts;
     std::map<std::string, std::string> unreadable;
+
+  protected:
+    void Changes(const ListedFile& file, std::string_view before, std::string_view after) override {
+        texts[file.path] = {std::string(before), std::string(after)};
+    }
+    void Unreadable(const ListedFile& file, const std::string& message) override {
+        unreadable[file.path] = message;
+    }
 };
 
 struct Corpus {
@@ -82,12 +85,9 @@ TEST(RunPlan, ThePreviewPlansExactlyWhatTheRunThenWrites) {
         const EncodedBlocks blocks =
             EncodedBlocks::For(ReplaceBlocks::Of(searchBox, replacementBox), "KOI8-R");
         const std::map<std::string, std::string> before = Contents(folder, c.names);
-        RunPlan plan;
-        RunOptions options;
-        options.preview = &plan;
-        options.previewTexts = true;
+        auto [preview, plan] = PlanRun(folder.Path(), c.names, blocks, work);
         PreviewNotes notes;
-        const RunResult preview = RunReplace(folder.Path(), c.names, blocks, work, &notes, options);
+        RunOver({folder.Path(), c.names}, blocks, BreakMode::kCrLf, work, notes);
         EXPECT_EQ(Contents(folder, c.names), before) << "a preview writes nothing";
         // The plain run on a copy of the files, for what it writes and counts.
         TempFolder copy;
@@ -107,7 +107,7 @@ TEST(RunPlan, ThePreviewPlansExactlyWhatTheRunThenWrites) {
             EXPECT_EQ(texts.second, ReadFile(copy / name)) << name;
         }
         // And its apply writes the same bytes as the run.
-        const RunResult applied = ApplyPlan(folder.Path(), c.names, plan, blocks, work);
+        const RunResult applied = ApplyPlan(folder.Path(), c.names, plan, blocks, work).result;
         EXPECT_EQ(applied.counts.changed, plan.changes.size());
         for (const std::string& name : runNames) {
             EXPECT_EQ(ReadFile(folder / name), ReadFile(copy / name)) << name;
@@ -130,9 +130,7 @@ struct ThreeFilesPreviewed {
     RunPlan plan;
     ThreeFilesPreviewed() : blocks(Blocks()) {
         for (const std::string& name : names) WriteFile(folder / name, "cat\n");
-        RunOptions options;
-        options.preview = &plan;
-        RunReplace(folder.Path(), names, blocks, work, nullptr, options);
+        plan = PlanRun(folder.Path(), names, blocks, work).plan;
     }
     static EncodedBlocks Blocks() {
         TMemoStrings searchBox, replacementBox;
@@ -142,22 +140,27 @@ struct ThreeFilesPreviewed {
     }
 };
 
+// The places in the list of the files the apply left for the reason `why`.
+std::vector<std::size_t> Left(const AppliedPlan& applied, FileOutcome::Kind why) {
+    std::vector<std::size_t> places;
+    for (const LeftUnapplied& file : applied.left) {
+        if (file.why == why) places.push_back(file.index);
+    }
+    return places;
+}
+
 TEST(RunPlan, AFileChangedSinceThePreviewIsLeftAndTold) {
     ThreeFilesPreviewed previewed;
     ASSERT_EQ(previewed.plan.changes.size(), 3u);
     auto& [folder, work, blocks, names, plan] = previewed;
     WriteFile(folder / "b.txt", "cat, said another program\n");
     ::chmod((folder / "c.txt").c_str(), 0600);  // its change time moves: no longer as read
-    struct Told : RunObserver {
-        void FileDone(std::size_t index, const std::string&, const FileOutcome& file) override {
-            if (file.kind == FileOutcome::Kind::kChangedSincePreview) left.push_back(index);
-        }
-        std::vector<std::size_t> left;
-    } told;
-    const RunResult applied = ApplyPlan(folder.Path(), names, plan, blocks, work, &told);
+    const AppliedPlan told = ApplyPlan(folder.Path(), names, plan, blocks, work);
+    const RunResult& applied = told.result;
     EXPECT_EQ(applied.counts.changed, 1u);
     EXPECT_EQ(applied.counts.changedSincePreview, 2u);
-    EXPECT_EQ(told.left, (std::vector<std::size_t>{1, 2})) << "their places in the whole list";
+    EXPECT_EQ(Left(told, FileOutcome::Kind::kChangedSincePreview), (std::vector<std::size_t>{1, 2}))
+        << "their places in the whole list";
     EXPECT_EQ(ReadFile(folder / "a.txt"), "dog\r\n");
     EXPECT_EQ(ReadFile(folder / "b.txt"), "cat, said another program\n");
     EXPECT_EQ(ReadFile(folder / "c.txt"), "cat\n");
@@ -168,17 +171,40 @@ TEST(RunPlan, AFileRemovedSinceThePreviewIsLeftAndToldAndTheRestApplied) {
     ASSERT_EQ(previewed.plan.changes.size(), 3u);
     auto& [folder, work, blocks, names, plan] = previewed;
     ::unlink((folder / "b.txt").c_str());
-    struct Told : RunObserver {
-        void FileDone(std::size_t index, const std::string&, const FileOutcome& file) override {
-            if (file.kind == FileOutcome::Kind::kGoneSincePreview) gone.push_back(index);
-        }
-        std::vector<std::size_t> gone;
-    } told;
-    const RunResult applied = ApplyPlan(folder.Path(), names, plan, blocks, work, &told);
+    const AppliedPlan told = ApplyPlan(folder.Path(), names, plan, blocks, work);
+    const RunResult& applied = told.result;
     EXPECT_EQ(applied.counts.changed, 2u);
     EXPECT_EQ(applied.counts.changedSincePreview, 1u);
-    EXPECT_EQ(told.gone, (std::vector<std::size_t>{1}));
+    EXPECT_EQ(Left(told, FileOutcome::Kind::kGoneSincePreview), (std::vector<std::size_t>{1}));
     EXPECT_EQ(ReadFile(folder / "c.txt"), "dog\r\n") << "the file after it is applied";
+}
+
+// The apply's progress window counts "file N of M" over the planned files alone: the monitor
+// hears each planned file by its place among them, not by its place in the whole list.
+TEST(RunPlan, TheApplysMonitorCountsThePlannedFilesAlone) {
+    TempFolder folder;
+    const std::vector<std::string> names{"a.txt", "b.txt", "c.txt", "d.txt", "e.txt"};
+    for (const std::string& name : names) {
+        WriteFile(folder / name, name == "b.txt" || name == "d.txt" ? "cat\r\n" : "dog\r\n");
+    }
+    TMemoStrings work;
+    const EncodedBlocks blocks = ThreeFilesPreviewed::Blocks();
+    const RunPlan plan = PlanRun(folder.Path(), names, blocks, work).plan;
+    ASSERT_EQ(plan.changes.size(), 2u);
+    struct Heard : RunMonitor {
+        void FileStarted(std::size_t place, const std::string& path) override {
+            started.emplace_back(place, NameOf(path));
+        }
+        void FileDone(std::size_t place, const std::string&, const FileOutcome&) override {
+            done.push_back(place);
+        }
+        std::vector<std::pair<std::size_t, std::string>> started;
+        std::vector<std::size_t> done;
+    } heard;
+    ApplyPlan(folder.Path(), names, plan, blocks, work, &heard);
+    using Started = std::vector<std::pair<std::size_t, std::string>>;
+    EXPECT_EQ(heard.started, (Started{{0, "b.txt"}, {1, "d.txt"}}));
+    EXPECT_EQ(heard.done, (std::vector<std::size_t>{0, 1}));
 }
 
 }  // namespace

@@ -212,11 +212,15 @@ struct Situation {
     std::function<void(Scene&)> check;
 };
 
-class LoadWatcher : public RunObserver {
+// A run's saves, with a moment for others to act between a file's load and its save.
+class LoadWatcher : public SaveSink {
   public:
-    explicit LoadWatcher(std::function<void(const std::string&)> onLoad) : onLoad_(onLoad) {}
-    void FileLoaded(const std::string& path) override {
-        if (onLoad_) onLoad_(NameOf(path));
+    LoadWatcher(const std::string& folder, std::size_t files,
+                std::function<void(const std::string&)> onLoad)
+        : SaveSink(folder, files, {}), onLoad_(onLoad) {}
+    Taken Take(const ScannedFile& file) override {
+        if (onLoad_) onLoad_(NameOf(file.listed.path));
+        return SaveSink::Take(file);
     }
 
   private:
@@ -260,10 +264,13 @@ std::string RunInChild(const Situation& s, Scene& scene) {
             FileList list("*.txt");
             list.Created();
             if (list.Items().empty()) throw Exception("nothing listed");
-            LoadWatcher watcher([&](const std::string& name) {
-                if (s.whenLoaded) s.whenLoaded(scene, name);
-            });
-            RunReplace(list.Directory(), list.Items(), search, replacement, work, &watcher);
+            LoadWatcher watcher(list.Directory(), list.Items().size(),
+                                [&](const std::string& name) {
+                                    if (s.whenLoaded) s.whenLoaded(scene, name);
+                                });
+            RunOver({list.Directory(), list.Items()},
+                    EncodedBlocks::Bytes(ReplaceBlocks::Of(search, replacement)), BreakMode::kCrLf,
+                    work, watcher);
         } catch (const Exception& e) {
             message = e.Message();
         } catch (const std::exception& e) {

@@ -5,7 +5,7 @@
 
 #include <random>
 
-#include "core/replace/replace_run.h"
+#include "core/replace/scan.h"
 #include "core/text/code_page.h"
 #include "reference_text.h"
 

@@ -150,12 +150,12 @@ std::vector<UndoneRun> OpenRuns(const std::optional<JournalFolder>& journal,
 
 }  // namespace
 
-UndoReport UndoRun(const std::string& journal, const std::string& id, RunObserver* observer) {
-    return UndoRuns(journal, {id}, id, observer);
+UndoReport UndoRun(const std::string& journal, const std::string& id, RunMonitor* monitor) {
+    return UndoRuns(journal, {id}, id, monitor);
 }
 
 UndoReport UndoRuns(const std::string& journal, const std::vector<std::string>& ids,
-                    const std::string& undoOf, RunObserver* observer) {
+                    const std::string& undoOf, RunMonitor* monitor) {
     const std::optional<JournalFolder> folder = JournalFolder::Open(journal, false);
     std::vector<UndoneRun> runs = OpenRuns(folder, ids);
     if (runs.empty()) throw EFOpenError(FormatMessage(kNoSuchRun, undoOf));
@@ -189,12 +189,12 @@ UndoReport UndoRuns(const std::string& journal, const std::vector<std::string>& 
         const std::vector<ChangedFile> files = ChangedFiles(log);
         Undo restore(*runs[r].folder, log, batch);
         for (std::size_t i = 0; i < files.size(); ++i, ++index) {
-            if (observer && observer->StopRequested()) {
+            if (monitor && monitor->StopRequested()) {
                 report.end = RunEnd::kStopped;
                 break;
             }
             const std::string& path = files[i].first->path;
-            if (observer) observer->FileStarted(index, path);
+            if (monitor) monitor->FileStarted(index, path);
             FileOutcome outcome;
             if (const auto why = restore.Restore(files[i], outcome)) {
                 report.left.emplace_back(path, *why);
@@ -202,7 +202,7 @@ UndoReport UndoRuns(const std::string& journal, const std::vector<std::string>& 
                 report.restored.push_back(path);
                 outcome.kind = FileOutcome::Kind::kChanged;
             }
-            if (observer) observer->FileDone(index, path, outcome);
+            if (monitor) monitor->FileDone(index, path, outcome);
         }
         batch.Flush();
         // The older runs still to be taken back learn what this one restored, so that a

@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/replace/replace_run.h"
+#include "core/replace/run_monitor.h"
 
 namespace skorvane {
 
@@ -26,17 +26,17 @@ struct UndoReport {
 // Every file of the run `id` whose identity is exactly what the run left gets its old text
 // back, by the same safe save as a run (identity check, lease, durable rename or in place);
 // a file changed, moved or removed since is left as it is and listed. The undo is itself a
-// run in the journal, so it can be taken back too. The observer hears of each file and may
+// run in the journal, so it can be taken back too. The monitor hears of each file and may
 // stop the undo between two files. A file that was no link when the run saved it and is one
 // now is left as it is. Throws EFOpenError ("No run ... in the undo journal") where `id`
 // is none of the journal's runs, the journal's error where it is not the user's own, and
 // the errors of a run's saves (the files before keep their old text again).
 UndoReport UndoRun(const std::string& journal, const std::string& id,
-                   RunObserver* observer = nullptr);
+                   RunMonitor* monitor = nullptr);
 // The runs `ids` taken back one after another in that order (newest first), as one undo in
 // the journal whose entry names `undoOf` as what it took back; each run as UndoRun takes it.
 // Every run is checked before the first file is touched.
 UndoReport UndoRuns(const std::string& journal, const std::vector<std::string>& ids,
-                    const std::string& undoOf, RunObserver* observer = nullptr);
+                    const std::string& undoOf, RunMonitor* monitor = nullptr);
 
 }  // namespace skorvane

@@ -1,0 +1,19 @@
+#include "core/replace/plan_sink.h"
+
+namespace skorvane {
+
+void PlanSink::WouldChange(const ScannedFile& file) {
+    plan_.changes.push_back({file.listed.index, file.replaced, file.loaded.file.Stamp()});
+}
+
+PlannedRun PlanRun(const std::string& folder, const std::vector<std::string>& names,
+                   const EncodedBlocks& blocks, TMemoStrings& work, BreakMode breaks,
+                   RunMonitor* monitor) {
+    PlanSink sink;
+    PlannedRun planned;
+    planned.result = RunOver({folder, names}, blocks, breaks, work, sink, monitor);
+    planned.plan = sink.TakePlan();
+    return planned;
+}
+
+}  // namespace skorvane

@@ -1,0 +1,49 @@
+#pragma once
+// The preview that the window shows and applies: a plan of the files that would change.
+
+#include <cstddef>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/disk/file_stamp.h"
+#include "core/replace/preview_sink.h"
+#include "core/replace/run_loop.h"
+
+namespace skorvane {
+
+// What a preview found, file by file in list order: the files that would change, with
+// what was read (so that an apply saves only a file still as it was), and how many
+// replacements each would get. Identities and counts only: the apply scans again. A file
+// listed twice (or under two names) is planned once, where it is first met.
+struct PlannedFile {
+    std::size_t index = 0;  // in the names
+    std::size_t replaced = 0;
+    FileStamp read;
+};
+struct RunPlan {
+    std::vector<PlannedFile> changes;
+};
+
+class PlanSink : public PreviewSink {
+  public:
+    RunPlan TakePlan() { return std::move(plan_); }
+
+  protected:
+    void WouldChange(const ScannedFile& file) override;
+
+  private:
+    RunPlan plan_;
+};
+
+struct PlannedRun {
+    RunResult result;
+    RunPlan plan;
+};
+
+// Goes through the listed files as a run does and writes nothing: what a run would change.
+PlannedRun PlanRun(const std::string& folder, const std::vector<std::string>& names,
+                   const EncodedBlocks& blocks, TMemoStrings& work,
+                   BreakMode breaks = BreakMode::kCrLf, RunMonitor* monitor = nullptr);
+
+}  // namespace skorvane
