@@ -7,26 +7,14 @@ as root only). Prints one table: median time, peak memory, whether the tool wrot
 bytes as mulzo-batch, and each time's ratio to the fastest peer and to the case's first floor.
 Usage: compare.py BIN_DIR WORK_DIR RUNS LARGE
 """
-import hashlib, os, shutil, statistics, subprocess, sys, time
+import os, shutil, statistics, subprocess, sys, time
+
+from bench_files import corpus, digest, sh, write
 
 bin_dir, work = os.path.abspath(sys.argv[1]), sys.argv[2]
 runs, large = int(sys.argv[3]), sys.argv[4] == "1"
 batch, tool = os.path.join(bin_dir, "mulzo-batch"), os.path.join(bin_dir, "bench_tool")
 os.chdir(work)
-
-
-def sh(cmd):
-    subprocess.run(cmd, shell=True, check=True)
-
-
-def corpus(name, make):
-    if not os.path.isdir(name):
-        make(name)
-
-
-def write(path, text):
-    with open(path, "w") as f:
-        f.write(text)
 
 
 write("search", "NEEDLE\n"); write("replace", "PIN\n")
@@ -86,14 +74,6 @@ if large:
                       {"rewrite, per-file sync": f"{tool} rewrite w"}))
     else:
         print("skipped the 1 GB case: less than 4 GB free")
-
-
-def digest(folder):
-    h = hashlib.sha256()
-    for name in sorted(os.listdir(folder)):
-        with open(os.path.join(folder, name), "rb") as f:
-            h.update(name.encode()); h.update(f.read())
-    return h.hexdigest()
 
 
 def run_once(source, command, cold):

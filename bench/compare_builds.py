@@ -8,27 +8,15 @@ CPU time (user + system, which a busy machine disturbs less) of each, and the ne
 ratios to the old one and to sd -s.
 Usage: compare_builds.py OLD_BIN_DIR NEW_BIN_DIR WORK_DIR RUNS
 """
-import hashlib, os, shutil, statistics, subprocess, sys, time
+import os, shutil, statistics, subprocess, sys, time
+
+from bench_files import corpus, digest, sh, write
 
 old_dir, new_dir, work, runs = (os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2]),
                                 sys.argv[3], int(sys.argv[4]))
 tool = os.path.join(new_dir, "bench_tool")
 os.makedirs(work, exist_ok=True)
 os.chdir(work)
-
-
-def sh(cmd):
-    subprocess.run(cmd, shell=True, check=True)
-
-
-def write(path, text):
-    with open(path, "w") as f:
-        f.write(text)
-
-
-def corpus(name, make):
-    if not os.path.isdir(name):
-        make(name)
 
 
 write("search", "NEEDLE\n"); write("replace", "PIN\n")
@@ -49,14 +37,6 @@ cases = [
     ("4 M lines, all matching, two-line search", "lines", "s-block r-block", None),
     ("2 M lines 'alpha NEEDLE gamma delta epsilon'", "needle-lines", "search replace", "NEEDLE PIN"),
 ]
-
-
-def digest(folder):
-    h = hashlib.sha256()
-    for name in sorted(os.listdir(folder)):
-        with open(os.path.join(folder, name), "rb") as f:
-            h.update(name.encode()); h.update(f.read())
-    return h.hexdigest()
 
 
 def run_once(source, command):

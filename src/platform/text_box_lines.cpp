@@ -248,7 +248,7 @@ qreal TextBoxLines::X(TextPosition at) const {
     return x;
 }
 
-qsizetype TextBoxLines::ColumnFrom(qsizetype i, qreal x, qreal* start) const {
+qsizetype TextBoxLines::ColumnUnder(qsizetype i, qreal x, bool nearest, qreal* start) const {
     const MeasuredLine& line = lines_[static_cast<std::size_t>(i)];
     qreal left = 0;
     qsizetype column = 0;
@@ -256,7 +256,7 @@ qsizetype TextBoxLines::ColumnFrom(qsizetype i, qreal x, qreal* start) const {
         if (left + span.width > x) {
             qreal inSpan = 0;
             const qsizetype at = widths_->ColumnInSpan(
-                QStringView(line.text).mid(column, span.length), x - left, false, &inSpan);
+                QStringView(line.text).mid(column, span.length), x - left, nearest, &inSpan);
             *start = left + inSpan;
             return column + at;
         }
@@ -267,22 +267,13 @@ qsizetype TextBoxLines::ColumnFrom(qsizetype i, qreal x, qreal* start) const {
     return column;
 }
 
+qsizetype TextBoxLines::ColumnFrom(qsizetype i, qreal x, qreal* start) const {
+    return ColumnUnder(i, x, false, start);
+}
+
 qsizetype TextBoxLines::ColumnAt(qsizetype i, qreal x) const {
-    const MeasuredLine& line = lines_[static_cast<std::size_t>(i)];
-    qreal left = 0;
-    qsizetype column = 0;
-    for (const Span& span : line.spans) {
-        if (left + span.width > x) {
-            qreal inSpan = 0;
-            return Clamp({i, column + widths_->ColumnInSpan(
-                                          QStringView(line.text).mid(column, span.length), x - left,
-                                          true, &inSpan)})
-                .column;
-        }
-        left += span.width;
-        column += span.length;
-    }
-    return column;
+    qreal start = 0;
+    return Clamp({i, ColumnUnder(i, x, true, &start)}).column;
 }
 
 }  // namespace skorvane::vcl

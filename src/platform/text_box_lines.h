@@ -67,6 +67,9 @@ class TextBoxLines {
     std::vector<ShownSpan> SpansBetween(qsizetype line, qreal left, qreal right) const;
 
   private:
+    // The column under `x` and where it starts: with `nearest` the character boundary
+    // nearest to it, else the column of the character it falls in.
+    qsizetype ColumnUnder(qsizetype line, qreal x, bool nearest, qreal* start) const;
     struct Span {
         qsizetype length;
         qreal width;

@@ -1,0 +1,26 @@
+"""What the benchmark scripts share: shell steps, small files, corpora made once, digests."""
+import hashlib, os, subprocess
+
+
+def sh(cmd):
+    subprocess.run(cmd, shell=True, check=True)
+
+
+def write(path, text):
+    with open(path, "w") as f:
+        f.write(text)
+
+
+def corpus(name, make):
+    """Makes the corpus `name` by `make(name)` unless it is there from an earlier round."""
+    if not os.path.isdir(name):
+        make(name)
+
+
+def digest(folder):
+    """One hash of a folder's file names and bytes, to tell whether two tools wrote alike."""
+    h = hashlib.sha256()
+    for name in sorted(os.listdir(folder)):
+        with open(os.path.join(folder, name), "rb") as f:
+            h.update(name.encode()); h.update(f.read())
+    return h.hexdigest()
