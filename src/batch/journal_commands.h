@@ -20,8 +20,7 @@ int PrintHistory(const std::string& journal);
 int UndoFromJournal(const std::string& journal, const std::string& id, RunMonitor* monitor);
 // Takes back every run of `group`, newest first, as one undo: the exit code as UndoFromJournal
 // gives it; 1 too where the journal holds no run of the group.
-int UndoGroupFromJournal(const std::string& journal, const std::string& group,
-                         RunMonitor* monitor);
+int UndoGroupFromJournal(const std::string& journal, const std::string& group, RunMonitor* monitor);
 // Repairs what runs cut off earlier left, and says so once on stderr. A journal that is not
 // the user's own is not touched: a command that uses it says so when it does.
 void RepairCutOffRuns(const std::string& journal);

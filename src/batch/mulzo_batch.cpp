@@ -219,9 +219,8 @@ int ReplaceIn(const std::string& folder, const std::vector<std::string>& names, 
     skorvane::TMemoStrings work;
     if (options.preview) {
         BatchObserver observer(names.size());
-        const int code = skorvane::batch::PrintPreview(folder, names, blocks, work,
-                                                       options.run.breaks, *options.preview,
-                                                       observer);
+        const int code = skorvane::batch::PrintPreview(
+            folder, names, blocks, work, options.run.breaks, *options.preview, observer);
         if (code < 0 || stopSignal != 0) return StoppedBy(stopSignal);
         return code;
     }
