@@ -21,7 +21,8 @@ LineBlockMatcher::LineBlockMatcher(const std::vector<std::string>& search,
       replacement_(replacement),
       joined_(JoinedLines(replacement)),
       first_(search[0]),
-      lines_(search) {}
+      lines_(search),
+      starts_(std::bit_ceil(search.size())) {}
 
 std::optional<Match> LineBlockMatcher::Next(std::string_view text, std::size_t from,
                                             StopPoller& stop) {
@@ -55,7 +56,7 @@ Match LineBlockMatcher::MatchFor(std::string_view text, const Block& block) {
     if (replacement_.empty()) {  // the lines go with their breaks; the next line starts none
         return Match{block.begin, block.after, {}, NextLineStart(text, block.after)};
     }
-    return Match{block.begin, block.end, joined_, block.after};
+    return Match{block.begin, block.end, joined_, block.after, block.end};
 }
 
 std::optional<LineBlockMatcher::Block> LineBlockMatcher::BlockFromReplacement(std::string_view text,
@@ -89,9 +90,8 @@ std::optional<LineBlockMatcher::Block> LineBlockMatcher::FindBlock(std::string_v
     const std::size_t n = search_.size();
     const std::size_t firstSize = search_[0].size();
     if (firstSize == 0) return std::nullopt;  // an empty first line begins no block
-    // Where the last n lines taken start, in a ring of a power of two (no division a line).
-    const std::size_t ringMask = std::bit_ceil(n) - 1;
-    std::vector<std::size_t> starts(ringMask + 1);
+    const std::size_t ringMask = starts_.size() - 1;
+    std::vector<std::size_t>& starts = starts_;
     std::size_t taken = 0;
     lines_.Reset();
     for (std::size_t at = from; !stop.Stopped();) {  // `at`: the next line to take

@@ -45,6 +45,8 @@ class LineBlockMatcher : public Matcher {
     std::string joined_;
     BytePattern first_;
     BlockMatcher lines_;
+    // Where the last lines taken start, in a ring of a power of two (no division a line).
+    std::vector<std::size_t> starts_;
     std::optional<Block> pending_;  // a block that begins in the last replacement
     std::string with_;
 };
