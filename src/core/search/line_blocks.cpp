@@ -20,8 +20,8 @@ LineBlockMatcher::LineBlockMatcher(const std::vector<std::string>& search,
     : search_(search),
       replacement_(replacement),
       joined_(JoinedLines(replacement)),
-      first_(search[0]),
-      lines_(search),
+      first_(search_[0]),
+      lines_(search_),
       starts_(std::bit_ceil(search.size())) {}
 
 std::optional<Match> LineBlockMatcher::Next(std::string_view text, std::size_t from,

@@ -19,7 +19,7 @@ namespace skorvane {
 // begins none.
 class LineBlockMatcher : public Matcher {
   public:
-    // `search` (two lines or more) and `replacement` are held by the caller.
+    // `search`: two lines or more.
     LineBlockMatcher(const std::vector<std::string>& search,
                      const std::vector<std::string>& replacement);
     void Reset() override { pending_.reset(); }
@@ -40,8 +40,8 @@ class LineBlockMatcher : public Matcher {
                                               std::size_t s) const;
     Match MatchFor(std::string_view text, const Block& block);
 
-    const std::vector<std::string>& search_;
-    const std::vector<std::string>& replacement_;
+    const std::vector<std::string> search_;
+    const std::vector<std::string> replacement_;
     std::string joined_;
     BytePattern first_;
     BlockMatcher lines_;
