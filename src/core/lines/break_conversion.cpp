@@ -61,10 +61,21 @@ std::string ToCrLfBreaks(std::string_view text) {
 }
 
 std::size_t CountCrLf(std::string_view text) {
+    const char* const s = text.data();
     const std::size_t n = text.size();
     std::size_t count = 0;
+    if (n < 64) {  // a few bytes: from LF to LF, cheaper than a loop over each
+        for (const char* p = n > 1 ? s + 1 : s + n; p < s + n;) {
+            const void* lf = std::memchr(p, '\n', static_cast<std::size_t>(s + n - p));
+            if (!lf) break;
+            const char* at = static_cast<const char*>(lf);
+            count += static_cast<std::size_t>(at[-1] == '\r');
+            p = at + 1;
+        }
+        return count;
+    }
     for (std::size_t i = 1; i < n; ++i) {
-        count += static_cast<std::size_t>((text[i] == '\n') & (text[i - 1] == '\r'));
+        count += static_cast<std::size_t>((s[i] == '\n') & (s[i - 1] == '\r'));
     }
     return count;
 }

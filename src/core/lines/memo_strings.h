@@ -113,7 +113,7 @@ class TMemoStrings {
     // the last of them); a few short ones after an edit are copied into the arena. Returns
     // the breaks that end them.
     std::size_t KeepBaseLines(std::string_view text, std::size_t from, std::size_t to,
-                              bool afterEdit);
+                              bool afterEdit, bool onlyPairedBreaks);
     // The base from `from` on, which holds `breaks` breaks, as the piece after the gap.
     void KeepRest(std::string_view text, std::size_t from, std::size_t breaks);
     // A piece of the three parts in a row, which hold `breaks` CR LF pairs together.
@@ -155,12 +155,19 @@ class TMemoStrings::Rewriter {
 
     // The text as it stood when the rewrite began; offsets below are into it.
     std::string_view Text() const { return text_; }
+    // What the caller may know of a replacement, which spares the rewrite a look at bytes.
+    struct Known {
+        // The end of the line that holds the range's end (its CR LF, or the text's size).
+        std::size_t lineEnd = std::string_view::npos;
+        // The CR LF pairs in the range and in what takes its place, none cut at the edges.
+        std::size_t takenBreaks = std::string_view::npos, withBreaks = std::string_view::npos;
+    };
     // The bytes [begin, end) replaced by `with`; `begin` is not before the end of the range
     // replaced before. Breaks that `with` brings in take the break of the line it ends in.
-    // `lineEnd`, where the caller knows it, is the end of the line that holds `end` (its
-    // CR LF, or the text's size).
-    void Replace(std::size_t begin, std::size_t end, std::string_view with,
-                 std::size_t lineEnd = std::string_view::npos);
+    void Replace(std::size_t begin, std::size_t end, std::string_view with, const Known& known);
+    void Replace(std::size_t begin, std::size_t end, std::string_view with) {
+        Replace(begin, end, with, Known{});
+    }
     // The index, in the text being made, of the line that starts at `lineStart`, a line
     // start past the line of the last replacement.
     Index LineIndexOf(std::size_t lineStart);
@@ -172,6 +179,14 @@ class TMemoStrings::Rewriter {
     void Append(std::string_view bytes);
     void CloseEdited(std::size_t lineEnd);
     void KeepUpTo(std::size_t lineStart);
+    void CountMovedBreaks(std::string_view taken, std::string_view with, const Known& known);
+    // Whether offset `at` stands between the CR and the LF of a pair.
+    bool CutsPair(std::size_t at) const;
+    // Whether the piece open up to `open` (the end of its line) goes on over the lines up
+    // to the one that holds `begin`, rather than being closed there.
+    bool CarryOn(std::size_t open, std::size_t begin);
+    // The CR LF pairs in bytes of the text as it stood.
+    std::size_t CountBreaks(std::string_view base) const;
     // The end of the line of the edited piece that holds `cursor_`.
     std::size_t OpenLineEnd() const;
 
@@ -185,7 +200,15 @@ class TMemoStrings::Rewriter {
     std::size_t cursor_ = 0;      // in it, the first byte not yet taken
     std::size_t lineEnd_ = 0;     // the end of its line that holds `cursor_`, where known
     bool lineEndKnown_ = false;
-    bool editedBreaks_ = false;   // breaks may have been taken out or brought in
+    // The piece's breaks before the line that holds `cursor_` (carried over short gaps
+    // between edits), the text's breaks before it, and where that line starts in the text
+    // and in the piece.
+    std::size_t carriedBreaks_ = 0, carriedBaseBreaks_ = 0;
+    std::size_t lineStart_ = 0;
+    std::size_t lineStartInPiece_ = 0;
+    bool editedBreaks_ = false;  // in that line, breaks may have been taken out or brought in
+    bool movedCounted_ = false;  // and, where set, how many
+    std::size_t lostBreaks_ = 0, gainedBreaks_ = 0;
     bool edited_ = false;         // any replacement made
     char* pieceStart_ = nullptr;  // the edited piece in the arena, so far
     std::size_t pieceSize_ = 0;

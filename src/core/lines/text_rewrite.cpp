@@ -2,6 +2,7 @@
 // as the replacements come, left to right.
 
 #include <algorithm>
+#include <cassert>
 #include <cstring>
 
 #include "core/lines/break_conversion.h"
@@ -9,6 +10,14 @@
 #include "core/lines/text_search.h"
 
 namespace skorvane {
+namespace {
+
+// Where every LF stands in a CR LF pair, the pairs are counted faster by their LFs.
+std::size_t CountLineFeeds(std::string_view text) {
+    return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+}
+
+}  // namespace
 
 void TMemoStrings::Rewrite(const std::function<void(Rewriter&)>& edit) {
     const bool onlyPairedBreaks = Flatten();
@@ -42,10 +51,10 @@ TMemoStrings::Piece TMemoStrings::TakeWhole() {
 }
 
 std::size_t TMemoStrings::KeepBaseLines(std::string_view text, std::size_t from, std::size_t to,
-                                        bool afterEdit) {
+                                        bool afterEdit, bool onlyPairedBreaks) {
     if (to <= from) return 0;
     const std::string_view lines = text.substr(from, to - 2 - from);
-    const std::size_t breaks = CountCrLf(lines);
+    const std::size_t breaks = onlyPairedBreaks ? CountLineFeeds(lines) : CountCrLf(lines);
     // A few short lines between two edits go into the arena as well, so that densely edited
     // text stays one piece there.
     const bool copy = afterEdit && IsShortGap(breaks + 1, lines.size());
@@ -68,6 +77,10 @@ TMemoStrings::Rewriter::Rewriter(TMemoStrings& lines, bool onlyPairedBreaks)
       text_(whole_.View()),
       onlyPairedBreaks_(onlyPairedBreaks) {}
 
+std::size_t TMemoStrings::Rewriter::CountBreaks(std::string_view base) const {
+    return onlyPairedBreaks_ ? CountLineFeeds(base) : CountCrLf(base);
+}
+
 std::size_t TMemoStrings::Rewriter::OpenLineEnd() const {
     if (lineEndKnown_) return lineEnd_;
     const std::size_t end = FindCrLf(text_, cursor_);
@@ -75,16 +88,20 @@ std::size_t TMemoStrings::Rewriter::OpenLineEnd() const {
 }
 
 void TMemoStrings::Rewriter::Replace(std::size_t begin, std::size_t end, std::string_view with,
-                                     std::size_t lineEnd) {
+                                     const Known& known) {
     if (editing_) {
         const std::size_t open = OpenLineEnd();
-        if (begin > open) CloseEdited(open);
+        // A range that begins between the CR and the LF that end the line still cuts it.
+        if (begin > open + 1 && !CarryOn(open, begin)) CloseEdited(open);
     }
     if (!editing_) {
         const std::size_t lineStart = LineStartBefore(text_, begin, kept_);
         KeepUpTo(lineStart);
         editing_ = true;
         cursor_ = lineStart;
+        lineStart_ = lineStart;
+        lineStartInPiece_ = 0;
+        carriedBreaks_ = carriedBaseBreaks_ = 0;
         pieceStart_ = lines_.arenaNext_;
         pieceSize_ = 0;
     }
@@ -94,12 +111,85 @@ void TMemoStrings::Rewriter::Replace(std::size_t begin, std::size_t end, std::st
     // even half of one; elsewhere (the common case) the piece's lines are counted without
     // looking at its bytes again.
     const std::string_view taken = text_.substr(begin, end - begin);
-    editedBreaks_ = editedBreaks_ || !onlyPairedBreaks_ || HasCrOrLf(with) || HasCrOrLf(taken);
+    const bool counted =
+        known.takenBreaks != std::string_view::npos && known.withBreaks != std::string_view::npos;
+    assert(!counted ||
+           (CountCrLf(taken) == known.takenBreaks && CountCrLf(with) == known.withBreaks));
+    const bool moves = counted ? known.takenBreaks > 0 || known.withBreaks > 0
+                               : HasCrOrLf(with) || HasCrOrLf(taken);
+    if (!onlyPairedBreaks_ || moves || CutsPair(begin) || CutsPair(end)) {
+        CountMovedBreaks(taken, with, known);
+    }
     cursor_ = end;
-    lineEndKnown_ = lineEnd != std::string_view::npos;
-    lineEnd_ = lineEnd;
+    lineEndKnown_ = known.lineEnd != std::string_view::npos;
+    lineEnd_ = known.lineEnd;
     edited_ = true;
     lines_.dirty_ = true;
+}
+
+// Where no pair of CR LF is split or made at the edges of what is taken out and brought in,
+// the pairs of the two are those the line loses and gains; else the piece's line is counted
+// again when it closes.
+void TMemoStrings::Rewriter::CountMovedBreaks(std::string_view taken, std::string_view with,
+                                              const Known& known) {
+    const auto splitsPair = [](std::string_view bytes) {
+        return !bytes.empty() && (bytes.front() == '\n' || bytes.back() == '\r');
+    };
+    if (!editedBreaks_) {
+        editedBreaks_ = true;
+        movedCounted_ = true;
+        lostBreaks_ = gainedBreaks_ = 0;
+    }
+    if (!onlyPairedBreaks_ || CutsPair(static_cast<std::size_t>(taken.data() - text_.data())) ||
+        CutsPair(static_cast<std::size_t>(taken.data() - text_.data()) + taken.size())) {
+        movedCounted_ = false;
+    }
+    if (!movedCounted_) return;
+    if (known.takenBreaks != std::string_view::npos && known.withBreaks != std::string_view::npos) {
+        lostBreaks_ += known.takenBreaks;
+        gainedBreaks_ += known.withBreaks;
+        return;
+    }
+    if (splitsPair(taken) || splitsPair(with)) {
+        movedCounted_ = false;
+        return;
+    }
+    lostBreaks_ += CountCrLf(taken);
+    gainedBreaks_ += CountCrLf(with);
+}
+
+bool TMemoStrings::Rewriter::CutsPair(std::size_t at) const {
+    return at > 0 && at < text_.size() && text_[at - 1] == '\r' && text_[at] == '\n';
+}
+
+// A few short lines between two edits go on in the piece, as they would go into the arena
+// anyway: densely edited text makes one piece, not one for each line. Only where the
+// breaks that moved in the open line are counted and need no kind (so that every carried
+// break keeps its kind; then only paired breaks stand in the text), and up to a size that
+// keeps the piece's moves to a new arena block cheap.
+bool TMemoStrings::Rewriter::CarryOn(std::size_t open, std::size_t begin) {
+    constexpr std::size_t kMostCarried = 64 * 1024;
+    constexpr std::size_t kMostGap = 512;
+    if (editedBreaks_ && (!movedCounted_ || lines_.kept_)) return false;
+    if (pieceSize_ > kMostCarried || begin - open > kMostGap) return false;
+    // The break that ends the open line, and one for each line between.
+    std::size_t breaks = 0, lineStart = open;
+    for (std::size_t at = open + 1; at < begin; ++at) {
+        if (text_[at] != '\n') continue;
+        ++breaks;
+        lineStart = at + 1;
+    }
+    if (!IsShortGap(breaks - 1, begin - open)) return false;
+    if (editedBreaks_) {
+        carriedBreaks_ += gainedBreaks_;
+        carriedBaseBreaks_ += lostBreaks_;
+        editedBreaks_ = false;
+    }
+    carriedBreaks_ += breaks;
+    carriedBaseBreaks_ += breaks;
+    lineStart_ = lineStart;
+    lineStartInPiece_ = pieceSize_ + (lineStart - cursor_);
+    return true;
 }
 
 // The piece is made at the arena's next free byte, with room kept for the CR LF that
@@ -123,25 +213,30 @@ void TMemoStrings::Rewriter::CloseEdited(std::size_t lineEnd) {
     Append(text_.substr(cursor_, lineEnd - cursor_));
     std::memcpy(pieceStart_ + pieceSize_, kCrLf.data(), 2);
     const std::string_view made(pieceStart_, pieceSize_);
-    const std::size_t lineStart = kept_;
-    const std::size_t oldBreaks =
-        editedBreaks_ ? CountCrLf(text_.substr(lineStart, lineEnd - lineStart)) : 0;
-    const std::size_t newBreaks = editedBreaks_ ? CountCrLf(made) : 0;
+    // Breaks moved only in the piece's last line (as the text had it), if at all.
+    std::size_t oldBreaks = 0, newBreaks = 0;
+    if (editedBreaks_ && movedCounted_) {
+        oldBreaks = lostBreaks_;
+        newBreaks = gainedBreaks_;
+    } else if (editedBreaks_) {
+        oldBreaks = CountBreaks(text_.substr(lineStart_, lineEnd - lineStart_));
+        newBreaks = CountCrLf(made.substr(lineStartInPiece_));
+    }
     lines_.arenaNext_ += pieceSize_ + 2;
     lines_.arenaLeft_ -= pieceSize_ + 2;
     const bool last = lineEnd == text_.size();
     if (lines_.kept_ && (oldBreaks > 0 || newBreaks > 0)) {
-        const auto at = static_cast<std::size_t>(lines_.frontSegments_);
+        const auto at = static_cast<std::size_t>(lines_.frontSegments_) + carriedBreaks_;
         const std::size_t through = at + oldBreaks;
         const KeptBreaks::Kind kind =
             lines_.kept_->At(last ? std::max<std::size_t>(through, 1) - 1 : through);
         for (std::size_t k = 0; k < oldBreaks; ++k) lines_.kept_->Erase(at);
         lines_.kept_->Insert(at, newBreaks, kind);
     }
-    const Piece piece{pieceStart_, pieceSize_, newBreaks};
+    const Piece piece{pieceStart_, pieceSize_, carriedBreaks_ + newBreaks};
     if (last) {
         // The changed last line closes the text; no piece after it.
-        const bool wasLine = whole_.size > LineStartBefore(text_, text_.size(), lineStart);
+        const bool wasLine = whole_.size > LineStartBefore(text_, text_.size(), lineStart_);
         lines_.back_.push_back(piece);
         lines_.backSegments_ = piece.Segments();
         lines_.lastLineEmptied_ = lines_.LastSegmentEmpty() && (wasLine || lines_.lastLineEmptied_);
@@ -151,20 +246,20 @@ void TMemoStrings::Rewriter::CloseEdited(std::size_t lineEnd) {
         lines_.frontSegments_ += piece.Segments();
         kept_ = lineEnd + 2;
     }
-    keptBreaks_ += oldBreaks + (last ? 0 : 1);
+    keptBreaks_ += carriedBaseBreaks_ + oldBreaks + (last ? 0 : 1);
     editing_ = false;
     editedBreaks_ = false;
 }
 
 void TMemoStrings::Rewriter::KeepUpTo(std::size_t lineStart) {
-    keptBreaks_ += lines_.KeepBaseLines(text_, kept_, lineStart, edited_);
+    keptBreaks_ += lines_.KeepBaseLines(text_, kept_, lineStart, edited_, onlyPairedBreaks_);
     kept_ = std::max(kept_, lineStart);
 }
 
 TMemoStrings::Index TMemoStrings::Rewriter::LineIndexOf(std::size_t lineStart) {
     if (editing_) CloseEdited(OpenLineEnd());
     return lines_.frontSegments_ +
-           static_cast<Index>(CountCrLf(text_.substr(kept_, lineStart - kept_)));
+           static_cast<Index>(CountBreaks(text_.substr(kept_, lineStart - kept_)));
 }
 
 void TMemoStrings::Rewriter::Finish() {

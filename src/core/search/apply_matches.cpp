@@ -34,7 +34,8 @@ AppliedMatches ApplyMatches(TMemoStrings& work, Matcher& matcher,
                 last = LastLines{out.LineIndexOf(match->begin), match->lineCount, match->lines};
                 return;
             }
-            out.Replace(match->begin, match->end, match->with, match->lineEnd);
+            out.Replace(match->begin, match->end, match->with,
+                        {match->lineEnd, match->takenBreaks, match->withBreaks});
             from = match->next;
         }
     });

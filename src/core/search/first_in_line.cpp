@@ -52,7 +52,11 @@ std::optional<Match> FirstInLineMatcher::Next(std::string_view text, std::size_t
     const std::size_t end = at + occurrences_.Size();
     const std::size_t lineEnd = LineEndAt(text, end);
     const std::size_t next = lineEnd == text.size() ? lineEnd : lineEnd + 2;
-    if (!MakesLines(text, at, end)) return Match{at, end, joined_, next, lineEnd};
+    if (!MakesLines(text, at, end)) {
+        Match match{at, end, joined_, next, lineEnd};
+        if (!occurrences_.MayTakeInBreak()) match.takenBreaks = match.withBreaks = 0;
+        return match;
+    }
     const std::size_t lineStart = LineStartBefore(text, at, from);
     ReplaceInMadeLines(text.substr(lineStart, lineEnd - lineStart), at - lineStart);
     return Match{at, lineEnd, std::string_view(made_).substr(at - lineStart), next, lineEnd};

@@ -1,5 +1,6 @@
 #include "core/search/line_blocks.h"
 
+#include <algorithm>
 #include <bit>
 
 #include "core/lines/break_conversion.h"
@@ -13,6 +14,27 @@ std::vector<std::string> Head(const std::vector<std::string>& lines, std::size_t
     return {lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(count)};
 }
 
+Match WholeLines(Match match, std::size_t takenBreaks, std::size_t withBreaks) {
+    match.takenBreaks = takenBreaks;
+    match.withBreaks = withBreaks;
+    return match;
+}
+
+// A block must take in at least one line of the text's own: only a replacement's tail that
+// is shorter than the search can begin one.
+std::vector<std::size_t> BlockStarts(const std::vector<std::string>& search,
+                                     const std::vector<std::string>& replacement) {
+    std::vector<std::size_t> starts;
+    for (std::size_t s = 1; s < replacement.size(); ++s) {
+        const std::size_t tail = replacement.size() - s;
+        if (tail < search.size() && std::equal(replacement.begin() + static_cast<std::ptrdiff_t>(s),
+                                               replacement.end(), search.begin())) {
+            starts.push_back(s);
+        }
+    }
+    return starts;
+}
+
 }  // namespace
 
 LineBlockMatcher::LineBlockMatcher(const std::vector<std::string>& search,
@@ -22,7 +44,8 @@ LineBlockMatcher::LineBlockMatcher(const std::vector<std::string>& search,
       joined_(JoinedLines(replacement)),
       first_(search_[0]),
       lines_(search_),
-      starts_(std::bit_ceil(search.size())) {}
+      starts_(std::bit_ceil(search.size())),
+      blockStarts_(BlockStarts(search, replacement)) {}
 
 std::optional<Match> LineBlockMatcher::Next(std::string_view text, std::size_t from,
                                             StopPoller& stop) {
@@ -46,17 +69,19 @@ Match LineBlockMatcher::MatchFor(std::string_view text, const Block& block) {
     }
     // The replacement's lines after its first are read again: a block that begins there
     // ends this one's replacement before it.
-    for (std::size_t s = 1; s < replacement_.size(); ++s) {
+    for (const std::size_t s : blockStarts_) {
         if (auto next = BlockFromReplacement(text, block.after, s)) {
             pending_ = next;
             with_ = JoinedLines(Head(replacement_, s));
-            return Match{block.begin, block.end, with_, block.after};
+            return WholeLines({block.begin, block.end, with_, block.after}, block.lines - 1, s - 1);
         }
     }
     if (replacement_.empty()) {  // the lines go with their breaks; the next line starts none
-        return Match{block.begin, block.after, {}, NextLineStart(text, block.after)};
+        return WholeLines({block.begin, block.after, {}, NextLineStart(text, block.after)},
+                          block.lines, 0);
     }
-    return Match{block.begin, block.end, joined_, block.after, block.end};
+    return WholeLines({block.begin, block.end, joined_, block.after, block.end}, block.lines - 1,
+                      replacement_.size() - 1);
 }
 
 std::optional<LineBlockMatcher::Block> LineBlockMatcher::BlockFromReplacement(std::string_view text,
@@ -64,12 +89,8 @@ std::optional<LineBlockMatcher::Block> LineBlockMatcher::BlockFromReplacement(st
                                                                               std::size_t s) const {
     const std::size_t fromReplacement = replacement_.size() - s;
     const std::size_t n = search_.size();
-    // It must take in a line of the text's own.
-    if (fromReplacement >= n || after >= text.size()) return std::nullopt;
-    for (std::size_t k = 0; k < fromReplacement; ++k) {
-        if (replacement_[s + k] != search_[k]) return std::nullopt;
-    }
-    Block block{after, after, after, false};
+    if (after >= text.size()) return std::nullopt;
+    Block block{after, after, after, false, n - fromReplacement};
     std::size_t at = after;  // past the text's end: text.size() + 1
     for (std::size_t k = fromReplacement; k < n; ++k) {
         const bool past = at > text.size();
@@ -121,10 +142,10 @@ std::optional<LineBlockMatcher::Block> LineBlockMatcher::FindBlock(std::string_v
                 found = lines_.Feed({});
             }
             if (!found) return std::nullopt;
-            return Block{starts[(taken - n) & ringMask], text.size(), text.size(), true};
+            return Block{starts[(taken - n) & ringMask], text.size(), text.size(), true, n};
         }
         at = end + 2;
-        if (found) return Block{starts[(taken - n) & ringMask], end, at, false};
+        if (found) return Block{starts[(taken - n) & ringMask], end, at, false, n};
     }
     return std::nullopt;
 }

@@ -32,10 +32,11 @@ class LineBlockMatcher : public Matcher {
     struct Block {
         std::size_t begin = 0, end = 0, after = 0;
         bool endsText = false;
+        std::size_t lines = 0;  // the text's own lines in it
     };
     std::optional<Block> FindBlock(std::string_view text, std::size_t from, StopPoller& stop);
-    // The block that begins with the replacement's line `s` (the lines after it) and goes on
-    // in the text's lines from `after`.
+    // The block that begins with the replacement's line `s` (one of `blockStarts_`) and goes
+    // on in the text's lines from `after`.
     std::optional<Block> BlockFromReplacement(std::string_view text, std::size_t after,
                                               std::size_t s) const;
     Match MatchFor(std::string_view text, const Block& block);
@@ -47,6 +48,9 @@ class LineBlockMatcher : public Matcher {
     BlockMatcher lines_;
     // Where the last lines taken start, in a ring of a power of two (no division a line).
     std::vector<std::size_t> starts_;
+    // The replacement's lines (after its first) from which its lines to the end are the
+    // search's first lines, and so may begin a block.
+    std::vector<std::size_t> blockStarts_;
     std::optional<Block> pending_;  // a block that begins in the last replacement
     std::string with_;
 };

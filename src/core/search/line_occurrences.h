@@ -13,6 +13,7 @@ class LineOccurrences {
     // `needle` is held by the caller; `counts`, where given, takes the occurrences that count.
     LineOccurrences(std::string_view needle, OccurrenceTest counts);
     std::size_t Size() const { return pattern_.Bytes().size(); }
+    bool MayTakeInBreak() const { return mayTakeInBreak_; }
     // The first occurrence at or after `from` that counts and lies inside one line (takes
     // in no byte of a CR LF), or npos. An empty needle is found nowhere.
     std::size_t Find(std::string_view text, std::size_t from) const;

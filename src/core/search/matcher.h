@@ -22,6 +22,9 @@ struct Match {
     // Where the matcher knows it, the end of the line that holds `end` (its CR LF, or the
     // text's size), which spares the pass a search for it.
     std::size_t lineEnd = std::string_view::npos;
+    // Where the matcher knows them, the CR LF pairs in the bytes replaced and in `with`,
+    // none of them cut at the edges (whole lines for whole lines, say).
+    std::size_t takenBreaks = std::string_view::npos, withBreaks = std::string_view::npos;
     // Where set, a block of whole lines that takes in the text's last line (or reads past
     // it): `lineCount` lines from the one that starts at `begin` are replaced by these
     // lines, as the line list replaces lines. Always the last match of a text.
