@@ -1,34 +1,20 @@
 #include "batch/git_library.h"
 
-#include <dlfcn.h>
-
-#include <cstring>
 #include <optional>
 
-#include "core/errors.h"
+#include "core/shared_library.h"
 
 namespace skorvane::batch {
 namespace {
 
-[[noreturn]] void CannotLoad() {
-    const char* why = ::dlerror();
-    // The loader says so only in words: a segment it could not map, memory it could not get.
-    if (why && (std::strstr(why, "map") || std::strstr(why, "memory"))) {
-        throw EInvalidOperation(kTooLarge);
-    }
-    throw EFOpenError(FormatMessage(kCannotOpen, SKORVANE_LIBGIT2));
-}
-
 template <typename Function>
 void Take(void* library, const char* name, Function& function) {
-    function = reinterpret_cast<Function>(::dlsym(library, name));
-    if (!function) CannotLoad();
+    TakeFunction(library, SKORVANE_LIBGIT2, name, function);
 }
 
 GitLibrary Load() {
     // Never unloaded: libgit2 keeps threads' state and its allocator past its shutdown.
-    void* library = ::dlopen(SKORVANE_LIBGIT2, RTLD_NOW | RTLD_LOCAL);
-    if (!library) CannotLoad();
+    void* library = OpenSharedLibrary(SKORVANE_LIBGIT2);
     GitLibrary git{};
     Take(library, "git_libgit2_init", git.init);
     Take(library, "git_libgit2_shutdown", git.shutdown);

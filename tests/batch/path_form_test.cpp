@@ -74,6 +74,14 @@ std::size_t RunsOfGroup(const std::string& history, const std::string& group) {
 
 class PathFormTest : public ::testing::Test {
   protected:
+    // What the dynamic loader says of a run in the tree, with `path` for PATH.
+    std::string LoaderTrace(const std::string& path, const std::string& args) {
+        const std::string command = "cd " + Quote(tree.Path()) + " && env PATH=" + path +
+                                    " XDG_STATE_HOME=" + Quote(state.Path()) + " LD_DEBUG=files " +
+                                    MULZO_BATCH + " " + args;
+        return RunCommand("/bin/sh", {"-c", command}).stderrText;
+    }
+
     TempFolder tree, texts, state;
 };
 
@@ -403,10 +411,7 @@ TEST_F(PathFormTest, LibGit2IsLoadedOnlyWhereAWalkNeedsIt) {
     Write(tree / "ignored.txt", "begin\n");
     Write(tree / "a.txt", "begin\n");
     const auto mapped = [&](const std::string& path, const std::string& args) {
-        const std::string command = "cd " + Quote(tree.Path()) + " && env PATH=" + path +
-                                    " XDG_STATE_HOME=" + Quote(state.Path()) + " LD_DEBUG=files " +
-                                    MULZO_BATCH + " " + args;
-        return RunCommand("/bin/sh", {"-c", command}).stderrText;
+        return LoaderTrace(path, args);
     };
     const std::string withGit = "/usr/bin:/bin", withoutGit = "/nonexistent";
     EXPECT_EQ(mapped(withGit, "--version").find("libgit2"), std::string::npos);
@@ -416,6 +421,23 @@ TEST_F(PathFormTest, LibGit2IsLoadedOnlyWhereAWalkNeedsIt) {
     EXPECT_NE(walked.find("libgit2"), std::string::npos) << walked;
     EXPECT_EQ(ReadFile(tree / "a.txt"), "end\n");
     EXPECT_EQ(ReadFile(tree / "ignored.txt"), "begin\n");
+}
+
+// ICU (some 30 MB with its data) is mapped only where names are put in order: a folder
+// listed, not a file named or the version asked.
+TEST_F(PathFormTest, IcuIsLoadedOnlyWhereNamesAreOrdered) {
+    Write(tree / "b.txt", "begin\n");
+    Write(tree / "A.txt", "begin\n");
+    Write(texts / "search", "begin\n");
+    Write(texts / "replace", "end\n");
+    const std::string path = "/usr/bin:/bin";
+    EXPECT_EQ(LoaderTrace(path, "--version").find("libicu"), std::string::npos);
+    EXPECT_EQ(LoaderTrace(path, "-e begin -r end b.txt").find("libicu"), std::string::npos);
+    EXPECT_EQ(ReadFile(tree / "b.txt"), "end\n");
+    const std::string listed =
+        LoaderTrace(path, ". '*.txt' " + Quote(texts / "search") + " " + Quote(texts / "replace"));
+    EXPECT_NE(listed.find("libicui18n"), std::string::npos) << listed;
+    EXPECT_EQ(ReadFile(tree / "A.txt"), "end\r\n");
 }
 
 }  // namespace

@@ -103,5 +103,36 @@ TEST(RunLogTest, AClosedMarkCountsOnlyWhenWhole) {
     EXPECT_EQ(run.ClosedMark(), 4096u) << "the first form";
 }
 
+// The group is read from the log's start, whatever follows it, and from the whole log where
+// the run's own record is longer than that start.
+TEST(RunLogTest, TheGroupIsReadFromLogsOfAnySize) {
+    const struct {
+        const char* name;
+        std::size_t searchSize, files;
+        std::string group;
+    } cases[] = {
+        {"short log", 3, 2, "shards"},
+        {"files past the start", 3, 4000, "shards"},
+        {"a search text past the start", 100 * 1024, 2, "shards"},
+        {"no group, files past the start", 3, 4000, ""},
+    };
+    for (const auto& c : cases) {
+        testing::TempFolder state;
+        const auto journal = JournalFolder::Open(state / "runs", true);
+        const RunFolder run = journal->NewRun();
+        const RunLogWriter writer;
+        RunHeader header{1, "/w", "*.txt", std::string(c.searchSize, 's'), "r", "", c.group};
+        std::string records = writer.Start(header);
+        for (std::size_t k = 0; k < c.files; ++k) {
+            LoggedFile file;
+            file.number = k;
+            file.path = "/w/" + std::to_string(k) + ".txt";
+            records += writer.Coming(file);
+        }
+        testing::WriteFile(run.Path() + "/log", records);
+        EXPECT_EQ(run.ReadGroup(), c.group) << c.name;
+    }
+}
+
 }  // namespace
 }  // namespace skorvane

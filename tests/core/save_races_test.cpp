@@ -21,6 +21,7 @@
 #include "core/disk/dir_listing.h"
 #include "core/errors.h"
 #include "core/files/file_list.h"
+#include "core/files/name_order.h"
 #include "core/paths.h"
 #include "core/replace/replace_run.h"
 #include "support/temp_folder.h"
@@ -254,6 +255,10 @@ std::string RunInChild(const Situation& s, Scene& scene) {
     const pid_t child = ::fork();
     if (child == 0) {
         ::close(pipeFds[0]);
+        // The collation library is opened at the first listing; here it is open before the
+        // limits, so that they bear on the run itself.
+        std::vector<std::string> names = {"b", "a"};
+        SortForFileList(names);
         ApplyLimits(s);
         std::string message;
         try {

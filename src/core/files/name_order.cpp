@@ -1,19 +1,17 @@
 #include "core/files/name_order.h"
 
-#include <unicode/ucol.h>
-#include <unicode/uloc.h>
-#include <unicode/ustring.h>
-
 #include <algorithm>
 #include <memory>
 #include <numeric>
 #include <string>
 
+#include "core/files/icu_library.h"
+
 namespace skorvane {
 namespace {
 
 struct CloseCollator {
-    void operator()(UCollator* collator) const { ucol_close(collator); }
+    void operator()(UCollator* collator) const { Icu().close(collator); }
 };
 using Collator = std::unique_ptr<UCollator, CloseCollator>;
 
@@ -22,18 +20,18 @@ std::string localeName;  // empty: the environment's
 // The locale's name for ICU. The C and POSIX locales (ICU's "en_US_POSIX", which puts every
 // capital before every small letter) get the common order of all languages instead.
 std::string CollationLocale() {
-    const std::string name = localeName.empty() ? uloc_getDefault() : localeName;
+    const std::string name = localeName.empty() ? Icu().defaultLocale() : localeName;
     return name.starts_with("en_US_POSIX") ? std::string() : name;
 }
 
 // Case ignored (secondary strength: letters and their accents count, case does not).
 Collator OpenCollator(bool numeric) {
     UErrorCode status = U_ZERO_ERROR;
-    Collator collator(ucol_open(CollationLocale().c_str(), &status));
+    Collator collator(Icu().open(CollationLocale().c_str(), &status));
     if (U_FAILURE(status)) return nullptr;
-    ucol_setStrength(collator.get(), UCOL_SECONDARY);
-    ucol_setAttribute(collator.get(), UCOL_NUMERIC_COLLATION, numeric ? UCOL_ON : UCOL_OFF,
-                      &status);
+    Icu().setStrength(collator.get(), UCOL_SECONDARY);
+    Icu().setAttribute(collator.get(), UCOL_NUMERIC_COLLATION, numeric ? UCOL_ON : UCOL_OFF,
+                       &status);
     return collator;
 }
 
@@ -41,9 +39,9 @@ std::u16string Utf16Of(const std::string& name) {
     std::u16string text(name.size(), u'\0');  // UTF-16 never needs more units than UTF-8 bytes
     int32_t length = 0;
     UErrorCode status = U_ZERO_ERROR;
-    u_strFromUTF8WithSub(reinterpret_cast<UChar*>(text.data()), static_cast<int32_t>(text.size()),
-                         &length, name.data(), static_cast<int32_t>(name.size()), 0xFFFD, nullptr,
-                         &status);
+    Icu().fromUtf8(reinterpret_cast<UChar*>(text.data()), static_cast<int32_t>(text.size()),
+                   &length, name.data(), static_cast<int32_t>(name.size()), 0xFFFD, nullptr,
+                   &status);
     text.resize(U_SUCCESS(status) ? static_cast<std::size_t>(length) : 0);
     return text;
 }
@@ -57,8 +55,8 @@ std::string KeyOf(const UCollator* collator, const std::string& name) {
     std::string key(64, '\0');
     for (;;) {
         const int32_t needed =
-            ucol_getSortKey(collator, units, length, reinterpret_cast<uint8_t*>(key.data()),
-                            static_cast<int32_t>(key.size()));
+            Icu().getSortKey(collator, units, length, reinterpret_cast<uint8_t*>(key.data()),
+                             static_cast<int32_t>(key.size()));
         if (needed <= static_cast<int32_t>(key.size())) {
             key.resize(needed > 0 ? static_cast<std::size_t>(needed - 1) : 0);  // no final NUL
             return key;

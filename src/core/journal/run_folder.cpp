@@ -45,7 +45,8 @@ std::string RunFolder::ReadGroup() const {
     const ssize_t got = ::pread(log.get(), start.data(), start.size(), 0);
     if (got < 0) return {};
     start.resize(static_cast<std::size_t>(got));
-    std::optional<RunLog> head = ParseRunLog(start);
+    // The run's record and the group's, if it has one.
+    std::optional<RunLog> head = ParseRunLog(start, 2);
     if ((!head || head->damaged) && start.size() == kStart) head = ReadLog();  // cut by the read
     return head ? head->header.group : std::string();
 }

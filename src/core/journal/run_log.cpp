@@ -271,7 +271,7 @@ std::string RunLogWriter::Unknown(std::uint8_t type, const std::string& body) co
     return Out(static_cast<Type>(type)).Raw(body).Done(version_, salt_);
 }
 
-std::optional<RunLog> ParseRunLog(std::string_view bytes) {
+std::optional<RunLog> ParseRunLog(std::string_view bytes, std::size_t mostRecords) {
     RunLog log;
     std::string_view records;
     if (bytes.starts_with(kMagicV1)) {
@@ -286,7 +286,7 @@ std::optional<RunLog> ParseRunLog(std::string_view bytes) {
     }
     if (records.empty()) return std::nullopt;
     In in(records);
-    for (bool first = true; !in.AtEnd(); first = false) {
+    for (bool first = true; !in.AtEnd() && mostRecords > 0; first = false, --mostRecords) {
         const std::uint64_t size = in.U64();
         const std::string_view body = in.Take(size);
         const std::uint64_t sum = in.U64();

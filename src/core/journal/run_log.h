@@ -85,6 +85,8 @@ class RunLogWriter {
 };
 
 // Nothing where the bytes are no run log at all (another program's file, a header cut off).
-std::optional<RunLog> ParseRunLog(std::string_view bytes);
+// With `mostRecords`, only the log's first records are read (the run's header, say).
+std::optional<RunLog> ParseRunLog(std::string_view bytes,
+                                  std::size_t mostRecords = static_cast<std::size_t>(-1));
 
 }  // namespace skorvane
