@@ -15,6 +15,7 @@
 #include <cstring>
 #include <functional>
 #include <optional>
+#include <ostream>
 #include <string>
 
 #include "core/errors.h"
@@ -44,6 +45,11 @@ struct Injected {
     int error;            // the errno whose text follows the message; 0: nothing follows
     std::optional<std::string> after;  // what the path holds after; nothing: no file there
 };
+
+// A row by its words in a failure's report.
+void PrintTo(const Injected& row, std::ostream* out) {
+    *out << row.what;
+}
 
 std::string OldFile(const TempFolder& folder) {
     WriteFile(folder / "a.txt", "old\n", 0644);
