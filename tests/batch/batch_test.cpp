@@ -73,8 +73,8 @@ TEST_F(BatchTest, TheFirstErrorIsPrintedAsTheErrorBoxShowsIt) {
     WriteFile(folder / "3.txt", "begin\nend\n");
     const Result r = RunBatch({folder.Path(), "*.txt", texts / "search", texts / "replace"});
     EXPECT_EQ(r.exitCode, 1);
-    EXPECT_EQ(r.stderrText,
-              "Cannot create file " + folder.Path() + "/2.txt: " + std::strerror(EACCES) + ".\n");
+    EXPECT_EQ(r.stderrText, "Cannot create file " + folder.Path() +
+                                "/2.txt: " + SystemTextOfBatch(EACCES) + ".\n");
     EXPECT_EQ(ReadFile(folder / "1.txt"), "BEGIN-END\r\n");
     EXPECT_EQ(ReadFile(folder / "3.txt"), "begin\nend\n");
 }
@@ -413,19 +413,19 @@ TEST_F(BatchTest, AListOfFilesIsTakenInItsOrderEachOnceFilteredByTheMasks) {
          false,
          1,
          {"z.txt"},
-         "Cannot create file " + folder / "ro.txt" + ": " + std::strerror(EACCES) + ".\n"},
+         "Cannot create file " + folder / "ro.txt" + ": " + SystemTextOfBatch(EACCES) + ".\n"},
         {"a name that is no file",
          "missing.txt\n",
          false,
          1,
          {},
-         "Cannot open file " + folder / "missing.txt" + ": " + std::strerror(ENOENT) + ".\n"},
+         "Cannot open file " + folder / "missing.txt" + ": " + SystemTextOfBatch(ENOENT) + ".\n"},
         {"a folder on the way that is a link",
          "linked/outside.txt\n",
          false,
          1,
          {},
-         "Cannot open file " + folder / "linked/outside.txt" + ": " + std::strerror(ENOTDIR) +
+         "Cannot open file " + folder / "linked/outside.txt" + ": " + SystemTextOfBatch(ENOTDIR) +
              ".\n"},
     };
     WriteFile(texts / "outside.txt", old);
@@ -858,9 +858,9 @@ TEST_F(BatchTest, AFileLeftInThePreviewIsToldWithTheSystemText) {
     WriteFile(folder / "a.txt", "begin\nend\n");
     ::mkdir((folder / "dir.txt").c_str(), 0755);
     const std::string missing =
-        "Cannot open file " + folder / "missing.txt" + ": " + std::strerror(ENOENT);
+        "Cannot open file " + folder / "missing.txt" + ": " + SystemTextOfBatch(ENOENT);
     const std::string isFolder =
-        "Cannot open file " + folder / "dir.txt" + ": " + std::strerror(EISDIR);
+        "Cannot open file " + folder / "dir.txt" + ": " + SystemTextOfBatch(EISDIR);
     const struct {
         const char* form;
         std::string told;
@@ -966,11 +966,11 @@ TEST_F(BatchTest, AFolderOrTextThatCannotBeUsedIsAnErrorWithItsMessage) {
     } cases[] = {
         {"a missing folder",
          {folder / "missing", "*.txt", texts / "search", texts / "replace"},
-         "Cannot open folder " + folder / "missing" + ": " + std::strerror(ENOENT) + ".\n"},
+         "Cannot open folder " + folder / "missing" + ": " + SystemTextOfBatch(ENOENT) + ".\n"},
         {"a folder that may be entered but not listed",
          AsOrdinaryUser(folder,
                         {folder / "unlistable", "*.txt", texts / "search", texts / "replace"}),
-         "Cannot open folder " + folder / "unlistable" + ": " + std::strerror(EACCES) + ".\n"},
+         "Cannot open folder " + folder / "unlistable" + ": " + SystemTextOfBatch(EACCES) + ".\n"},
         {"a search text holding a NUL byte",
          {folder.Path(), "*.txt", texts / "nul", texts / "replace"},
          "File " + texts / "nul" + " holds a NUL byte.\n"},
@@ -979,7 +979,7 @@ TEST_F(BatchTest, AFolderOrTextThatCannotBeUsedIsAnErrorWithItsMessage) {
          "File " + texts / "koi8" + " is neither UTF-8 nor in the code page.\n"},
         {"a missing search text",
          {folder.Path(), "*.txt", texts / "missing", texts / "replace"},
-         "Cannot open file " + texts / "missing" + ": " + std::strerror(ENOENT) + ".\n"},
+         "Cannot open file " + texts / "missing" + ": " + SystemTextOfBatch(ENOENT) + ".\n"},
     };
     for (const auto& c : cases) {
         const bool asNobody = c.args[0].starts_with("--reuid");
@@ -1026,7 +1026,7 @@ TEST_F(BatchTest, ControlBytesOfANameAreEscapedOnATerminal) {
         << onTerminal.stderrText;
     const Result piped = RunBatch({folder.Path(), "*.txt", texts / "search", texts / "replace"});
     EXPECT_EQ(piped.stderrText,
-              "Cannot create file " + folder / name + ": " + std::strerror(EACCES) + ".\n");
+              "Cannot create file " + folder / name + ": " + SystemTextOfBatch(EACCES) + ".\n");
 }
 
 }  // namespace

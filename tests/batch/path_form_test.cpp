@@ -294,10 +294,10 @@ TEST_F(PathFormTest, AWrongValueIsAUsageErrorThatNamesTheOption) {
         // After "--" a word is a PATH, whatever it looks like.
         {{"-e", "a", "-r", "b", "--", "--stats"},
          1,
-         std::string("Cannot open file --stats: ") + std::strerror(ENOENT) + "."},
+         std::string("Cannot open file --stats: ") + SystemTextOfBatch(ENOENT) + "."},
         {{"-e", "a", "-r", "b", "no-such"},
          1,
-         std::string("Cannot open file no-such: ") + std::strerror(ENOENT) + "."},
+         std::string("Cannot open file no-such: ") + SystemTextOfBatch(ENOENT) + "."},
     };
     for (const auto& c : cases) {
         const Result r = RunIn(tree.Path(), state.Path(), c.args);

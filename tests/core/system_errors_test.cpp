@@ -139,6 +139,14 @@ void ApplyLimit(const Injected& row) {
     const rlimit limit{row.limitTo, row.limitTo};
     ::setrlimit(row.limit, &limit);
     if (row.limit == RLIMIT_NOFILE) {
+        // UBSan checks the type of an object the first time through a pipe of its own; with
+        // no descriptor left it cannot, and takes the error raised for one of no known type.
+        // Raised once before, the error is known to it.
+        try {
+            throw EFOpenError("");
+        } catch (const Exception& e) {
+            (void)e.Message();
+        }
         while (::open("/dev/null", O_RDONLY) >= 0) {
         }
     }

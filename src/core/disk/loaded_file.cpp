@@ -227,8 +227,9 @@ LoadedText LoadFile(FolderEntry entry, const std::string& path) {
     LoadedText loaded;
     LoadedFile& file = loaded.file;
     const bool failed = !fd.valid() || !StatusOf(fd.get(), file.status_, file.immutable_);
-    if (failed || !S_ISREG(file.status_.st_mode))
+    if (failed || !S_ISREG(file.status_.st_mode)) {
         throw cannotOpen(WhyNotRegular(failed, file.status_));
+    }
     CountForks();
     const unsigned forksBefore = forks.load(std::memory_order_relaxed);
     const LeaseResult lease = TakeReadLease(fd.get(), file.leaseSlot_);
