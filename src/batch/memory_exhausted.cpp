@@ -6,6 +6,7 @@
 #include <cstring>
 #include <exception>
 
+#include "core/disk/write_all.h"
 #include "core/errors.h"
 
 namespace skorvane::batch {
@@ -23,8 +24,8 @@ bool MemoryIsExhausted() {
 [[noreturn]] void OnTerminate() {
     if (!std::current_exception() && MemoryIsExhausted()) {
         // As the error box shows it, written without allocating: the message and its ".".
-        ::write(2, kTooLarge, std::strlen(kTooLarge));
-        ::write(2, ".\n", 2);
+        skorvane::WriteAll(2, kTooLarge, std::strlen(kTooLarge));
+        skorvane::WriteAll(2, ".\n", 2);
         ::_exit(1);
     }
     if (previous) previous();

@@ -14,6 +14,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <clocale>
 #include <cstdlib>
@@ -152,7 +153,8 @@ void LoadBox(const std::string& path, const std::string& codePage, skorvane::TMe
 void EnterFolder(const std::string& folder) {
     if (!skorvane::MakeCurrentDirectory(folder) ||
         !skorvane::Fd(::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)).valid()) {
-        throw skorvane::EFOpenError(skorvane::FormatMessage(skorvane::kCannotOpenFolder, folder));
+        throw skorvane::EFOpenError(skorvane::FormatMessage(skorvane::kCannotOpenFolder, folder),
+                                    errno);
     }
 }
 
@@ -316,7 +318,8 @@ int RunPathForm(Options& options) {
     }
     const std::string here = skorvane::CurrentDirectory();
     if (here.empty()) {
-        throw skorvane::EFOpenError(skorvane::FormatMessage(skorvane::kCannotOpenFolder, "."));
+        throw skorvane::EFOpenError(skorvane::FormatMessage(skorvane::kCannotOpenFolder, "."),
+                                    errno);
     }
     const std::vector<std::string> names = skorvane::batch::FilesOfPaths(
         paths, options.tree, skorvane::batch::PathGlobs(options.globs));

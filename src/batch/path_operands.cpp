@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <unordered_set>
 
 #include "batch/git_ignores.h"
@@ -21,7 +22,7 @@ std::string WithoutFinalSlashes(std::string path) {
 std::vector<std::string> WalkFolder(const std::string& folder, const TreeRules& tree,
                                     const PathGlobs& globs) {
     if (!Fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)).valid()) {
-        throw EFOpenError(FormatMessage(kCannotOpenFolder, folder));
+        throw EFOpenError(FormatMessage(kCannotOpenFolder, folder), errno);
     }
     const GitIgnores git(folder);
     TreeRules rules = tree;
@@ -51,8 +52,9 @@ std::vector<std::string> FilesOfPaths(const std::vector<std::string>& paths, con
     for (const std::string& typed : paths) {
         const std::string path = WithoutFinalSlashes(typed);
         struct stat st {};
-        if (path.empty() || ::stat(path.c_str(), &st) != 0) {
-            throw EFOpenError(FormatMessage(kCannotOpen, typed));
+        if (path.empty()) throw EFOpenError(FormatMessage(kCannotOpen, typed));
+        if (::stat(path.c_str(), &st) != 0) {
+            throw EFOpenError(FormatMessage(kCannotOpen, typed), errno);
         }
         if (!S_ISDIR(st.st_mode)) {
             take(typed);

@@ -12,11 +12,20 @@ namespace skorvane {
 class Exception : public std::exception {
   public:
     explicit Exception(std::string message) : message_(std::move(message)) {}
+    // After a failed system call: `error` is the errno it left, and the system's text for it
+    // follows the message ("Cannot open file a.txt: Permission denied"). 0 adds nothing.
+    Exception(std::string message, int error)
+        : message_(WithSystemText(std::move(message), error)), errno_(error) {}
     const std::string& Message() const noexcept { return message_; }
+    // The errno of the failed system call behind this error; 0 where there was none.
+    int Errno() const noexcept { return errno_; }
     const char* what() const noexcept override { return message_.c_str(); }
 
   private:
+    static std::string WithSystemText(std::string message, int error);
+
     std::string message_;
+    int errno_ = 0;
 };
 
 // The silent kind: dropped by the error box without showing anything.
@@ -67,6 +76,9 @@ inline constexpr const char* kJournalOfOtherUser =
     "The undo journal folder %s belongs to another user: ";
 inline constexpr const char* kJournalOpenToOthers =
     "The undo journal folder %s may be written by other users";
+
+// The system's text for an errno value ("Permission denied"), in the locale's language.
+std::string SystemText(int error);
 
 // "Cannot open file %s" and its siblings: the message templates with the path put in.
 std::string FormatMessage(const char* pattern, const std::string& argument);

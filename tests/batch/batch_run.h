@@ -4,7 +4,9 @@
 #include <sys/wait.h>
 
 #include <array>
+#include <clocale>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -38,6 +40,16 @@ inline Result RunCommand(const std::string& program, const std::vector<std::stri
 
 inline Result RunBatch(const std::vector<std::string>& args) {
     return RunCommand(MULZO_BATCH, args);
+}
+
+// The system's text for an errno as mulzo-batch words it: in the language of the locale the
+// environment names, which the program takes.
+inline std::string SystemTextOfBatch(int error) {
+    const std::string previous = std::setlocale(LC_MESSAGES, nullptr);
+    std::setlocale(LC_MESSAGES, "");
+    std::string text = std::strerror(error);
+    std::setlocale(LC_MESSAGES, previous.c_str());
+    return text;
 }
 
 // Lines of stdout and stderr together.

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -72,7 +73,8 @@ TEST_F(BatchTest, TheFirstErrorIsPrintedAsTheErrorBoxShowsIt) {
     WriteFile(folder / "3.txt", "begin\nend\n");
     const Result r = RunBatch({folder.Path(), "*.txt", texts / "search", texts / "replace"});
     EXPECT_EQ(r.exitCode, 1);
-    EXPECT_EQ(r.stderrText, "Cannot create file " + folder.Path() + "/2.txt.\n");
+    EXPECT_EQ(r.stderrText, "Cannot create file " + folder.Path() +
+                                "/2.txt: " + SystemTextOfBatch(EACCES) + ".\n");
     EXPECT_EQ(ReadFile(folder / "1.txt"), "BEGIN-END\r\n");
     EXPECT_EQ(ReadFile(folder / "3.txt"), "begin\nend\n");
 }
@@ -411,19 +413,20 @@ TEST_F(BatchTest, AListOfFilesIsTakenInItsOrderEachOnceFilteredByTheMasks) {
          false,
          1,
          {"z.txt"},
-         "Cannot create file " + folder / "ro.txt" + ".\n"},
+         "Cannot create file " + folder / "ro.txt" + ": " + SystemTextOfBatch(EACCES) + ".\n"},
         {"a name that is no file",
          "missing.txt\n",
          false,
          1,
          {},
-         "Cannot open file " + folder / "missing.txt" + ".\n"},
+         "Cannot open file " + folder / "missing.txt" + ": " + SystemTextOfBatch(ENOENT) + ".\n"},
         {"a folder on the way that is a link",
          "linked/outside.txt\n",
          false,
          1,
          {},
-         "Cannot open file " + folder / "linked/outside.txt" + ".\n"},
+         "Cannot open file " + folder / "linked/outside.txt" + ": " + SystemTextOfBatch(ENOTDIR) +
+             ".\n"},
     };
     WriteFile(texts / "outside.txt", old);
     ASSERT_EQ(::symlink(texts.Path().c_str(), (folder / "linked").c_str()), 0);
@@ -849,6 +852,38 @@ TEST_F(BatchTest, APreviewWritesNothingAndShowsWhatTheRunWrites) {
     EXPECT_NE(ReadFile(folder / "a.txt"), files[0].second) << "the run did change it";
 }
 
+// A listed file that cannot be read is left as it is, with the message the error box would
+// show and the system's text after it, in the preview's lines and in its JSON.
+TEST_F(BatchTest, AFileLeftInThePreviewIsToldWithTheSystemText) {
+    WriteFile(folder / "a.txt", "begin\nend\n");
+    ::mkdir((folder / "dir.txt").c_str(), 0755);
+    const std::string missing =
+        "Cannot open file " + folder / "missing.txt" + ": " + SystemTextOfBatch(ENOENT);
+    const std::string isFolder =
+        "Cannot open file " + folder / "dir.txt" + ": " + SystemTextOfBatch(EISDIR);
+    const struct {
+        const char* form;
+        std::string told;
+    } cases[] = {
+        {"--dry-run", "a.txt: 1\nmulzo-batch: missing.txt left as it is: " + missing +
+                          "\nmulzo-batch: dir.txt left as it is: " + isFolder +
+                          "\n1 file would change, 1 replacement; 2 left as they are\n"},
+        {"--json",
+         "{\"file\":\"a.txt\",\"replacements\":1}\n"
+         "{\"file\":\"missing.txt\",\"skipped\":\"" +
+             missing + "\"}\n{\"file\":\"dir.txt\",\"skipped\":\"" + isFolder +
+             "\"}\n{\"files\":1,\"replacements\":1,\"skipped\":2}\n"},
+    };
+    for (const auto& c : cases) {
+        const Result r = RunBatchWithInput("a.txt\nmissing.txt\ndir.txt\n",
+                                           {c.form, "--files-from", "-", folder.Path(), "*.txt",
+                                            texts / "search", texts / "replace"});
+        EXPECT_EQ(r.exitCode, 0) << c.form;
+        EXPECT_EQ(r.stderrText, c.told) << c.form;
+    }
+    EXPECT_EQ(ReadFile(folder / "a.txt"), "begin\nend\n");
+}
+
 // A name that JSON cannot hold as it is: quotes and control bytes escaped, UTF-8 as it is,
 // except the line and paragraph separators, at which line-oriented readers split a line; a
 // name that is no UTF-8 as its bytes in base64 (here as Python's base64 module wrote them).
@@ -931,11 +966,11 @@ TEST_F(BatchTest, AFolderOrTextThatCannotBeUsedIsAnErrorWithItsMessage) {
     } cases[] = {
         {"a missing folder",
          {folder / "missing", "*.txt", texts / "search", texts / "replace"},
-         "Cannot open folder " + folder / "missing" + ".\n"},
+         "Cannot open folder " + folder / "missing" + ": " + SystemTextOfBatch(ENOENT) + ".\n"},
         {"a folder that may be entered but not listed",
          AsOrdinaryUser(folder,
                         {folder / "unlistable", "*.txt", texts / "search", texts / "replace"}),
-         "Cannot open folder " + folder / "unlistable" + ".\n"},
+         "Cannot open folder " + folder / "unlistable" + ": " + SystemTextOfBatch(EACCES) + ".\n"},
         {"a search text holding a NUL byte",
          {folder.Path(), "*.txt", texts / "nul", texts / "replace"},
          "File " + texts / "nul" + " holds a NUL byte.\n"},
@@ -944,7 +979,7 @@ TEST_F(BatchTest, AFolderOrTextThatCannotBeUsedIsAnErrorWithItsMessage) {
          "File " + texts / "koi8" + " is neither UTF-8 nor in the code page.\n"},
         {"a missing search text",
          {folder.Path(), "*.txt", texts / "missing", texts / "replace"},
-         "Cannot open file " + texts / "missing" + ".\n"},
+         "Cannot open file " + texts / "missing" + ": " + SystemTextOfBatch(ENOENT) + ".\n"},
     };
     for (const auto& c : cases) {
         const bool asNobody = c.args[0].starts_with("--reuid");
@@ -987,10 +1022,11 @@ TEST_F(BatchTest, ControlBytesOfANameAreEscapedOnATerminal) {
                                 " '*.txt' " + Quote(texts / "search") + " " +
                                 Quote(texts / "replace");
     const Result onTerminal = RunCommand("script", {"-qec", command, "/dev/null"});
-    EXPECT_NE(onTerminal.stderrText.find("a\\x1b[31mb.txt."), std::string::npos)
+    EXPECT_NE(onTerminal.stderrText.find("a\\x1b[31mb.txt: "), std::string::npos)
         << onTerminal.stderrText;
     const Result piped = RunBatch({folder.Path(), "*.txt", texts / "search", texts / "replace"});
-    EXPECT_EQ(piped.stderrText, "Cannot create file " + folder / name + ".\n");
+    EXPECT_EQ(piped.stderrText,
+              "Cannot create file " + folder / name + ": " + SystemTextOfBatch(EACCES) + ".\n");
 }
 
 }  // namespace

@@ -75,7 +75,7 @@ bool EndsWithOurMessage(const std::string& output) {
     last = last.substr(last.find_last_of('\n') + 1);
     for (const char* start :
          {"Text exceeds memo capacity.", "Cannot open file ", "Cannot create file ",
-          "Stream write error.", "Stream read error.", "Cannot open folder ",
+          "Stream write error", "Stream read error", "Cannot open folder ",
           "Cannot write the undo journal ", "mulzo-batch: ", "  "}) {
         if (last.starts_with(start)) return true;
     }

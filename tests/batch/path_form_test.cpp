@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -298,8 +300,12 @@ TEST_F(PathFormTest, AWrongValueIsAUsageErrorThatNamesTheOption) {
          2,
          "mulzo-batch: the path form needs --search TEXT or --search-file FILE"},
         // After "--" a word is a PATH, whatever it looks like.
-        {{"-e", "a", "-r", "b", "--", "--stats"}, 1, "Cannot open file --stats."},
-        {{"-e", "a", "-r", "b", "no-such"}, 1, "Cannot open file no-such."},
+        {{"-e", "a", "-r", "b", "--", "--stats"},
+         1,
+         std::string("Cannot open file --stats: ") + SystemTextOfBatch(ENOENT) + "."},
+        {{"-e", "a", "-r", "b", "no-such"},
+         1,
+         std::string("Cannot open file no-such: ") + SystemTextOfBatch(ENOENT) + "."},
     };
     for (const auto& c : cases) {
         const Result r = RunIn(tree.Path(), state.Path(), c.args);

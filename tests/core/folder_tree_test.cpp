@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cerrno>
+#include <cstring>
+
 #include "core/errors.h"
 #include "support/raises.h"
 #include "support/temp_folder.h"
@@ -79,9 +82,18 @@ TEST_F(FolderTreeTest, RenamingMovesTheFolderAndTheSubtreePaths) {
 TEST_F(FolderTreeTest, ARefusedRenameFailsAndKeepsTheLabel) {
     tree->Expand(tree->Root());
     FolderTree::Node& b = *tree->Root().children[3];
-    for (const char* refused : {"a10", "file.txt", "x/y", ""}) {
-        EXPECT_TRUE(Raises<EShellError>([&] { tree->Rename(b, refused); },
-                                        std::string("Rename to ") + refused + " failed"));
+    const struct {
+        const char* name;
+        std::string systemText;  // after the message, where the rename itself failed
+    } refused[] = {
+        {"a10", std::string(": ") + std::strerror(EEXIST)},
+        {"file.txt", std::string(": ") + std::strerror(EEXIST)},
+        {"x/y", ""},
+        {"", ""},
+    };
+    for (const auto& [name, systemText] : refused) {
+        EXPECT_TRUE(Raises<EShellError>([&] { tree->Rename(b, name); },
+                                        std::string("Rename to ") + name + " failed" + systemText));
         EXPECT_EQ(b.caption, "b");
         EXPECT_TRUE(Exists(desktop / "b"));
     }

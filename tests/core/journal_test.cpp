@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -243,9 +245,9 @@ TEST_F(JournalTest, ADamagedOrForeignEntryIsSkippedWithAMessageAndNeverFollowed)
 TEST_F(JournalTest, AJournalThatCannotBeWrittenStopsTheRunBeforeItsFirstSave) {
     WriteFile(folder / "a.txt", "cat\n");
     WriteFile(state / "file", "");
-    EXPECT_TRUE(
-        testing::Raises<EFCreateError>([&] { Run({"a.txt"}, "cat", "dog", state / "file/runs"); },
-                                       "Cannot write the undo journal " + state / "file/runs"));
+    EXPECT_TRUE(testing::Raises<EFCreateError>(
+        [&] { Run({"a.txt"}, "cat", "dog", state / "file/runs"); },
+        "Cannot write the undo journal " + state / "file/runs" + ": " + std::strerror(ENOTDIR)));
     EXPECT_EQ(ReadFile(folder / "a.txt"), "cat\n");
     // A full disk under the journal: the copy of a hard-linked file's old text fails.
     const std::string big(200000, 'c');

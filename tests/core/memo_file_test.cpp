@@ -13,7 +13,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <functional>
 
 #include "core/disk/save_batch.h"
@@ -83,8 +85,8 @@ TEST(TextFile, LoadOfAMissingFileFailsAndKeepsTheText) {
     TMemoStrings box;
     box.SetText("kept");
     const std::string path = folder / "missing.txt";
-    EXPECT_TRUE(
-        Raises<EFOpenError>([&] { LoadLinesFromFile(box, path); }, "Cannot open file " + path));
+    EXPECT_TRUE(Raises<EFOpenError>([&] { LoadLinesFromFile(box, path); },
+                                    "Cannot open file " + path + ": " + std::strerror(ENOENT)));
     EXPECT_EQ(box.Text(), "kept");
 }
 
@@ -104,8 +106,8 @@ TEST(TextFile, AReadOnlyFileIsRefusedAndKeptEvenForRootAndInAWritableFolder) {
     TMemoStrings box;
     ASSERT_TRUE(LoadLinesFromFile(box, path));
     box.Put(0, "new");
-    EXPECT_TRUE(
-        Raises<EFCreateError>([&] { SaveLinesToPath(box, path); }, "Cannot create file " + path));
+    EXPECT_TRUE(Raises<EFCreateError>([&] { SaveLinesToPath(box, path); },
+                                      "Cannot create file " + path + ": " + std::strerror(EACCES)));
     EXPECT_EQ(ReadFile(path), "old\n");
     // Unchanged content is refused too: a read-only file stops the run either way.
     WriteFile(path, "same\r\n", 0444);
@@ -373,8 +375,8 @@ TEST(TextFile, AFullDiskLeavesTheOldContentWholeAndNoHiddenFile) {
         TMemoStrings box;
         ASSERT_TRUE(LoadLinesFromFile(box, folder / name));
         box.Put(0, std::string(100000, 'x'));
-        EXPECT_TRUE(
-            Raises<EWriteError>([&] { SaveLinesToPath(box, folder / name); }, "Stream write error"))
+        EXPECT_TRUE(Raises<EWriteError>([&] { SaveLinesToPath(box, folder / name); },
+                                        std::string("Stream write error: ") + std::strerror(EFBIG)))
             << name;
         EXPECT_EQ(ReadFile(folder / name), "small\n") << name;
     }

@@ -7,6 +7,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 
 #include "core/disk/dir_listing.h"
 #include "core/errors.h"
@@ -224,7 +226,7 @@ TEST_F(ReplaceRunTest, AReadOnlyFileInTheMiddleStopsTheRun) {
         [&] {
             Run({"1.txt", "2.txt", "3.txt"}, "a", "b");
         },
-        "Cannot create file " + folder.Path() + "/2.txt"));
+        "Cannot create file " + folder.Path() + "/2.txt: " + std::strerror(EACCES)));
     EXPECT_EQ(ReadFile(folder / "1.txt"), "b\r\n");
     EXPECT_EQ(ReadFile(folder / "2.txt"), "a\n");
     EXPECT_EQ(ReadFile(folder / "3.txt"), "a\n");
@@ -236,7 +238,7 @@ TEST_F(ReplaceRunTest, AMissingFileStopsTheRunWithItsPath) {
         [&] {
             Run({"gone.txt", "1.txt"}, "a", "b");
         },
-        "Cannot open file " + folder.Path() + "/gone.txt"));
+        "Cannot open file " + folder.Path() + "/gone.txt: " + std::strerror(ENOENT)));
     EXPECT_EQ(ReadFile(folder / "1.txt"), "a\n");
 }
 

@@ -2,6 +2,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
@@ -115,7 +117,7 @@ TEST(RunPlan, ThePreviewPlansExactlyWhatTheRunThenWrites) {
         if (std::string(c.why).starts_with("NUL")) {
             EXPECT_EQ(preview.counts.unreadable, 1u);
             EXPECT_EQ(notes.unreadable.at(folder / "missing.txt"),
-                      "Cannot open file " + folder / "missing.txt");
+                      "Cannot open file " + folder / "missing.txt" + ": " + std::strerror(ENOENT));
             EXPECT_EQ(plan.changes.size(), 1u) << "a name listed twice is planned once";
         }
     }

@@ -13,7 +13,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <thread>
@@ -410,7 +412,7 @@ std::vector<Situation> Situations() {
          nullptr,
          {},
          0,
-         "Cannot open file %s/evil.txt",
+         std::string("Cannot open file %s/evil.txt: ") + std::strerror(EACCES),
          {{"outside/root-only", "old root\n"}},
          nullptr},
         {"root's own link in a sticky shared folder",
@@ -521,7 +523,7 @@ std::vector<Situation> Situations() {
          nullptr,
          {{RLIMIT_FSIZE, 100}},
          0,
-         "Stream write error",
+         std::string("Stream write error: ") + std::strerror(EFBIG),
          {{"list/a.txt", "new\r\n"}, {"list/b.txt", "old\n" + std::string(96, 'x')}},
          nullptr},
         {"a small disk with room for each new file but not for a batch of them",

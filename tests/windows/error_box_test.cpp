@@ -1,4 +1,8 @@
 #include <QRegularExpression>
+#include <cerrno>
+#include <cstring>
+#include <functional>
+#include <string>
 
 #include "core/errors.h"
 #include "platform/application.h"
@@ -27,6 +31,30 @@ TEST_F(ErrorBoxTest, ShowsTheMessageWithItsPeriodUnderTheTitleWithTheErrorIcon) 
     EXPECT_EQ(shown[0].text, QStringLiteral("Cannot open file /tmp/Ошибка."));
     EXPECT_EQ(shown[0].icon, QMessageBox::Critical);
     EXPECT_EQ(shown[0].buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+}
+
+// After a failed system call the system's text follows the message, and the period ends
+// the whole; a message without one is shown as it was.
+TEST_F(ErrorBoxTest, ShowsTheSystemTextAfterTheMessageAndThePeriodAfterBoth) {
+    const struct {
+        const char* what;
+        std::function<void()> raise;
+        std::string text;
+    } cases[] = {
+        {"a file that may not be opened",
+         [] { throw EFOpenError(FormatMessage(kCannotOpen, "/tmp/a.txt"), EACCES); },
+         std::string("Cannot open file /tmp/a.txt: ") + std::strerror(EACCES) + "."},
+        {"a full disk", [] { throw EWriteError(kStreamWrite, ENOSPC); },
+         std::string("Stream write error: ") + std::strerror(ENOSPC) + "."},
+        {"no call failed", [] { throw EFOpenError(FormatMessage(kCannotOpen, "/tmp/a.txt"), 0); },
+         "Cannot open file /tmp/a.txt."},
+    };
+    for (const auto& c : cases) {
+        shown.clear();
+        vcl::RunHandler(c.raise);
+        ASSERT_EQ(shown.size(), 1u) << c.what;
+        EXPECT_EQ(shown[0].text, QString::fromLocal8Bit(c.text)) << c.what;
+    }
 }
 
 TEST_F(ErrorBoxTest, TheSilentKindShowsNothing) {

@@ -12,6 +12,8 @@
 #include <QScrollBar>
 #include <QTimer>
 #include <QToolTip>
+#include <cerrno>
+#include <cstring>
 #include <functional>
 #include <optional>
 
@@ -207,7 +209,8 @@ TEST_F(FileSelectionTest, ARefusedRenameIsShownAndTheNodeKeepsItsLabel) {
     const QModelIndex work = Node("work");
     frmMain->trvPath->Model().setData(work, QStringLiteral("other"), Qt::EditRole);
     ASSERT_EQ(shown.size(), 1u);
-    EXPECT_EQ(shown[0].text, QStringLiteral("Rename to other failed."));
+    EXPECT_EQ(shown[0].text, QString::fromStdString(std::string("Rename to other failed: ") +
+                                                    std::strerror(EEXIST) + "."));
     EXPECT_EQ(work.data().toString(), QStringLiteral("work"));
     frmMain->trvPath->Model().setData(work, QStringLiteral("done"), Qt::EditRole);
     EXPECT_EQ(work.data().toString(), QStringLiteral("done"));
@@ -266,7 +269,8 @@ TEST_F(FileSelectionTest, ReplaceRewritesTheListedFilesAndStopsAtAReadOnlyOne) {
     Type(frmMain->memRepl, QStringLiteral("cow"));
     QTest::mouseClick(frmMain->cmdRepl, Qt::LeftButton);
     ASSERT_EQ(shown.size(), 1u);
-    EXPECT_EQ(shown[0].text, QString::fromStdString("Cannot create file " + w + "/2.txt."));
+    EXPECT_EQ(shown[0].text, QString::fromStdString("Cannot create file " + w +
+                                                    "/2.txt: " + std::strerror(EACCES) + "."));
     EXPECT_EQ(ReadFile(w + "/1.txt"), "one cow\r\nB\r\nE\r\n");
     EXPECT_EQ(ReadFile(w + "/2.txt"), "cat\n");
     EXPECT_EQ(ReadFile(w + "/3.txt"), "cat\n");
@@ -534,7 +538,8 @@ TEST_F(FileSelectionTest, AnErrorDuringALongRunClosesTheProgressWindowThenShowsT
     QApplication::processEvents();
     EXPECT_GE(watch.shownAfterMs, 0) << "the run was long enough to show its progress";
     ASSERT_EQ(shown.size(), 1u);
-    EXPECT_EQ(shown[0].text, QString::fromStdString("Cannot create file " + w + "/2.txt."));
+    EXPECT_EQ(shown[0].text, QString::fromStdString("Cannot create file " + w +
+                                                    "/2.txt: " + std::strerror(EACCES) + "."));
     EXPECT_FALSE(progressOpenAtTheBox);
     EXPECT_EQ(ReadFile(w + "/1.txt").substr(0, 10), "aab\r\naab\r\n") << "replaced once";
 }

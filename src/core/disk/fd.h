@@ -3,9 +3,12 @@
 
 #include <unistd.h>
 
+#include <cerrno>
+
 namespace skorvane {
 
-// An open file descriptor, closed when it goes away.
+// An open file descriptor, closed when it goes away. Closing it so leaves errno as it was:
+// the errno of a failed call before stays to be reported.
 class Fd {
   public:
     explicit Fd(int fd = -1) : fd_(fd) {}
@@ -14,14 +17,12 @@ class Fd {
     Fd(Fd&& other) noexcept : fd_(other.Release()) {}
     Fd& operator=(Fd&& other) noexcept {
         if (this != &other) {
-            if (fd_ >= 0) ::close(fd_);
+            CloseKeepingErrno();
             fd_ = other.Release();
         }
         return *this;
     }
-    ~Fd() {
-        if (fd_ >= 0) ::close(fd_);
-    }
+    ~Fd() { CloseKeepingErrno(); }
     int get() const { return fd_; }
     bool valid() const { return fd_ >= 0; }
     int Release() {
@@ -37,6 +38,13 @@ class Fd {
     }
 
   private:
+    void CloseKeepingErrno() noexcept {
+        if (fd_ < 0) return;
+        const int error = errno;
+        ::close(fd_);
+        errno = error;
+    }
+
     int fd_;
 };
 

@@ -57,7 +57,7 @@ bool AtEnd(int fd, std::string& more) {
     for (;;) {
         const ssize_t got = ::read(fd, probe, sizeof probe);
         if (got < 0 && errno == EINTR) continue;
-        if (got < 0) throw EReadError(kStreamRead);
+        if (got < 0) throw EReadError(kStreamRead, errno);
         more.assign(probe, static_cast<std::size_t>(got));
         return got == 0;
     }
@@ -81,7 +81,7 @@ void ReadToEnd(int fd, ByteBuffer& bytes, std::size_t size, bool& cold) {
         const ssize_t got = ::read(fd, bytes.data() + total, bytes.size() - total);
         if (got < 0) {
             if (errno == EINTR) continue;
-            throw EReadError(kStreamRead);
+            throw EReadError(kStreamRead, errno);
         }
         if (got == 0) break;
         // A read may deliver less than asked (at most 2 GiB at once, or a file that shrank):
@@ -133,6 +133,13 @@ bool StatusOf(int fd, struct stat& st, std::optional<bool>& immutable) {
 #endif
     immutable.reset();
     return ::fstat(fd, &st) == 0;
+}
+
+// The errno of a failed open or status, or what a read of a folder answers (EISDIR); 0 for
+// another kind of file that is no text file, where no call failed.
+int WhyNotRegular(bool failed, const struct stat& st) {
+    if (failed) return errno;
+    return S_ISDIR(st.st_mode) ? EISDIR : 0;
 }
 
 // Non-blocking, so that a pipe or device put in a file's place cannot hang the run.
@@ -207,24 +214,26 @@ void LoadedFile::ReleaseLease() noexcept {
 }
 
 LoadedText LoadFile(FolderEntry entry, const std::string& path) {
-    const auto cannotOpen = [&] { return EFOpenError(FormatMessage(kCannotOpen, path)); };
-    if (!entry.folder) throw cannotOpen();
+    const auto cannotOpen = [&](int error) {
+        return EFOpenError(FormatMessage(kCannotOpen, path), error);
+    };
+    if (!entry.folder) throw cannotOpen(errno);
     // The name itself first; only a link (ELOOP with O_NOFOLLOW) needs following.
     Fd fd(::openat(entry.folder->get(), entry.name.c_str(), kReadFlags | O_NOFOLLOW));
     if (!fd.valid() && errno == ELOOP) {
-        if (!FollowLinks(entry)) throw cannotOpen();
+        if (!FollowLinks(entry)) throw cannotOpen(errno);
         fd = Fd(::openat(entry.folder->get(), entry.name.c_str(), kReadFlags | O_NOFOLLOW));
     }
     LoadedText loaded;
     LoadedFile& file = loaded.file;
-    if (!fd.valid() || !StatusOf(fd.get(), file.status_, file.immutable_) ||
-        !S_ISREG(file.status_.st_mode)) {
-        throw cannotOpen();
+    const bool failed = !fd.valid() || !StatusOf(fd.get(), file.status_, file.immutable_);
+    if (failed || !S_ISREG(file.status_.st_mode)) {
+        throw cannotOpen(WhyNotRegular(failed, file.status_));
     }
     CountForks();
     const unsigned forksBefore = forks.load(std::memory_order_relaxed);
     const LeaseResult lease = TakeReadLease(fd.get(), file.leaseSlot_);
-    if (lease == LeaseResult::kOthersOpen) throw cannotOpen();
+    if (lease == LeaseResult::kOthersOpen) throw cannotOpen(0);  // in use, no call failed
     file.leased_ = lease == LeaseResult::kTaken;
     file.forksAtLease_ = forksBefore;
     file.read_ = std::move(fd);
@@ -240,7 +249,7 @@ LoadedText LoadFile(const std::string& path) {
 }
 
 ByteBuffer ReadAgain(const LoadedFile& file) {
-    if (::lseek(file.ReadFd(), 0, SEEK_SET) != 0) throw EReadError(kStreamRead);
+    if (::lseek(file.ReadFd(), 0, SEEK_SET) != 0) throw EReadError(kStreamRead, errno);
     bool cold = false;
     return ReadAll(file.ReadFd(), file.Status(), cold);
 }
@@ -250,8 +259,9 @@ ByteBuffer ReadWholeFile(const std::string& path) {
     // process substitution or /dev/null are texts too.
     Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
     struct stat st {};
-    if (!fd.valid() || ::fstat(fd.get(), &st) != 0 || S_ISDIR(st.st_mode)) {
-        throw EFOpenError(FormatMessage(kCannotOpen, path));
+    const bool failed = !fd.valid() || ::fstat(fd.get(), &st) != 0;
+    if (failed || S_ISDIR(st.st_mode)) {
+        throw EFOpenError(FormatMessage(kCannotOpen, path), WhyNotRegular(failed, st));
     }
     if (!S_ISREG(st.st_mode)) st.st_size = 0;  // read to its end, however long
     bool cold = false;

@@ -35,6 +35,12 @@ std::string HiddenNameFor(const std::string& name) {
     return hidden;
 }
 
+// False with errno 0: the file was changed by another, no call failed.
+bool NoLongerAsLoaded() {
+    errno = 0;
+    return false;
+}
+
 bool NoUnnamedFilesHere(int error) {
     return error == EOPNOTSUPP || error == EISDIR || error == EINVAL;
 }
@@ -101,7 +107,8 @@ bool NewFile::GiveHiddenName(const std::string& forName) {
 // first check is the last, just before a plain rename.
 bool NewFile::TakePlaceOf(const LoadedFile& file, SaveLog* log) {
     const int folder = folder_->get();
-    if (!file.StillAsLoaded() || !GiveHiddenName(file.Entry().name)) return false;
+    if (!file.StillAsLoaded()) return NoLongerAsLoaded();
+    if (!GiveHiddenName(file.Entry().name)) return false;
 #ifdef RENAME_EXCHANGE
     if (::renameat2(folder, hidden_.c_str(), folder, file.Name(), RENAME_EXCHANGE) == 0) {
         if (!file.StillAsLoadedAt(folder, hidden_.c_str())) {
@@ -109,7 +116,7 @@ bool NewFile::TakePlaceOf(const LoadedFile& file, SaveLog* log) {
                 hidden_.clear();  // the hidden name holds the other file now: it stays
             }
             Discard();
-            return false;
+            return NoLongerAsLoaded();
         }
         // The old file: kept by the log, or removed (its descriptor still reads it).
         if (!log || !log->Exchanged(file, hidden_, fd_.get())) {

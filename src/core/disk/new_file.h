@@ -36,8 +36,8 @@ class NewFile {
     // so that a log can record it first.
     const std::string& PlanHiddenName(const std::string& forName);
     // Puts the new file in the place of `file`, where that still holds the file as loaded;
-    // false, with the place as it was (the new file dropped), where it does not. The log,
-    // where given, keeps the old file.
+    // false, with the place as it was (the new file dropped), where it does not (errno 0) or
+    // where a call failed (errno set). The log, where given, keeps the old file.
     bool TakePlaceOf(const LoadedFile& file, SaveLog* log = nullptr);
     void Discard() noexcept;
 

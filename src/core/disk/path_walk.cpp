@@ -68,6 +68,11 @@ bool MayFollow(int folder, const struct stat& link) {
     return !shared || link.st_uid == st.st_uid || link.st_uid == ::geteuid();
 }
 
+bool Refuse(int error) {
+    errno = error;
+    return false;
+}
+
 }  // namespace
 
 Fd OpenFolderPath(const std::string& path) {
@@ -105,12 +110,14 @@ bool FollowLinks(FolderEntry& entry) {
             return errno == ENOENT;  // nothing there (yet)
         }
         if (!S_ISLNK(st.st_mode)) return true;
-        if (!MayFollow(entry.folder->get(), st)) return false;
+        // The errno of each refusal is the one the kernel gives for it.
+        if (!MayFollow(entry.folder->get(), st)) return Refuse(EACCES);
+        if (links == kMaxLinks) return Refuse(ELOOP);
         std::string target;
-        if (links == kMaxLinks || !ReadLink(entry.folder->get(), entry.name, target)) return false;
+        if (!ReadLink(entry.folder->get(), entry.name, target)) return false;
         const std::size_t slash = target.rfind('/');
         std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
-        if (name.empty()) return false;  // "folder/": no file
+        if (name.empty()) return Refuse(EISDIR);  // "folder/": no file
         if (slash == std::string::npos) {
             entry.name = std::move(name);
             continue;

@@ -27,12 +27,13 @@ struct FolderEntry {
     std::string name;
 };
 
-// The folder and path split at the last "/" ("a" alone lies in ".").
+// The folder and path split at the last "/" ("a" alone lies in "."); no folder, errno set,
+// where the folder cannot be opened.
 FolderEntry EntryOfPath(const std::string& path);
 
 // Follows every symbolic link that the entry's name is, from descriptors, until it names
-// something that is no link (or nothing). False when a link cannot be followed: a loop, a
-// folder on its way that is missing or closed.
+// something that is no link (or nothing). False, errno set, when a link cannot be followed:
+// a loop, a folder on its way that is missing or closed.
 bool FollowLinks(FolderEntry& entry);
 
 }  // namespace skorvane

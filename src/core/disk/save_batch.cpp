@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <system_error>
 #include <utility>
 
@@ -44,13 +45,13 @@ std::size_t MakeDurable(const std::vector<NewFileOn>& files) {
     std::vector<std::uint64_t> synced;
     for (const NewFileOn& file : files) {
         if (std::find(synced.begin(), synced.end(), file.device) != synced.end()) continue;
-        if (::syncfs(file.fd) != 0) throw EWriteError(kStreamWrite);
+        if (::syncfs(file.fd) != 0) throw EWriteError(kStreamWrite, errno);
         synced.push_back(file.device);
         ++syncs;
     }
 #else
     for (const NewFileOn& file : files) {
-        if (::fsync(file.fd) != 0) throw EWriteError(kStreamWrite);
+        if (::fsync(file.fd) != 0) throw EWriteError(kStreamWrite, errno);
         ++syncs;
     }
 #endif
@@ -153,7 +154,7 @@ void SaveBatch::Finish(Files& files) {
         std::vector<SaveLog::Rename> renames;
         for (Pending& p : files) {
             struct stat st {};
-            if (::fstat(p.content.fd(), &st) != 0) throw EWriteError(kStreamWrite);
+            if (::fstat(p.content.fd(), &st) != 0) throw EWriteError(kStreamWrite, errno);
             renames.push_back(
                 {&p.file, StampOf(st), p.content.PlanHiddenName(p.file.Entry().name)});
         }
@@ -165,7 +166,7 @@ void SaveBatch::Finish(Files& files) {
         // Checked at the last moment: a program that wrote the file or put another in its
         // place since it was loaded keeps what it did.
         if (!p.content.TakePlaceOf(p.file, log_)) {
-            throw EFCreateError(FormatMessage(kCannotCreate, p.file.Path()));
+            throw EFCreateError(FormatMessage(kCannotCreate, p.file.Path()), errno);
         }
         const FolderRef& folder = p.file.Entry().folder;
         if (std::find(renamedIn_.begin(), renamedIn_.end(), folder) == renamedIn_.end()) {

@@ -16,13 +16,15 @@
 #include <vector>
 
 #include "core/disk/file_lease.h"
+#include "core/disk/write_all.h"
 #include "core/errors.h"
 
 namespace skorvane {
 namespace {
 
-EFCreateError CannotCreate(const std::string& path) {
-    return EFCreateError(FormatMessage(kCannotCreate, path));
+// `error`: the errno of the system call that failed, 0 where none did.
+EFCreateError CannotCreate(const std::string& path, int error = 0) {
+    return EFCreateError(FormatMessage(kCannotCreate, path), error);
 }
 
 bool OutOfSpace(int error) {
@@ -30,36 +32,17 @@ bool OutOfSpace(int error) {
 }
 
 // Writes the runs of `text` from offset 0 in groups of at most IOV_MAX runs, joining runs
-// that lie side by side in memory. False (errno set) on a failure.
-bool WriteText(int fd, const TextSource& text) {
+// that lie side by side in memory. 0, or the errno of the write that failed.
+int WriteText(int fd, const TextSource& text) {
     std::vector<iovec> group;
     off_t at = 0;
-    bool ok = true;
+    int error = 0;
     auto writeGroup = [&] {
-        std::size_t first = 0;
-        while (ok && first < group.size()) {
-            const ssize_t put =
-                ::pwritev(fd, group.data() + first, static_cast<int>(group.size() - first), at);
-            if (put < 0 && errno == EINTR) continue;
-            if (put <= 0) {
-                if (put == 0) errno = EIO;
-                ok = false;
-                break;
-            }
-            at += put;
-            for (auto left = static_cast<std::size_t>(put); left > 0;) {
-                iovec& v = group[first];
-                const std::size_t used = std::min(left, v.iov_len);
-                v.iov_base = static_cast<char*>(v.iov_base) + used;
-                v.iov_len -= used;
-                left -= used;
-                if (v.iov_len == 0) ++first;
-            }
-        }
+        error = WriteAllAt(fd, group, at);
         group.clear();
     };
     text.ForEachRun([&](std::string_view run) {
-        if (!ok || run.empty()) return;
+        if (error != 0 || run.empty()) return;
         if (!group.empty()) {
             iovec& last = group.back();
             if (static_cast<const char*>(last.iov_base) + last.iov_len == run.data()) {
@@ -70,8 +53,8 @@ bool WriteText(int fd, const TextSource& text) {
         if (group.size() == IOV_MAX) writeGroup();
         group.push_back({const_cast<char*>(run.data()), run.size()});
     });
-    if (ok) writeGroup();
-    return ok;
+    if (error == 0) writeGroup();
+    return error;
 }
 
 // Where a new text is this large, its write-back starts as soon as it is written, so the
@@ -137,10 +120,12 @@ NewFile WriteNewFile(const LoadedFile& file, const TextSource& text, SaveBatch& 
         NewFile content = NewFile::Create(file.Entry().folder, file.Entry().name,
                                           file.Status().st_mode & 0777, announce);
         if (!content.valid()) return content;
-        if (WriteText(content.fd(), text)) return content;
-        const int error = errno;
+        const int error = WriteText(content.fd(), text);
+        if (error == 0) return content;
         content.Discard();
-        if (retried || !OutOfSpace(error) || !batch.HasPending()) throw EWriteError(kStreamWrite);
+        if (retried || !OutOfSpace(error) || !batch.HasPending()) {
+            throw EWriteError(kStreamWrite, error);
+        }
         batch.Flush();
     }
 }
@@ -175,8 +160,8 @@ std::optional<FileIdentity> ReplaceByRename(LoadedFile& file, const TextSource& 
 void ReserveSpace(const LoadedFile& file, int fd, off_t size) {
     if (size <= file.Status().st_size) return;
     const int rc = ::posix_fallocate(fd, 0, size);
-    if (rc == EINVAL || rc == EOPNOTSUPP) throw CannotCreate(file.Path());
-    if (rc != 0) throw EWriteError(kStreamWrite);
+    if (rc == EINVAL || rc == EOPNOTSUPP) throw CannotCreate(file.Path(), rc);
+    if (rc != 0) throw EWriteError(kStreamWrite, rc);
 }
 
 // The kernel clears the set-user-ID and set-group-ID bits when a file is written by one
@@ -232,19 +217,19 @@ void OverwriteInPlace(LoadedFile& file, const TextSource& text, SaveLog* log) {
     // write lease can be had only while no other descriptor of the file is open.
     file.TakeDescriptor();
     Fd fd(::openat(file.FolderFd(), file.Name(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
-    if (!fd.valid()) throw CannotCreate(file.Path());
+    if (!fd.valid()) throw CannotCreate(file.Path(), errno);
     WriteHold hold(fd.get(), file.Path());
     if (!OpenedAsLoaded(file, fd.get())) throw CannotCreate(file.Path());
     if (log) log->InPlaceBegun(file);
     const auto size = static_cast<off_t>(text.Size());
     ReserveSpace(file, fd.get(), size);
-    if (!WriteText(fd.get(), text) || ::ftruncate(fd.get(), size) != 0 || ::fsync(fd.get()) != 0) {
-        throw EWriteError(kStreamWrite);
-    }
+    int error = WriteText(fd.get(), text);
+    if (error == 0 && (::ftruncate(fd.get(), size) != 0 || ::fsync(fd.get()) != 0)) error = errno;
+    if (error != 0) throw EWriteError(kStreamWrite, error);
     RestoreSetIdBits(fd.get(), file.Status());
     if (log) log->InPlaceDone(file, fd.get());
     hold.End();
-    if (!fd.Close()) throw EWriteError(kStreamWrite);
+    if (!fd.Close()) throw EWriteError(kStreamWrite, errno);
 }
 
 // A new file where none was: created exclusively, never through a link.
@@ -252,11 +237,13 @@ void CreateNewFile(const FolderEntry& entry, const std::string& path, const Text
     const int folder = entry.folder->get();
     Fd fd(::openat(folder, entry.name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                    0666));
-    if (!fd.valid()) throw CannotCreate(path);
-    const bool written = WriteText(fd.get(), text) && ::fsync(fd.get()) == 0;
-    if (!fd.Close() || !written) {
+    if (!fd.valid()) throw CannotCreate(path, errno);
+    int error = WriteText(fd.get(), text);
+    if (error == 0 && ::fsync(fd.get()) != 0) error = errno;
+    if (!fd.Close() && error == 0) error = errno;
+    if (error != 0) {
         ::unlinkat(folder, entry.name.c_str(), 0);
-        throw EWriteError(kStreamWrite);
+        throw EWriteError(kStreamWrite, error);
     }
     ::fsync(folder);  // the new name, durable too
 }
@@ -265,7 +252,7 @@ void CreateNewFile(const FolderEntry& entry, const std::string& path, const Text
 
 FileIdentity SaveLoadedFile(LoadedFile file, const TextSource& text, bool unchanged,
                             SaveBatch& batch) {
-    if (!batch.Access().MayWrite(file)) throw CannotCreate(file.Path());
+    if (!batch.Access().MayWrite(file)) throw CannotCreate(file.Path(), errno);
     const FileIdentity loaded = file.Stamp().Identity();
     if (unchanged) return loaded;  // writing would only undo what others did since
     // The batch checks before each rename that the file is still the one loaded.
@@ -282,10 +269,10 @@ FileIdentity SaveLoadedFile(LoadedFile file, const TextSource& text, bool unchan
 
 void SaveToPath(const std::string& path, const TextSource& text, SaveBatch& batch) {
     FolderEntry entry = EntryOfPath(path);
-    if (!entry.folder || !FollowLinks(entry)) throw CannotCreate(path);
+    if (!entry.folder || !FollowLinks(entry)) throw CannotCreate(path, errno);
     struct stat st {};
     if (::fstatat(entry.folder->get(), entry.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-        if (errno != ENOENT) throw CannotCreate(path);
+        if (errno != ENOENT) throw CannotCreate(path, errno);
         CreateNewFile(entry, path, text);
         return;
     }

@@ -8,6 +8,7 @@
 #endif
 
 #include <algorithm>
+#include <cerrno>
 #include <fstream>
 #include <string>
 
@@ -71,7 +72,10 @@ bool WriteAccess::ModeBitsDecideFor(const LoadedFile& file) {
 
 bool WriteAccess::MayWrite(const LoadedFile& file) {
     const struct stat& st = file.Status();
-    if ((st.st_mode & 0222) == 0) return false;
+    if ((st.st_mode & 0222) == 0) {
+        errno = EACCES;  // as the system answers a user without the right
+        return false;
+    }
     const uid_t me = user_;
     const bool bitsAllow = me == 0 || (me == st.st_uid && (st.st_mode & S_IWUSR) != 0);
     if (bitsAllow && ModeBitsDecideFor(file)) return true;

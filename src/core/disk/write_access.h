@@ -18,6 +18,7 @@ class WriteAccess {
     WriteAccess();
 
     // A file without any write bit counts as read-only also for root, who passes access().
+    // False with errno set (EACCES for a read-only file).
     bool MayWrite(const LoadedFile& file);
     // Renaming a new file over the old one keeps what the user has only where the old file
     // has no other names, its folder can take the new file, and the folder's sticky bit

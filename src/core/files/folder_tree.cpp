@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <algorithm>
 
+#include <cerrno>
 #include <cstdio>
 
 #include "core/disk/dir_listing.h"
@@ -68,8 +69,9 @@ void FolderTree::Rename(Node& node, const std::string& newName) {
     const std::string newPath = JoinPath(node.parent->path, newName, Separator::kUnlessThere);
     const bool valid = !newName.empty() && newName.find('/') == std::string::npos &&
                        newName != "." && newName != "..";
-    if (!valid || !RenameNoReplace(node.path, newPath)) {
-        throw EShellError(FormatMessage(kRenameFailed, newName));
+    if (!valid) throw EShellError(FormatMessage(kRenameFailed, newName));
+    if (!RenameNoReplace(node.path, newPath)) {
+        throw EShellError(FormatMessage(kRenameFailed, newName), errno);
     }
     node.caption = newName;
     SetPath(node, newPath);

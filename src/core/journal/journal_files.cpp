@@ -10,6 +10,7 @@
 #include <cstring>
 #include <new>
 
+#include "core/disk/write_all.h"
 #include "core/errors.h"
 
 namespace skorvane::journal_files {
@@ -35,7 +36,7 @@ Fd OpenFolder(int folder, const std::string& name) {
 
 ByteBuffer ReadAll(int fd) {
     struct stat st {};
-    if (::fstat(fd, &st) != 0) throw EReadError(kStreamRead);
+    if (::fstat(fd, &st) != 0) throw EReadError(kStreamRead, errno);
     return WithinMemory([&] {
         ByteBuffer bytes(static_cast<std::size_t>(st.st_size));
         std::size_t done = 0;
@@ -44,27 +45,13 @@ ByteBuffer ReadAll(int fd) {
             const ssize_t n =
                 ::pread(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
             if (n < 0 && errno == EINTR) continue;
-            if (n < 0) throw EReadError(kStreamRead);
+            if (n < 0) throw EReadError(kStreamRead, errno);
             if (n == 0) break;
             done += static_cast<std::size_t>(n);
         }
         bytes.Truncate(done);
         return bytes;
     });
-}
-
-bool WriteAll(int fd, const char* data, std::size_t size) {
-    while (size > 0) {
-        const ssize_t put = ::write(fd, data, size);
-        if (put < 0 && errno == EINTR) continue;
-        if (put <= 0) {
-            if (put == 0) errno = EIO;
-            return false;
-        }
-        data += put;
-        size -= static_cast<std::size_t>(put);
-    }
-    return true;
 }
 
 bool CopyContent(int from, int to) {
@@ -85,7 +72,10 @@ bool CopyContent(int from, int to) {
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) return false;
         if (n == 0) return true;
-        if (!WriteAll(to, buffer, static_cast<std::size_t>(n))) return false;
+        if (const int error = WriteAll(to, buffer, static_cast<std::size_t>(n))) {
+            errno = error;
+            return false;
+        }
         in += n;
     }
 }

@@ -24,10 +24,8 @@ Fd OpenFolder(int folder, const std::string& name);
 // The whole content of a regular file: EReadError ("Stream read error") where it cannot be
 // read, "Text exceeds memo capacity" where memory cannot hold it.
 ByteBuffer ReadAll(int fd);
-// Writes the whole buffer, going on after interruptions; false, errno set, where it cannot.
-bool WriteAll(int fd, const char* data, std::size_t size);
-
-// The whole content of `from`, read from its start, appended to `to`.
+// The whole content of `from`, read from its start, appended to `to`; false, errno set,
+// where it cannot.
 bool CopyContent(int from, int to);
 
 // The entries of an open folder, "." and ".." left out.

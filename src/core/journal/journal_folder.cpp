@@ -26,8 +26,9 @@ using namespace journal_files;
 constexpr const char* kDropped = ".dropped-";
 constexpr std::string_view kUsualBelowState = "/skorvane/runs";
 
-[[noreturn]] void CannotWrite(const std::string& journal) {
-    throw EFCreateError(FormatMessage(kCannotWriteJournal, journal));
+// `error`: the errno of the call that failed.
+[[noreturn]] void CannotWrite(const std::string& journal, int error) {
+    throw EFCreateError(FormatMessage(kCannotWriteJournal, journal), error);
 }
 
 std::string UserName(uid_t uid) {
@@ -39,7 +40,7 @@ std::string UserName(uid_t uid) {
 // others may read is closed to them.
 void CheckOurs(int fd, const std::string& path, bool mayClose) {
     struct stat st {};
-    if (::fstat(fd, &st) != 0) CannotWrite(path);
+    if (::fstat(fd, &st) != 0) CannotWrite(path, errno);
     if (st.st_uid != ::geteuid()) {
         throw EFCreateError(FormatMessage(kJournalOfOtherUser, path) + UserName(st.st_uid));
     }
@@ -158,11 +159,11 @@ std::optional<JournalFolder> JournalFolder::Open(const std::string& path, bool c
         below = {"skorvane", "runs"};
     }
     CheckLinksOnTheWay(state);
-    if (create && !MakeFolders(state)) CannotWrite(path);
+    if (create && !MakeFolders(state)) CannotWrite(path, errno);
     Fd folder(::open(state.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!folder.valid()) {
         if (errno == ENOENT && !create) return std::nullopt;
-        CannotWrite(path);
+        CannotWrite(path, errno);
     }
     CheckOurs(folder.get(), state, false);
     std::string at = state;
@@ -172,11 +173,11 @@ std::optional<JournalFolder> JournalFolder::Open(const std::string& path, bool c
         if (!inner.valid() && errno == ENOENT) {
             if (!create) return std::nullopt;
             if (::mkdirat(folder.get(), name.c_str(), 0700) != 0 && errno != EEXIST) {
-                CannotWrite(path);
+                CannotWrite(path, errno);
             }
             inner = OpenFolder(folder.get(), name);
         }
-        if (!inner.valid()) CannotWrite(path);
+        if (!inner.valid()) CannotWrite(path, errno);
         CheckOurs(inner.get(), at, true);
         folder = std::move(inner);
     }
@@ -220,12 +221,13 @@ RunFolder JournalFolder::NewRun() const {
         if (::mkdirat(Descriptor(), id.c_str(), 0700) == 0) {
             Fd folder = OpenFolder(Descriptor(), id);
             if (!folder.valid()) {
+                const int error = errno;
                 ::unlinkat(Descriptor(), id.c_str(), AT_REMOVEDIR);
-                CannotWrite(path_ + "/" + id);
+                CannotWrite(path_ + "/" + id, error);
             }
             return RunFolder(std::move(folder), id, path_ + "/" + id);
         }
-        if (errno != EEXIST || attempt == 100) CannotWrite(path_);
+        if (errno != EEXIST || attempt == 100) CannotWrite(path_, errno);
     }
 }
 

@@ -104,6 +104,10 @@ class RunRepair {
         report_.skipped.push_back(
             {run_.Path() + "/" + run_.OldTextName(f.number), f.path, e.Message()});
     }
+    // `error`: the errno of the call that failed.
+    [[noreturn]] void CannotWrite(int error) const {
+        throw EFCreateError(FormatMessage(kCannotWriteJournal, run_.Path()), error);
+    }
     void Leave(const LoggedFile& f, LeftByRepair::Why why) {
         report_.left.push_back({f.path, why, run_.Path() + "/" + run_.OldTextName(f.number)});
     }
@@ -183,10 +187,11 @@ class RunRepair {
             return true;
         }
         const Fd from = OpenRegular(folder, f.hidden, O_RDONLY);
+        if (!from.valid()) CannotWrite(errno);
         Fd copy = run_.CreateText(kept);
-        if (!from.valid() || !copy.valid() || !CopyContent(from.get(), copy.get()) ||
-            ::fdatasync(copy.get()) != 0 || !copy.Close()) {
-            throw EFCreateError(FormatMessage(kCannotWriteJournal, run_.Path()));
+        if (!copy.valid() || !CopyContent(from.get(), copy.get()) || ::fdatasync(copy.get()) != 0 ||
+            !copy.Close()) {
+            CannotWrite(errno);
         }
         ::fsync(run_.Descriptor());
         records_ += writer_.Kept(f.number);

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "core/disk/write_all.h"
 #include "core/errors.h"
 #include "core/journal/journal_files.h"
 
@@ -63,10 +64,9 @@ Fd RunFolder::OpenLogForAppend() const {
 
 void RunFolder::AppendToLog(const std::string& records) const {
     const Fd log = OpenLogForAppend();
-    if (!log.valid() || !WriteAll(log.get(), records.data(), records.size()) ||
-        ::fdatasync(log.get()) != 0) {
-        throw EFCreateError(FormatMessage(kCannotWriteJournal, path_));
-    }
+    int error = log.valid() ? WriteAll(log.get(), records.data(), records.size()) : errno;
+    if (error == 0 && ::fdatasync(log.get()) != 0) error = errno;
+    if (error != 0) throw EFCreateError(FormatMessage(kCannotWriteJournal, path_), error);
 }
 
 bool RunFolder::AtWork(Fd* lock) const {
@@ -80,7 +80,7 @@ bool RunFolder::AtWork(Fd* lock) const {
 ByteBuffer RunFolder::ReadOldText(const LoggedFile& f) const {
     const std::string name = OldTextName(f.number);
     const Fd kept = OpenRegular(Descriptor(), name, O_RDONLY);
-    if (!kept.valid()) throw EFOpenError(FormatMessage(kCannotOpen, path_ + "/" + name));
+    if (!kept.valid()) throw EFOpenError(FormatMessage(kCannotOpen, path_ + "/" + name), errno);
     ByteBuffer text = ReadAll(kept.get());
     if (static_cast<std::int64_t>(text.size()) != f.old.size) throw EReadError(kStreamRead);
     return text;
@@ -89,7 +89,7 @@ ByteBuffer RunFolder::ReadOldText(const LoggedFile& f) const {
 ByteBuffer RunFolder::ReadNewText(const LoggedFile& f) const {
     const std::string name = NewTextName(f.number);
     const Fd kept = OpenRegular(Descriptor(), name, O_RDONLY);
-    if (!kept.valid()) throw EFOpenError(FormatMessage(kCannotOpen, path_ + "/" + name));
+    if (!kept.valid()) throw EFOpenError(FormatMessage(kCannotOpen, path_ + "/" + name), errno);
     return ReadAll(kept.get());
 }
 
@@ -104,7 +104,7 @@ void RunFolder::MarkClosed(std::uint64_t bytes) const {
         std::snprintf(line, sizeof line, "%llu %llu\n", static_cast<unsigned long long>(bytes),
                       MarkCheck(static_cast<unsigned long long>(bytes)));
     const Fd mark = CreateText(kClosed);
-    if (!mark.valid() || !WriteAll(mark.get(), line, static_cast<std::size_t>(n)) ||
+    if (!mark.valid() || WriteAll(mark.get(), line, static_cast<std::size_t>(n)) != 0 ||
         ::fdatasync(mark.get()) != 0) {
         return;  // no mark: the run is read once more by the next repair, which is harmless
     }

@@ -12,6 +12,7 @@
 #include <system_error>
 
 #include "core/disk/save_file.h"
+#include "core/disk/write_all.h"
 #include "core/errors.h"
 #include "core/journal/journal_files.h"
 #include "core/paths.h"
@@ -20,11 +21,10 @@ namespace skorvane {
 namespace {
 
 using journal_files::CopyContent;
-using journal_files::WriteAll;
 
 FileStamp StampOfFd(int fd) {
     struct stat st {};
-    if (::fstat(fd, &st) != 0) throw EWriteError(kStreamWrite);
+    if (::fstat(fd, &st) != 0) throw EWriteError(kStreamWrite, errno);
     return StampOf(st);
 }
 
@@ -64,10 +64,10 @@ RunJournal::~RunJournal() {
 
 void RunJournal::Start(RunHeader header) {
     log_ = run_->CreateLog();
-    if (!log_.valid()) Fail();
+    if (!log_.valid()) Fail(errno);
     // Held while the run lives (and given up by the system when it dies): a repair leaves a
     // run that is still at work alone, and so does the pruning of other runs.
-    if (::flock(log_.get(), LOCK_EX | LOCK_NB) != 0) Fail();
+    if (::flock(log_.get(), LOCK_EX | LOCK_NB) != 0) Fail(errno);
     device_ = StampOfFd(log_.get()).device;
     header.time = static_cast<std::int64_t>(std::time(nullptr));
     header.folder = Absolute(header.folder);
@@ -108,16 +108,17 @@ std::string RunJournal::Absolute(const std::string& path) const {
     return JoinPath(workingDirectory_, path, Separator::kUnlessThere);
 }
 
-void RunJournal::Fail() const {
-    throw EFCreateError(FormatMessage(kCannotWriteJournal, run_ ? run_->Path() : journal_->Path()));
+void RunJournal::Fail(int error) const {
+    throw EFCreateError(FormatMessage(kCannotWriteJournal, run_ ? run_->Path() : journal_->Path()),
+                        error);
 }
 
 void RunJournal::Append(const std::string& records) {
-    if (!WriteAll(log_.get(), records.data(), records.size())) Fail();
+    if (const int error = WriteAll(log_.get(), records.data(), records.size())) Fail(error);
 }
 
 void RunJournal::Sync() {
-    if (::fdatasync(log_.get()) != 0 || ::fsync(run_->Descriptor()) != 0) Fail();
+    if (::fdatasync(log_.get()) != 0 || ::fsync(run_->Descriptor()) != 0) Fail(errno);
 }
 
 std::uint64_t RunJournal::NumberOf(const LoadedFile& file) {
@@ -136,9 +137,9 @@ LoggedFile RunJournal::EntryOf(const LoadedFile& file) {
 
 void RunJournal::CopyOldText(const LoadedFile& file, std::uint64_t number, bool durable) {
     skorvane::Fd copy = run_->CreateText(run_->OldTextName(number));
-    if (!copy.valid() || !CopyContent(file.ReadFd(), copy.get())) Fail();
-    if (durable && ::fdatasync(copy.get()) != 0) Fail();
-    if (!copy.Close()) Fail();
+    if (!copy.valid() || !CopyContent(file.ReadFd(), copy.get())) Fail(errno);
+    if (durable && ::fdatasync(copy.get()) != 0) Fail(errno);
+    if (!copy.Close()) Fail(errno);
     files_[number] = true;
     keptBytes_ += static_cast<std::uint64_t>(file.Stamp().size);
     Append(writer_.Kept(number));
@@ -209,11 +210,12 @@ void RunJournal::InPlaceComing(const LoadedFile& file, const TextSource& text) {
     Append(writer_.Coming(f));
     CopyOldText(file, f.number, true);
     skorvane::Fd copy = run_->CreateText(run_->NewTextName(f.number));
-    bool written = copy.valid();
+    int error = copy.valid() ? 0 : errno;
     text.ForEachRun([&](std::string_view run) {
-        written = written && WriteAll(copy.get(), run.data(), run.size());
+        if (error == 0) error = WriteAll(copy.get(), run.data(), run.size());
     });
-    if (!written || ::fdatasync(copy.get()) != 0 || !copy.Close()) Fail();
+    if (error == 0 && (::fdatasync(copy.get()) != 0 || !copy.Close())) error = errno;
+    if (error != 0) Fail(error);
     keptBytes_ += text.Size();
     Append(writer_.NewKept(f.number));
 }

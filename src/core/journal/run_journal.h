@@ -60,7 +60,8 @@ class RunJournal : public SaveLog {
     // synced where `durable`.
     void CopyOldText(const LoadedFile& file, std::uint64_t number, bool durable);
     void RecordPlaced(std::uint64_t number, int placed);
-    [[noreturn]] void Fail() const;
+    // `error`: the errno of the call that failed.
+    [[noreturn]] void Fail(int error) const;
     void StartRemovingDropped();
     void FinishRemovingDropped();
 
