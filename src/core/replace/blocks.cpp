@@ -1,5 +1,6 @@
 #include "core/replace/blocks.h"
 
+#include "core/errors.h"
 #include "core/text/code_page.h"
 
 namespace skorvane {
@@ -39,23 +40,48 @@ Utf8Census CensusOf(const TMemoStrings& work) {
     return census;
 }
 
+// A search other than of the bytes as typed may match where its first line does not occur.
 bool Occurs(const TMemoStrings& work, const ReplaceBlocks& blocks) {
+    if (!blocks.Literal()) return true;
     return !blocks.search.empty() && work.IndexOfLineContaining(blocks.search[0], 0) >= 0;
+}
+
+ReplaceBlocks Compiled(ReplaceBlocks blocks, bool utf) {
+    blocks.compiled = CompileSearch(blocks.search, blocks.replacement, blocks.options, utf);
+    return blocks;
+}
+
+// The legacy page's blocks where the search compiles in bytes (a pattern may name a
+// character no page has: \x{436}); else none, as where the page cannot hold the texts.
+std::optional<ReplaceBlocks> CompiledInBytes(ReplaceBlocks blocks) {
+    try {
+        return Compiled(std::move(blocks), false);
+    } catch (const EInvalidOperation&) {
+        return std::nullopt;
+    }
 }
 
 }  // namespace
 
-ReplaceBlocks ReplaceBlocks::Of(const TMemoStrings& search, const TMemoStrings& replacement) {
-    return {LinesOf(search), LinesOf(replacement)};
+ReplaceBlocks ReplaceBlocks::Of(const TMemoStrings& search, const TMemoStrings& replacement,
+                                const SearchOptions& options) {
+    return {LinesOf(search), LinesOf(replacement), options};
+}
+
+EncodedBlocks EncodedBlocks::Bytes(const ReplaceBlocks& blocks) {
+    const ReplaceBlocks compiled = Compiled(blocks, true);
+    return {compiled, compiled, true};
 }
 
 EncodedBlocks EncodedBlocks::Of(const ReplaceBlocks& utf8, const std::string& legacyPage) {
     if (AllAscii(utf8.search) && AllAscii(utf8.replacement)) return Bytes(utf8);
-    EncodedBlocks blocks{utf8, std::nullopt, false};
+    EncodedBlocks blocks{Compiled(utf8, true), std::nullopt, false};
     if (legacyPage.empty()) return blocks;
     auto search = LinesIn(utf8.search, legacyPage);
     auto replacement = LinesIn(utf8.replacement, legacyPage);
-    if (search && replacement) blocks.legacy = ReplaceBlocks{*search, *replacement};
+    if (search && replacement) {
+        blocks.legacy = CompiledInBytes({*search, *replacement, utf8.options});
+    }
     return blocks;
 }
 

@@ -1,25 +1,39 @@
 #pragma once
 // What a run searches for and puts in its place, in each encoding a file may be in.
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "core/lines/memo_strings.h"
+#include "core/search/compiled_search.h"
+#include "core/search_options.h"
 
 namespace skorvane {
 
-// The lines of the search box and of the replacement box, read once for a run.
+// The lines of the search box and of the replacement box, read once for a run, and how the
+// search reads them.
 struct ReplaceBlocks {
     std::vector<std::string> search;
     std::vector<std::string> replacement;
-    static ReplaceBlocks Of(const TMemoStrings& search, const TMemoStrings& replacement);
+    SearchOptions options = {};
+    // The search compiled for the files of one encoding, where it needs it: EncodedBlocks
+    // makes it.
+    std::shared_ptr<const CompiledSearch> compiled = {};
+    static ReplaceBlocks Of(const TMemoStrings& search, const TMemoStrings& replacement,
+                            const SearchOptions& options = {});
+    // Whether a file can tell by the search's first line alone that it holds no match.
+    bool Literal() const { return !options.regex && !options.ignoreCase && !options.word; }
 };
 
 // The two blocks as each file is searched with: a file whose bytes are valid UTF-8 with the
 // UTF-8 bytes of the texts, any other file with their bytes in the legacy code page, or not
 // at all where that page cannot hold them (the file is then handled as one without a
-// match). A file's bytes are never converted.
+// match). A file's bytes are never converted. Each is compiled for its files where its
+// options ask for it (a pattern in UTF-8 for the UTF-8 files, one of bytes for the others):
+// Of, For and Bytes throw EInvalidOperation where the search cannot be compiled (see
+// CompileSearch), before any file is read.
 struct EncodedBlocks {
     ReplaceBlocks utf8;
     std::optional<ReplaceBlocks> legacy;
@@ -30,7 +44,7 @@ struct EncodedBlocks {
     // both texts.
     static EncodedBlocks For(const ReplaceBlocks& utf8, const std::string& chosenPage);
     // The same bytes for every file, whatever it holds.
-    static EncodedBlocks Bytes(const ReplaceBlocks& blocks) { return {blocks, blocks, true}; }
+    static EncodedBlocks Bytes(const ReplaceBlocks& blocks);
 };
 
 // The blocks that one file is searched with: none, where no text of it can match.

@@ -4,8 +4,12 @@
 #include <string>
 
 #include "core/search/apply_matches.h"
+#include "core/search/every_in_line.h"
 #include "core/search/first_in_line.h"
 #include "core/search/line_blocks.h"
+#include "core/search/line_occurrences.h"
+#include "core/search/pattern_occurrences.h"
+#include "core/search/regex_matcher.h"
 #include "core/text/code_page.h"
 
 namespace skorvane {
@@ -20,13 +24,37 @@ OccurrenceTest OccurrencesThatCount(const std::string& search, bool keepUtf8) {
     };
 }
 
+// The same for an occurrence found by a pattern, of any length.
+SpanTest SpansThatCount(bool keepUtf8) {
+    if (!keepUtf8) return {};
+    return [](std::string_view text, std::size_t begin, std::size_t end) {
+        return !CutsUtf8Sequence(text, begin) && !CutsUtf8Sequence(text, end);
+    };
+}
+
+std::unique_ptr<OccurrenceFinder> FinderFor(const ReplaceBlocks& blocks, bool keepUtf8) {
+    const std::string& line = blocks.search[0];
+    if (blocks.compiled) {
+        return std::make_unique<PatternOccurrences>(blocks.compiled->pattern,
+                                                    SpansThatCount(keepUtf8));
+    }
+    return std::make_unique<LineOccurrences>(line, OccurrencesThatCount(line, keepUtf8));
+}
+
 std::unique_ptr<Matcher> MatcherFor(const ReplaceBlocks& blocks, bool keepUtf8) {
+    if (blocks.options.regex) {
+        if (!blocks.compiled) return nullptr;  // an empty pattern finds nothing
+        return std::make_unique<RegexMatcher>(blocks.compiled->pattern,
+                                              blocks.compiled->replacement);
+    }
     if (blocks.search.size() >= 2) {
         return std::make_unique<LineBlockMatcher>(blocks.search, blocks.replacement);
     }
-    const std::string& line = blocks.search[0];
-    return std::make_unique<FirstInLineMatcher>(line, blocks.replacement,
-                                                OccurrencesThatCount(line, keepUtf8));
+    if (blocks.options.all) {
+        return std::make_unique<EveryInLineMatcher>(FinderFor(blocks, keepUtf8),
+                                                    blocks.replacement);
+    }
+    return std::make_unique<FirstInLineMatcher>(FinderFor(blocks, keepUtf8), blocks.replacement);
 }
 
 }  // namespace
@@ -35,6 +63,7 @@ ScanOutcome ScanWorkingText(TMemoStrings& work, const ReplaceBlocks& blocks, con
                             bool keepUtf8Sequences) {
     if (blocks.search.empty()) return {};
     const std::unique_ptr<Matcher> matcher = MatcherFor(blocks, keepUtf8Sequences);
+    if (!matcher) return {};
     const AppliedMatches applied = ApplyMatches(work, *matcher, stop);
     return {applied.replaced, applied.stopped};
 }

@@ -20,8 +20,10 @@ struct ScanOutcome {
 
 // Replaces, in the working text, what the search block finds with the replacement block.
 // A search block of 0 or 1 lines: the first occurrence of that line inside each of the
-// text's lines (with `keepUtf8Sequences`, the first whose ends cut no valid UTF-8
-// sequence). Of 2 or more: blocks of whole, equal lines.
+// text's lines, or every one with the option `all` (with `keepUtf8Sequences`, those whose
+// ends cut no valid UTF-8 sequence); in any case or as a whole word where the options say
+// so. Of 2 or more: blocks of whole, equal lines. A regex: every match of the pattern in
+// the whole text. Throws ESearchTooComplex where a pattern's search reaches its limits.
 ScanOutcome ScanWorkingText(TMemoStrings& work, const ReplaceBlocks& blocks,
                             const StopCheck& stop = {}, bool keepUtf8Sequences = false);
 

@@ -32,7 +32,12 @@ void AddMadeLines(std::string_view text, std::size_t from, std::size_t to,
 FirstInLineMatcher::FirstInLineMatcher(const std::string& needle,
                                        const std::vector<std::string>& replacement,
                                        OccurrenceTest counts)
-    : occurrences_(needle, std::move(counts)),
+    : FirstInLineMatcher(std::make_unique<LineOccurrences>(needle, std::move(counts)),
+                         replacement) {}
+
+FirstInLineMatcher::FirstInLineMatcher(std::unique_ptr<OccurrenceFinder> finder,
+                                       const std::vector<std::string>& replacement)
+    : occurrences_(std::move(finder)),
       joined_(JoinedLines(replacement)),
       joinedHasBreak_(FindCrLf(joined_) != std::string::npos) {}
 
@@ -47,31 +52,33 @@ bool FirstInLineMatcher::MakesLines(std::string_view text, std::size_t at, std::
 
 std::optional<Match> FirstInLineMatcher::Next(std::string_view text, std::size_t from,
                                               StopPoller&) {
-    const std::size_t at = occurrences_.Find(text, from);
-    if (at == std::string_view::npos) return std::nullopt;
-    const std::size_t end = at + occurrences_.Size();
+    const std::optional<Occurrence> found = occurrences_->Find(text, from);
+    if (!found) return std::nullopt;
+    const std::size_t at = found->begin, end = found->end;
     const std::size_t lineEnd = LineEndAt(text, end);
     const std::size_t next = lineEnd == text.size() ? lineEnd : lineEnd + 2;
     if (!MakesLines(text, at, end)) return Match{at, end, joined_, next, lineEnd};
     const std::size_t lineStart = LineStartBefore(text, at, from);
-    ReplaceInMadeLines(text.substr(lineStart, lineEnd - lineStart), at - lineStart);
+    ReplaceInMadeLines(text.substr(lineStart, lineEnd - lineStart),
+                       {at - lineStart, end - lineStart});
     return Match{at, lineEnd, std::string_view(made_).substr(at - lineStart), next, lineEnd};
 }
 
-void FirstInLineMatcher::ReplaceInMadeLines(std::string_view line, std::size_t at) {
-    const std::size_t size = occurrences_.Size();
+void FirstInLineMatcher::ReplaceInMadeLines(std::string_view line, Occurrence first) {
+    const std::size_t at = first.begin;
     made_.assign(line.substr(0, at));
     made_ += joined_;
-    made_ += line.substr(at + size);
+    made_ += line.substr(first.end);
     std::vector<MadeLine> lines;
     AddMadeLines(made_, 0, at + joined_.size(), lines);
     for (std::size_t k = 0; k < lines.size(); ++k) {
         const MadeLine l = lines[k];
         const std::string_view text = std::string_view(made_).substr(l.start, l.end - l.start);
-        const std::size_t hit = occurrences_.FindInLine(text);
-        if (hit == std::string_view::npos || hit + size <= l.broughtIn) continue;
+        const std::optional<Occurrence> found = occurrences_->FindInLine(text);
+        if (!found || found->end <= l.broughtIn) continue;
+        const std::size_t hit = found->begin;
         const std::string changed =
-            std::string(text.substr(0, hit)) + joined_ + std::string(text.substr(hit + size));
+            std::string(text.substr(0, hit)) + joined_ + std::string(text.substr(found->end));
         made_.replace(l.start, l.end - l.start, changed);
         // The lines after this one move by what it grew; those it made come next.
         const std::ptrdiff_t grown =
