@@ -42,6 +42,12 @@ std::unique_ptr<OccurrenceFinder> FinderFor(const ReplaceBlocks& blocks, bool ke
 }
 
 std::unique_ptr<Matcher> MatcherFor(const ReplaceBlocks& blocks, bool keepUtf8) {
+    if (!blocks.Literal() && !blocks.compiled) {
+        // Blocks not compiled for a run: compiled here, for UTF-8.
+        ReplaceBlocks compiled = blocks;
+        compiled.compiled = CompileSearch(blocks.search, blocks.replacement, blocks.options, true);
+        if (compiled.compiled) return MatcherFor(compiled, keepUtf8);
+    }
     if (blocks.options.regex) {
         if (!blocks.compiled) return nullptr;  // an empty pattern finds nothing
         return std::make_unique<RegexMatcher>(blocks.compiled->pattern,
