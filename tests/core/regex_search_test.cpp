@@ -145,6 +145,38 @@ TEST_F(PatternRun, IgnoreCaseAndWholeWordInUtf8) {
     }
 }
 
+TEST_F(PatternRun, EveryOccurrenceInALineWithoutOtherOptionsIsOfTheBytesAsTyped) {
+    const SearchOptions every{.all = true};
+    EXPECT_EQ(Replaced("ab ab Ab\nxab", "ab", "X", every), "X X Ab\nxX");
+    EXPECT_EQ(Replaced("abab", "ab", "a\r\nb", every), "a\nba\nb") << "none read again";
+}
+
+// The expected texts by hand, as VS Code's Preserve Case defines them.
+TEST_F(PatternRun, PreserveCaseGivesTheReplacementTheCaseOfWhatItReplaces) {
+    const SearchOptions every{.ignoreCase = true, .all = true, .preserveCase = true},
+        first{.ignoreCase = true, .preserveCase = true},
+        regex{.regex = true, .ignoreCase = true, .preserveCase = true};
+    const struct {
+        const char* name;
+        SearchOptions options;
+        std::string file, search, replacement, makes;
+    } cases[] = {
+        {"lower, first upper, upper, first lower", every, "foo Foo FOO fOO", "foo", "bar",
+         "bar Bar BAR bar"},
+        {"Cyrillic", every, "кот Кот КОТ", "кот", "пёс", "пёс Пёс ПЁС"},
+        {"the first in each line", first, "Кот кот\nКОТ", "кот", "пёс", "Пёс кот\nПЁС"},
+        {"parts split alike by -", every, "Foo-BAR", "foo-bar", "baz-qux", "Baz-QUX"},
+        {"parts split alike by _", every, "FOO_bar", "foo_bar", "new_name", "NEW_name"},
+        {"parts not alike: the whole", every, "Foo-Bar", "foo-bar", "bazqux", "Bazqux"},
+        {"a first letter in lower case keeps the rest as typed", every, "aB", "ab", "xY", "xY"},
+        {"a pattern's replacement made of its groups", regex, "OLD old", "(\\w+)", "new_$1",
+         "NEW_OLD new_old"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Replaced(c.file, c.search, c.replacement, c.options), c.makes) << c.name;
+    }
+}
+
 TEST(PatternErrors, AreToldBeforeTheRun) {
     const struct {
         const char* name;

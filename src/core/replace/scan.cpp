@@ -9,6 +9,7 @@
 #include "core/search/line_blocks.h"
 #include "core/search/line_occurrences.h"
 #include "core/search/pattern_occurrences.h"
+#include "core/search/preserved_case.h"
 #include "core/search/regex_matcher.h"
 #include "core/text/code_page.h"
 
@@ -41,6 +42,15 @@ std::unique_ptr<OccurrenceFinder> FinderFor(const ReplaceBlocks& blocks, bool ke
     return std::make_unique<LineOccurrences>(line, OccurrencesThatCount(line, keepUtf8));
 }
 
+// With preserve case, each replacement takes the case of what it replaces.
+ReplacementCase CaseFor(const ReplaceBlocks& blocks) {
+    if (!blocks.options.preserveCase || !blocks.compiled) return {};
+    return [utf = blocks.compiled->pattern->Utf()](std::string_view matched,
+                                                   std::string_view replacement) {
+        return WithCaseOf(matched, replacement, utf);
+    };
+}
+
 std::unique_ptr<Matcher> MatcherFor(const ReplaceBlocks& blocks, bool keepUtf8) {
     if (!blocks.Literal() && !blocks.compiled) {
         // Blocks not compiled for a run: compiled here, for UTF-8.
@@ -51,16 +61,17 @@ std::unique_ptr<Matcher> MatcherFor(const ReplaceBlocks& blocks, bool keepUtf8) 
     if (blocks.options.regex) {
         if (!blocks.compiled) return nullptr;  // an empty pattern finds nothing
         return std::make_unique<RegexMatcher>(blocks.compiled->pattern,
-                                              blocks.compiled->replacement);
+                                              blocks.compiled->replacement, CaseFor(blocks));
     }
     if (blocks.search.size() >= 2) {
         return std::make_unique<LineBlockMatcher>(blocks.search, blocks.replacement);
     }
     if (blocks.options.all) {
-        return std::make_unique<EveryInLineMatcher>(FinderFor(blocks, keepUtf8),
-                                                    blocks.replacement);
+        return std::make_unique<EveryInLineMatcher>(FinderFor(blocks, keepUtf8), blocks.replacement,
+                                                    CaseFor(blocks));
     }
-    return std::make_unique<FirstInLineMatcher>(FinderFor(blocks, keepUtf8), blocks.replacement);
+    return std::make_unique<FirstInLineMatcher>(FinderFor(blocks, keepUtf8), blocks.replacement,
+                                                CaseFor(blocks));
 }
 
 }  // namespace

@@ -13,14 +13,19 @@ EveryInLineMatcher::EveryInLineMatcher(const std::string& needle,
                          replacement) {}
 
 EveryInLineMatcher::EveryInLineMatcher(std::unique_ptr<OccurrenceFinder> finder,
-                                       const std::vector<std::string>& replacement)
-    : occurrences_(std::move(finder)), joined_(JoinedLines(replacement)) {}
+                                       const std::vector<std::string>& replacement,
+                                       ReplacementCase withCase)
+    : occurrences_(std::move(finder)),
+      joined_(JoinedLines(replacement)),
+      withCase_(std::move(withCase)) {}
 
 std::optional<Match> EveryInLineMatcher::Next(std::string_view text, std::size_t from,
                                               StopPoller&) {
     const std::optional<Occurrence> found = occurrences_->Find(text, from);
     if (!found) return std::nullopt;
-    return Match{found->begin, found->end, joined_, found->end};
+    if (!withCase_) return Match{found->begin, found->end, joined_, found->end};
+    cased_ = withCase_(text.substr(found->begin, found->end - found->begin), joined_);
+    return Match{found->begin, found->end, cased_, found->end};
 }
 
 }  // namespace skorvane

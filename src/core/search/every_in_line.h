@@ -19,12 +19,14 @@ class EveryInLineMatcher : public Matcher {
                        OccurrenceTest counts = {});
     // The occurrences that `finder` finds.
     EveryInLineMatcher(std::unique_ptr<OccurrenceFinder> finder,
-                       const std::vector<std::string>& replacement);
+                       const std::vector<std::string>& replacement, ReplacementCase withCase = {});
     std::optional<Match> Next(std::string_view text, std::size_t from, StopPoller&) override;
 
   private:
     std::unique_ptr<OccurrenceFinder> occurrences_;
     std::string joined_;
+    ReplacementCase withCase_;
+    std::string cased_;
 };
 
 }  // namespace skorvane

@@ -21,9 +21,10 @@ class FirstInLineMatcher : public Matcher {
     // `needle` and `replacement` (its lines) are held by the caller.
     FirstInLineMatcher(const std::string& needle, const std::vector<std::string>& replacement,
                        OccurrenceTest counts = {});
-    // The occurrences that `finder` finds.
+    // The occurrences that `finder` finds; `withCase`, where given, makes the replacement of
+    // each one.
     FirstInLineMatcher(std::unique_ptr<OccurrenceFinder> finder,
-                       const std::vector<std::string>& replacement);
+                       const std::vector<std::string>& replacement, ReplacementCase withCase = {});
     std::optional<Match> Next(std::string_view text, std::size_t from, StopPoller&) override;
 
   private:
@@ -33,10 +34,14 @@ class FirstInLineMatcher : public Matcher {
     // What `line` becomes with the occurrence `first` replaced, and the lines that makes
     // read on with their own replacements; into `made_`.
     void ReplaceInMadeLines(std::string_view line, Occurrence first);
+    // What replaces `matched` (valid until the next call).
+    std::string_view With(std::string_view matched);
 
     std::unique_ptr<OccurrenceFinder> occurrences_;
     std::string joined_;  // the replacement's lines joined by CR LF
     bool joinedHasBreak_;
+    ReplacementCase withCase_;
+    std::string cased_;
     std::string made_;
 };
 

@@ -3,7 +3,9 @@
 // made of them (any case, whole words).
 
 #include <cstddef>
+#include <functional>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace skorvane {
@@ -11,6 +13,10 @@ namespace skorvane {
 struct Occurrence {
     std::size_t begin = 0, end = 0;
 };
+
+// What replaces the text `matched`, made of the replacement as typed (its case changed).
+using ReplacementCase =
+    std::function<std::string(std::string_view matched, std::string_view replacement)>;
 
 class OccurrenceFinder {
   public:

@@ -5,8 +5,12 @@
 namespace skorvane {
 
 RegexMatcher::RegexMatcher(std::shared_ptr<const CompiledPattern> pattern,
-                           std::shared_ptr<const ReplacementTemplate> replacement)
-    : pattern_(std::move(pattern)), replacement_(std::move(replacement)), search_(*pattern_) {}
+                           std::shared_ptr<const ReplacementTemplate> replacement,
+                           ReplacementCase withCase)
+    : pattern_(std::move(pattern)),
+      replacement_(std::move(replacement)),
+      search_(*pattern_),
+      withCase_(std::move(withCase)) {}
 
 void RegexMatcher::Reset() {
     lf_.Forget();
@@ -43,10 +47,15 @@ std::optional<Match> RegexMatcher::Next(std::string_view text, std::size_t from,
     const std::size_t begin = search_.Begin(), end = search_.End();
     emptyAt_ = begin == end ? end : std::string_view::npos;
     const std::size_t crLfBegin = lf_.ToCrLf(begin), crLfEnd = lf_.ToCrLf(end);
-    if (const std::string* fixed = replacement_->Fixed()) {
+    const std::string* fixed = replacement_->Fixed();
+    if (fixed && !withCase_) {
         return Match{crLfBegin, crLfEnd, *fixed, crLfEnd};
     }
     with_.clear();
+    if (fixed) {
+        with_ = withCase_(lf_.Source(begin, end), *fixed);
+        return Match{crLfBegin, crLfEnd, with_, crLfEnd};
+    }
     replacement_->Expand(
         [this](std::uint32_t n) -> std::optional<std::string_view> {
             const auto group = search_.Group(n);
@@ -54,6 +63,7 @@ std::optional<Match> RegexMatcher::Next(std::string_view text, std::size_t from,
             return lf_.Source(group->first, group->second);
         },
         with_);
+    if (withCase_) with_ = withCase_(lf_.Source(begin, end), with_);
     return Match{crLfBegin, crLfEnd, with_, crLfEnd};
 }
 

@@ -7,6 +7,7 @@
 #include "core/search/compiled_pattern.h"
 #include "core/search/lf_text.h"
 #include "core/search/matcher.h"
+#include "core/search/occurrence_finder.h"
 #include "core/search/replacement_template.h"
 
 namespace skorvane {
@@ -17,8 +18,10 @@ namespace skorvane {
 // reaches its limits.
 class RegexMatcher : public Matcher {
   public:
+    // `withCase`, where given, changes the case of each replacement.
     RegexMatcher(std::shared_ptr<const CompiledPattern> pattern,
-                 std::shared_ptr<const ReplacementTemplate> replacement);
+                 std::shared_ptr<const ReplacementTemplate> replacement,
+                 ReplacementCase withCase = {});
     void Reset() override;
     std::optional<Match> Next(std::string_view text, std::size_t from, StopPoller& stop) override;
 
@@ -33,6 +36,7 @@ class RegexMatcher : public Matcher {
     PatternSearch search_;
     LfText lf_;
     std::size_t emptyAt_ = std::string_view::npos;  // where the match before was empty
+    ReplacementCase withCase_;
     std::string with_;
 };
 
