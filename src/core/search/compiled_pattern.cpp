@@ -49,6 +49,19 @@ pcre2_code* Compile(std::string_view pattern, PatternFlags flags, int& error, PC
     return code;
 }
 
+// One JIT stack a thread, made when first needed and kept for every search after: one made
+// for each file's search would cost a map and an unmap of its memory each time. Nothing
+// where there is no memory for it; JIT then takes 32 KB of the machine's stack.
+pcre2_jit_stack* ThreadJitStack() {
+    struct Held {
+        pcre2_jit_stack* stack = nullptr;
+        ~Held() { pcre2_jit_stack_free(stack); }
+    };
+    thread_local Held held;
+    if (!held.stack) held.stack = pcre2_jit_stack_create(32 * 1024, kJitStackMax, nullptr);
+    return held.stack;
+}
+
 [[noreturn]] void ThrowInvalid(int error, PCRE2_SIZE offset) {
     throw EInvalidOperation(FormatMessage(kInvalidPattern, std::to_string(offset)) + ": " +
                             ErrorText(error));
@@ -134,13 +147,10 @@ PatternSearch::PatternSearch(const CompiledPattern& pattern) : pattern_(pattern)
     }
     pcre2_set_match_limit(context_, kMatchLimit);
     pcre2_set_heap_limit(context_, kHeapLimitKib);
-    // Without a stack of its own (no memory for one), JIT takes 32 KB of the machine's.
-    jitStack_ = pcre2_jit_stack_create(32 * 1024, kJitStackMax, nullptr);
-    if (jitStack_) pcre2_jit_stack_assign(context_, nullptr, jitStack_);
+    if (pcre2_jit_stack* stack = ThreadJitStack()) pcre2_jit_stack_assign(context_, nullptr, stack);
 }
 
 PatternSearch::~PatternSearch() {
-    pcre2_jit_stack_free(jitStack_);
     pcre2_match_context_free(context_);
     pcre2_match_data_free(data_);
 }

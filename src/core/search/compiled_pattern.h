@@ -12,7 +12,6 @@
 struct pcre2_real_code_8;
 struct pcre2_real_match_data_8;
 struct pcre2_real_match_context_8;
-struct pcre2_real_jit_stack_8;
 
 namespace skorvane {
 
@@ -47,7 +46,8 @@ class CompiledPattern {
 // The pattern that matches `literal` as it is.
 std::string EscapedLiteral(std::string_view literal);
 
-// One search at a time with a pattern: the match data and the limits.
+// One search at a time with a pattern: the match data and the limits; used on the thread
+// that made it, whose JIT stack it takes.
 class PatternSearch {
   public:
     explicit PatternSearch(const CompiledPattern& pattern);
@@ -68,7 +68,6 @@ class PatternSearch {
     const CompiledPattern& pattern_;
     pcre2_real_match_data_8* data_ = nullptr;
     pcre2_real_match_context_8* context_ = nullptr;
-    pcre2_real_jit_stack_8* jitStack_ = nullptr;
 };
 
 }  // namespace skorvane
