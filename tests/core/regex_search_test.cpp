@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -23,11 +25,11 @@ const SearchOptions kRegex{.regex = true};
 
 // The blocks as the batch makes them of the two texts (breaks as typed: CR LF).
 EncodedBlocks BlocksOf(const std::string& search, const std::string& replacement,
-                       const SearchOptions& options) {
+                       const SearchOptions& options, const std::string& page = kAutoCodePage) {
     TMemoStrings searchBox, replacementBox;
     searchBox.SetText(search);
     replacementBox.SetText(replacement);
-    return EncodedBlocks::For(ReplaceBlocks::Of(searchBox, replacementBox, options), kAutoCodePage);
+    return EncodedBlocks::For(ReplaceBlocks::Of(searchBox, replacementBox, options), page);
 }
 
 class PatternRun : public ::testing::Test {
@@ -85,11 +87,11 @@ TEST_F(PatternRun, PatternsAndTemplatesMakeTheseBytes) {
         {"lazy empty matches", "aa", "a*?", "-", "-----"},
         {"what a replacement brings in is not searched", "aa", "a", "aa", "aaaa"},
         {"Unicode properties", "aБcD", R"(\p{Lu})", "_", "a_c_"},
-        {"a stray byte stops a match",
-         "a\xff"
+        {"a stray byte in a UTF-8 file stops a match",
+         "ёёёёё a\xff"
          "b ab",
          "a.", "X",
-         "a\xff"
+         "ёёёёё a\xff"
          "b X"},
         {"a template of two lines", "a-b", "-", "1\r\n2", "a1\n2b"},
         {"an empty pattern finds nothing", "ab", "", "X", "ab"},
@@ -175,6 +177,76 @@ TEST_F(PatternRun, PreserveCaseGivesTheReplacementTheCaseOfWhatItReplaces) {
     for (const auto& c : cases) {
         EXPECT_EQ(Replaced(c.file, c.search, c.replacement, c.options), c.makes) << c.name;
     }
+}
+
+// `utf8` in the code page, as the iconv program writes it.
+std::string InPage(const std::string& utf8, const std::string& page) {
+    const std::string command =
+        "printf '%s' " + std::string("'") + utf8 + "' | iconv -f UTF-8 -t " + page;
+    std::string out;
+    FILE* pipe = ::popen(command.c_str(), "r");
+    std::array<char, 256> buffer{};
+    while (const std::size_t n = std::fread(buffer.data(), 1, buffer.size(), pipe)) {
+        out.append(buffer.data(), n);
+    }
+    ::pclose(pipe);
+    return out;
+}
+
+TEST(PatternByMeaning, FindsTheSameWordsInUtf8AndInEachLegacyPage) {
+    const std::string text = "Привет, мир! ПРИВЕТ ёлка\nпривет";
+    const struct {
+        const char* name;
+        std::string search, replacement;
+        SearchOptions options;
+        std::string makes;
+    } cases[] = {
+        {"a class of letters", "[а-яё]+", "<$0>", kRegex,
+         "П<ривет>, <мир>! ПРИВЕТ <ёлка>\n<привет>"},
+        {"a word in any case",
+         "привет",
+         "Здравствуй",
+         {.ignoreCase = true, .all = true},
+         "Здравствуй, мир! Здравствуй ёлка\nЗдравствуй"},
+        {"whole words, \\w and case changes",
+         "\\w+",
+         "\\U$0",
+         {.regex = true, .word = true},
+         "ПРИВЕТ, МИР! ПРИВЕТ ЁЛКА\nПРИВЕТ"},
+    };
+    for (const char* page : {"CP1251", "KOI8-R", "CP866"}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(page) + ", " + c.name);
+            TempFolder folder;
+            WriteFile(folder / "u.txt", text);
+            WriteFile(folder / "l.txt", InPage(text, page));
+            TMemoStrings searchBox, replacementBox, work;
+            searchBox.SetText(c.search);
+            replacementBox.SetText(c.replacement);
+            const EncodedBlocks blocks =
+                EncodedBlocks::For(ReplaceBlocks::Of(searchBox, replacementBox, c.options), page);
+            RunOptions run;
+            run.breaks = BreakMode::kKeep;
+            RunReplace(folder.Path(), {"u.txt", "l.txt"}, blocks, work, nullptr, run);
+            EXPECT_EQ(ReadFile(folder / "u.txt"), c.makes);
+            EXPECT_EQ(ReadFile(folder / "l.txt"), InPage(c.makes, page));
+        }
+    }
+}
+
+TEST(PatternByMeaning, AFileWhosePageCannotHoldAReplacementIsLeftAsItWas) {
+    TempFolder folder;
+    const std::string text = "Привет, мир!";
+    WriteFile(folder / "u.txt", text);
+    WriteFile(folder / "l.txt", InPage(text, "CP1251"));
+    TMemoStrings work;
+    const RunResult result =
+        RunReplace(folder.Path(), {"u.txt", "l.txt"},
+                   BlocksOf("мир", "你好", {.ignoreCase = true}, "CP1251"), work);
+    EXPECT_EQ(ReadFile(folder / "u.txt"), "Привет, 你好!");
+    EXPECT_EQ(ReadFile(folder / "l.txt"), InPage(text, "CP1251"));
+    EXPECT_EQ(result.counts.pageCannotHold, 1u);
+    EXPECT_EQ(result.counts.changed, 1u);
 }
 
 TEST(PatternErrors, AreToldBeforeTheRun) {

@@ -8,6 +8,7 @@
 
 #include "core/lines/memo_strings.h"
 #include "core/search/compiled_search.h"
+#include "core/search/decoded_matcher.h"
 #include "core/search_options.h"
 
 namespace skorvane {
@@ -38,6 +39,10 @@ struct EncodedBlocks {
     ReplaceBlocks utf8;
     std::optional<ReplaceBlocks> legacy;
     bool sameBytes = true;  // both the same (plain ASCII texts): no file needs telling apart
+    // For a search by pattern (regex, any case, whole words) in a single-byte legacy page:
+    // a file in the page is searched by the characters its bytes stand for, with the UTF-8
+    // blocks, and `legacy` is not used.
+    std::shared_ptr<const SingleBytePage> decoding = {};
     // The texts in UTF-8 and in the legacy page (iconv's name, empty for none).
     static EncodedBlocks Of(const ReplaceBlocks& utf8, const std::string& legacyPage);
     // The same with the page chosen by hand, or for kAutoCodePage the first that can hold
@@ -54,6 +59,8 @@ struct FileBlocks {
     bool keepUtf8 = false;
     // A legacy file where no legacy page could hold the texts: it is left as it is.
     bool pageCannotHold = false;
+    // A legacy file searched by meaning: its page.
+    std::shared_ptr<const SingleBytePage> decode = {};
 };
 
 // Chooses for the text just loaded into `work`. A file is UTF-8 where its valid sequences

@@ -114,7 +114,7 @@ std::optional<FileOutcome> Run::Load(const ListedFile& file, const FolderEntry& 
 ScanOutcome Run::Scan(const ListedFile& file, const FileBlocks& blocks) {
     if (!blocks.blocks) return {};
     try {
-        return ScanWorkingText(work_, *blocks.blocks, stop_, blocks.keepUtf8);
+        return ScanWorkingText(work_, *blocks.blocks, stop_, blocks.keepUtf8, blocks.decode);
     } catch (const ESearchTooComplex&) {
         throw ESearchTooComplex(FormatMessage(kPatternTooComplex, file.path));
     }
@@ -138,6 +138,10 @@ std::optional<FileOutcome> Run::Process(const ListedFile& file, const FolderRef&
     }
     const ScanOutcome scan = Scan(file, blocks);
     if (scan.stopped) return std::nullopt;
+    if (scan.pageCannotHold) {
+        outcome.kind = FileOutcome::Kind::kPageCannotHold;
+        return outcome;  // not saved, as a file whose page cannot hold the texts
+    }
     outcome.replaced = scan.replaced;
     const Taken taken = sink_.Take({file, *loaded, work_, scan.replaced});
     if (taken.holder) taken_.insert(*taken.holder);

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/search/apply_matches.h"
+#include "core/search/decoded_matcher.h"
 #include "core/search/every_in_line.h"
 #include "core/search/first_in_line.h"
 #include "core/search/line_blocks.h"
@@ -77,12 +78,18 @@ std::unique_ptr<Matcher> MatcherFor(const ReplaceBlocks& blocks, bool keepUtf8) 
 }  // namespace
 
 ScanOutcome ScanWorkingText(TMemoStrings& work, const ReplaceBlocks& blocks, const StopCheck& stop,
-                            bool keepUtf8Sequences) {
+                            bool keepUtf8Sequences,
+                            const std::shared_ptr<const SingleBytePage>& decode) {
     if (blocks.search.empty()) return {};
-    const std::unique_ptr<Matcher> matcher = MatcherFor(blocks, keepUtf8Sequences);
+    std::unique_ptr<Matcher> matcher = MatcherFor(blocks, decode ? false : keepUtf8Sequences);
     if (!matcher) return {};
-    const AppliedMatches applied = ApplyMatches(work, *matcher, stop);
-    return {applied.replaced, applied.stopped};
+    if (!decode) {
+        const AppliedMatches applied = ApplyMatches(work, *matcher, stop);
+        return {applied.replaced, applied.stopped};
+    }
+    DecodedMatcher decoded(std::move(matcher), decode);
+    const AppliedMatches applied = ApplyMatches(work, decoded, stop);
+    return {applied.replaced, applied.stopped, decoded.PageCannotHold()};
 }
 
 }  // namespace skorvane
