@@ -10,6 +10,7 @@ void LfText::Forget() {
     source_ = {};
     lf_.clear();
     crs_.clear();
+    last_ = 0;
 }
 
 void LfText::Take(std::string_view crLfText) {
@@ -29,14 +30,21 @@ void LfText::Take(std::string_view crLfText) {
 }
 
 std::size_t LfText::ToCrLf(std::size_t at) const {
-    // The breaks whose LF stands before `at`; break k's LF is at crs_[k] - k.
+    // The breaks whose LF stands before `at`; break k's LF is at crs_[k] - k. Offsets come
+    // in order as a rule, one match after the other: counted on from the last one's.
+    std::size_t k = last_;
+    if (k == 0 || crs_[k - 1] - (k - 1) < at) {
+        while (k < crs_.size() && crs_[k] - k < at) ++k;
+        last_ = k;
+        return at + k;
+    }
     std::size_t low = 0, high = crs_.size();
     while (low < high) {
-        const std::size_t k = low + (high - low) / 2;
-        if (crs_[k] - k < at) {
-            low = k + 1;
+        const std::size_t middle = low + (high - low) / 2;
+        if (crs_[middle] - middle < at) {
+            low = middle + 1;
         } else {
-            high = k;
+            high = middle;
         }
     }
     return at + low;

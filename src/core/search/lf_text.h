@@ -26,6 +26,7 @@ class LfText {
     std::string_view source_;
     std::string lf_;
     std::vector<std::size_t> crs_;  // the working text's offset of each CR LF's CR
+    mutable std::size_t last_ = 0;  // the breaks before the offset asked for last
 };
 
 }  // namespace skorvane

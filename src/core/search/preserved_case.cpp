@@ -5,6 +5,7 @@
 #include <unicode/unistr.h>
 #include <unicode/utf8.h>
 
+#include <new>
 #include <vector>
 
 namespace skorvane {
@@ -31,6 +32,8 @@ struct Cases {
         } else {
             unicode.toLower(icu::Locale::getRoot());
         }
+        // ICU tells of memory it could not have by a bogus string, which would read as empty.
+        if (unicode.isBogus()) throw std::bad_alloc();
         std::string out;
         unicode.toUTF8String(out);
         return out;
