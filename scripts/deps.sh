@@ -3,7 +3,7 @@
 # As root it installs what is missing; otherwise it prints the apt-get line to run.
 set -euo pipefail
 
-packages=(cmake g++ make qt6-base-dev qt6-translations-l10n libicu-dev libgit2-dev pkg-config libgl-dev libxcb1-dev libgtest-dev fonts-liberation2 ccache "$@")
+packages=(cmake g++ make qt6-base-dev qt6-translations-l10n libicu-dev libgit2-dev libpcre2-dev pkg-config libgl-dev libxcb1-dev libgtest-dev fonts-liberation2 ccache "$@")
 
 missing=()
 for p in "${packages[@]}"; do

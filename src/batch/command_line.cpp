@@ -86,6 +86,28 @@ const OptionRow kOptions[] = {
      "GLOB without \"/\" matches the name in any folder, one with \"/\" the\n"
      "path below the PATH; a final \"/\" matches folders alone",
      [](Options& o, const char* v) { return o.globs.emplace_back(v), Fine(); }},
+    {"regex", 0, Takes::kNothing, nullptr,
+     "the search text is a PCRE2 pattern (Perl's syntax), matched over the\n"
+     "whole text: every match, left to right; ^ and $ at each line's start\n"
+     "and end, \\n one line break; the replacement takes $0 $& $1..$99\n"
+     "${name} $$ \\n \\t \\\\ and the case changes \\U \\L \\E \\u \\l",
+     [](Options& o, const char*) { return o.searchOptions.regex = true, Fine(); }},
+    {"ignore-case", 'i', Takes::kNothing, nullptr,
+     "letters match whatever their case (Unicode simple case folding)",
+     [](Options& o, const char*) { return o.searchOptions.ignoreCase = true, Fine(); }},
+    {"word", 'w', Takes::kNothing, nullptr,
+     "a match counts only where it starts and ends at a word's edge (a\n"
+     "word: letters, digits, \"_\")",
+     [](Options& o, const char*) { return o.searchOptions.word = true, Fine(); }},
+    {"all", 0, Takes::kNothing, nullptr,
+     "every occurrence in a line, not its first alone (a search text of\n"
+     "one line; --regex finds every match anyway)",
+     [](Options& o, const char*) { return o.searchOptions.all = true, Fine(); }},
+    {"preserve-case", 0, Takes::kNothing, nullptr,
+     "with --ignore-case: the replacement takes the case of what it\n"
+     "replaces (all lower, all upper, first letter upper; each part\n"
+     "alike where both are split by \"-\" or \"_\")",
+     [](Options& o, const char*) { return o.searchOptions.preserveCase = true, Fine(); }},
     {"stats", 0, Takes::kNothing, nullptr, "print one line of counts on stdout at the end",
      [](Options& o, const char*) { return o.stats = true, Fine(); }},
     {"must-match", 0, Takes::kNothing, nullptr, "a run that changes no file ends with exit code 1",

@@ -23,7 +23,8 @@ struct Options {
     TreeRules tree;
     std::string codePage = kAutoCodePage;
     RunOptions run;
-    bool breaksGiven = false;  // --line-breaks: else the form's own default
+    SearchOptions searchOptions;  // --regex, --ignore-case, --word, --all, --preserve-case
+    bool breaksGiven = false;     // --line-breaks: else the form's own default
     bool noUndo = false, history = false;
     std::optional<PreviewForm> preview;  // --dry-run, --diff, --json
     std::optional<std::string> undo;     // the run to take back; empty for the newest

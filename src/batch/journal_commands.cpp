@@ -54,6 +54,8 @@ int PrintHistory(const std::string& journal) {
     for (const JournalEntry& e : ListJournal(journal, &problems)) {
         std::string what = Short(e.header.search) + " -> " + Short(e.header.replacement);
         if (!e.header.undoOf.empty()) what = "undo of " + e.header.undoOf;
+        const std::string options = DescribeSearchOptions(e.header.options);
+        if (!options.empty()) what += "  [" + options + "]";
         if (!e.header.group.empty()) what += "  group " + e.header.group;
         std::cout << e.id << "  " << LocalTime(e.header.time) << "  "
                   << ForTerminal(e.header.folder) << "  " << e.changed

@@ -213,11 +213,21 @@ struct Texts {
     skorvane::TMemoStrings search, replacement;
 };
 
+// The texts as each file is searched with them, compiled before any file is read; a usage
+// error where the options do not go with the search text.
+std::optional<skorvane::EncodedBlocks> BlocksOf(const Texts& texts, const Options& options) {
+    const skorvane::ReplaceBlocks typed =
+        skorvane::ReplaceBlocks::Of(texts.search, texts.replacement, options.searchOptions);
+    if (const char* misfit = skorvane::OptionsMisfit(typed.search, typed.options)) {
+        Usage(misfit);
+        return std::nullopt;
+    }
+    return skorvane::EncodedBlocks::For(typed, options.codePage);
+}
+
 // A run or a preview of `names` in `folder`: the exit code.
 int ReplaceIn(const std::string& folder, const std::vector<std::string>& names, Texts& texts,
-              Options& options) {
-    const skorvane::EncodedBlocks blocks = skorvane::EncodedBlocks::For(
-        skorvane::ReplaceBlocks::Of(texts.search, texts.replacement), options.codePage);
+              const skorvane::EncodedBlocks& blocks, Options& options) {
     skorvane::TMemoStrings work;
     if (options.preview) {
         BatchObserver observer(names.size());
@@ -264,6 +274,8 @@ int RunFourOperandForm(Options& options) {
     Texts texts;
     LoadBox(operand[2], options.codePage, texts.search);
     LoadBox(operand[3], options.codePage, texts.replacement);
+    const std::optional<skorvane::EncodedBlocks> blocks = BlocksOf(texts, options);
+    if (!blocks) return kUsageError;
     std::optional<std::vector<std::string>> listed;  // from --files-from
     if (options.filesFrom) listed = NamesFrom(options, operand[1]);
     EnterFolder(operand[0]);
@@ -278,7 +290,7 @@ int RunFourOperandForm(Options& options) {
     }
     if (!listed) list.Created();
     options.run.header.masks = operand[1];
-    return ReplaceIn(list.Directory(), listed ? *listed : list.Items(), texts, options);
+    return ReplaceIn(list.Directory(), listed ? *listed : list.Items(), texts, *blocks, options);
 }
 
 // One box's text in the path form: typed, or from a file; a usage error where it is given
@@ -310,6 +322,8 @@ int RunPathForm(Options& options) {
                    texts.replacement)}) {
         if (wrong) return Usage(wrong->c_str());
     }
+    const std::optional<skorvane::EncodedBlocks> blocks = BlocksOf(texts, options);
+    if (!blocks) return kUsageError;
     std::vector<std::string> paths = options.operands;
     if (options.filesFrom) {
         for (std::string& name : NamesFrom(options, "*")) paths.push_back(std::move(name));
@@ -326,7 +340,7 @@ int RunPathForm(Options& options) {
     std::string globs;
     for (const std::string& glob : options.globs) globs += (globs.empty() ? "" : ";") + glob;
     options.run.header.masks = globs.empty() ? "*" : globs;
-    return ReplaceIn(here, names, texts, options);
+    return ReplaceIn(here, names, texts, *blocks, options);
 }
 
 int Run(int argc, char** argv) {

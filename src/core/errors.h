@@ -50,6 +50,10 @@ class EInvalidOperation : public Exception {
 class EOutOfResources : public Exception {
     using Exception::Exception;
 };
+// A search pattern that took more steps or memory than a file's search may: the run's error.
+class ESearchTooComplex : public Exception {
+    using Exception::Exception;
+};
 // What the desktop or the file system refuses to do with a folder: a new name, opening it.
 class EShellError : public Exception {
     using Exception::Exception;
@@ -71,6 +75,14 @@ inline constexpr const char* kCannotWriteJournal = "Cannot write the undo journa
 inline constexpr const char* kNoSuchRun = "No run %s in the undo journal";
 inline constexpr const char* kNotARun = "%s is no run of this program";
 inline constexpr const char* kRunAtWork = "Run %s is still at work";
+// Followed by the offset (in bytes) and PCRE2's own message.
+inline constexpr const char* kInvalidPattern = "Invalid search pattern at offset %s";
+inline constexpr const char* kPatternTooComplex = "The search pattern is too complex for %s";
+inline constexpr const char* kUnknownGroup =
+    "The replacement names the group %s, which the search pattern does not have";
+inline constexpr const char* kSearchNeedsOneLine =
+    "Ignore case and whole word take a search text of one line, or a pattern";
+inline constexpr const char* kPreserveCaseNeedsIgnoreCase = "Preserve case goes with ignore case";
 // Followed by the owner's name.
 inline constexpr const char* kJournalOfOtherUser =
     "The undo journal folder %s belongs to another user: ";

@@ -12,6 +12,8 @@
 #include "core/search/every_in_line.h"
 #include "core/search/first_in_line.h"
 #include "core/search/line_blocks.h"
+#include "core/search/pattern_occurrences.h"
+#include "core/search/regex_matcher.h"
 
 namespace skorvane {
 namespace {
@@ -61,6 +63,15 @@ const Kind kEvery{"every in each line",
                   [] { return std::make_unique<EveryInLineMatcher>(kNeedleText, kOneLine); }};
 const Kind kBlocks{"blocks of lines",
                    [] { return std::make_unique<LineBlockMatcher>(kBlock, kOneLine); }};
+
+std::unique_ptr<Matcher> RegexMatcherOf(const std::string& pattern,
+                                        const std::string& replacement) {
+    auto compiled = std::make_shared<const CompiledPattern>(pattern, PatternFlags{});
+    auto with = std::make_shared<const ReplacementTemplate>(replacement, *compiled);
+    return std::make_unique<RegexMatcher>(compiled, with);
+}
+// A pattern of plain letters finds what the search of every occurrence finds.
+const Kind kRegex{"a pattern", [] { return RegexMatcherOf("ab", "X"); }};
 
 struct Row {
     const char* name;
@@ -125,10 +136,10 @@ TEST(Matcher, EveryKindFindsItsMatchesAndMakesItsText) {
          "aabab"},
     };
     for (const Row& row : rows) {
-        for (const auto& [kind, found, makes] :
-             {std::tuple{kFirst, row.first, row.firstMakes},
-              std::tuple{kEvery, row.every, row.everyMakes},
-              std::tuple{kBlocks, row.blocks, row.blocksMakes}}) {
+        for (const auto& [kind, found, makes] : {std::tuple{kFirst, row.first, row.firstMakes},
+                                                 std::tuple{kEvery, row.every, row.everyMakes},
+                                                 std::tuple{kBlocks, row.blocks, row.blocksMakes},
+                                                 std::tuple{kRegex, row.every, row.everyMakes}}) {
             SCOPED_TRACE(std::string(row.name) + ", " + kind.name);
             const auto matcher = kind.make();
             EXPECT_EQ(MatchesIn(*matcher, row.text), found);
@@ -197,6 +208,26 @@ TEST(Matcher, WhatAReplacementBringsInIsReadAgainWhereTheRulesSaySo) {
          "ab\r\nab\rc",
          {"5-7=X"},
          "ab\r\naXc"},
+        {"first in line, found by a pattern: the rule of what is brought in holds",
+         [] {
+             return std::make_unique<FirstInLineMatcher>(
+                 std::make_unique<PatternOccurrences>(std::make_shared<const CompiledPattern>(
+                     "ab", PatternFlags{.ignoreCase = true, .multiline = false})),
+                 twoLines);
+         },
+         "ab AB\r\naB",
+         {"0-5=X\r\nzab AB", "7-9=X\r\nzab"},
+         "X\r\nzab AB\r\nX\r\nzab"},
+        {"a pattern: a match takes a break whole, and empty ones come between",
+         [] { return RegexMatcherOf("b\\n|x*", "-"); },
+         "ab\r\nc",
+         {"0-0=-", "1-4=-", "4-4=-", "5-5=-"},
+         "-a--c-"},
+        {"a pattern: an empty match at the end of the one before counts",
+         [] { return RegexMatcherOf("a|", "-"); },
+         "ab",
+         {"0-1=-", "1-1=-", "2-2=-"},
+         "--b-"},
     };
     for (const SpecialRow& row : rows) {
         SCOPED_TRACE(row.name);

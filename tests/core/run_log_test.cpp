@@ -71,6 +71,35 @@ TEST(RunLogTest, ReadsWholeRecordsSkipsWhatALaterVersionMayAddAndStopsAtDamage) 
     EXPECT_FALSE(ParseRunLog("not a log of ours\n").has_value());
 }
 
+TEST(RunLogTest, KeepsTheSearchOptionsAndReadsALogWithoutThemAsTheDefaultSearch) {
+    const struct {
+        const char* what;
+        SearchOptions options;
+    } cases[] = {
+        {"the default", {}},
+        {"regex", {.regex = true}},
+        {"ignore case", {.ignoreCase = true}},
+        {"whole word", {.word = true}},
+        {"every occurrence", {.all = true}},
+        {"preserve case", {.ignoreCase = true, .preserveCase = true}},
+        {"all of them", {true, true, true, true, true}},
+    };
+    const RunLogWriter log;
+    for (const auto& c : cases) {
+        RunHeader header{5, "/w", "*.txt", "c.t", "dog", {}, "group"};
+        header.options = c.options;
+        const std::optional<RunLog> read = ParseRunLog(log.Start(header));
+        ASSERT_TRUE(read.has_value()) << c.what;
+        EXPECT_EQ(read->header.options, c.options) << c.what;
+        EXPECT_EQ(read->header.group, "group") << c.what;
+        EXPECT_FALSE(read->damaged) << c.what;
+    }
+    // A log written before the options were kept: the start alone, as the default search wrote it.
+    const std::optional<RunLog> old = ParseRunLog(log.Start({5, "/w", "*.txt", "cat", "dog", {}}));
+    ASSERT_TRUE(old.has_value());
+    EXPECT_TRUE(old->header.options.Plain());
+}
+
 TEST(RunLogTest, ALogOfTheFirstFormIsStillRead) {
     std::string start(1, '\x01');
     start += Le64(7);  // time

@@ -5,7 +5,7 @@
 #include <numeric>
 #include <string>
 
-#include "core/files/icu_library.h"
+#include "core/icu_library.h"
 
 namespace skorvane {
 namespace {

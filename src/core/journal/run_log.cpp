@@ -20,10 +20,21 @@ enum class Type : std::uint8_t {
     kBegun,
     kPlaced,
     kRestored,
-    kNewKept = 0x81,  // may be skipped: a reader that does not know it only verifies less
-    kGroup = 0x82,    // may be skipped: a reader that does not know it sees a run of its own
+    kNewKept = 0x81,        // may be skipped: a reader that does not know it only verifies less
+    kGroup = 0x82,          // may be skipped: a reader that does not know it sees a run of its own
+    kSearchOptions = 0x83,  // may be skipped: a reader that does not know it sees a plain search
 };
 constexpr std::uint8_t kSkippable = 0x80;
+
+// The search options as one byte of flags, in this order.
+std::uint8_t OptionBits(const SearchOptions& o) {
+    return static_cast<std::uint8_t>((o.regex ? 1 : 0) | (o.ignoreCase ? 2 : 0) | (o.word ? 4 : 0) |
+                                     (o.all ? 8 : 0) | (o.preserveCase ? 16 : 0));
+}
+
+SearchOptions OptionsOfBits(std::uint8_t bits) {
+    return {(bits & 1) != 0, (bits & 2) != 0, (bits & 4) != 0, (bits & 8) != 0, (bits & 16) != 0};
+}
 
 // FNV-1a: enough to tell a record cut off or scribbled over from a whole one.
 std::uint32_t ChecksumV1(std::string_view bytes) {
@@ -193,6 +204,9 @@ bool Apply(RunLog& log, std::string_view body, bool first) {
         case Type::kGroup:
             log.header.group = in.Str();
             return in.ok() && in.AtEnd();
+        case Type::kSearchOptions:
+            log.header.options = OptionsOfBits(in.U8());
+            return in.ok() && in.AtEnd();
         case Type::kKept:
         case Type::kNewKept:
         case Type::kBegun:
@@ -237,7 +251,11 @@ std::string RunLogWriter::Start(const RunHeader& h) const {
                .Str(h.replacement)
                .Str(h.undoOf)
                .Done(version_, salt_) +
-           (h.group.empty() ? std::string() : Out(Type::kGroup).Str(h.group).Done(version_, salt_));
+           (h.group.empty() ? std::string()
+                            : Out(Type::kGroup).Str(h.group).Done(version_, salt_)) +
+           (h.options.Plain()
+                ? std::string()
+                : Out(Type::kSearchOptions).U8(OptionBits(h.options)).Done(version_, salt_));
 }
 
 std::string RunLogWriter::Coming(const LoggedFile& f) const {

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "core/disk/file_stamp.h"
+#include "core/search_options.h"
 
 namespace skorvane {
 
@@ -27,6 +28,7 @@ struct RunHeader {
     std::string undoOf;  // the run this one took back; empty for a replace run
     // The change made by many runs that this run is part of; empty for none.
     std::string group = {};
+    SearchOptions options = {};  // how the search text was read
 };
 
 // One changed file. Its old text lies in the run's folder under the file's number.

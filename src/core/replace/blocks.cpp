@@ -1,5 +1,8 @@
 #include "core/replace/blocks.h"
 
+#include <array>
+
+#include "core/errors.h"
 #include "core/text/code_page.h"
 
 namespace skorvane {
@@ -39,23 +42,74 @@ Utf8Census CensusOf(const TMemoStrings& work) {
     return census;
 }
 
+// A search other than of the bytes as typed may match where its first line does not occur.
 bool Occurs(const TMemoStrings& work, const ReplaceBlocks& blocks) {
+    if (!blocks.Literal()) return true;
     return !blocks.search.empty() && work.IndexOfLineContaining(blocks.search[0], 0) >= 0;
+}
+
+ReplaceBlocks Compiled(ReplaceBlocks blocks, bool utf) {
+    blocks.compiled = CompileSearch(blocks.search, blocks.replacement, blocks.options, utf);
+    return blocks;
+}
+
+// The legacy page's blocks where the search compiles in bytes (a pattern may name a
+// character no page has: \x{436}); else none, as where the page cannot hold the texts.
+std::optional<ReplaceBlocks> CompiledInBytes(ReplaceBlocks blocks) {
+    try {
+        return Compiled(std::move(blocks), false);
+    } catch (const EInvalidOperation&) {
+        return std::nullopt;
+    }
+}
+
+// The page as a table of one byte a character; none where a search by the bytes as typed
+// needs none, or the page takes several bytes for a character (then many bytes are no
+// character alone).
+std::shared_ptr<const SingleBytePage> DecodingPage(const ReplaceBlocks& blocks,
+                                                   const std::string& page) {
+    if (blocks.Literal() || page.empty()) return nullptr;
+    std::array<std::string, 256> characters;
+    int missing = 0;
+    for (std::size_t b = 0; b < characters.size(); ++b) {
+        std::optional<std::string> character = ToUtf8(std::string(1, static_cast<char>(b)), page);
+        if (character && !character->empty()) {
+            characters[b] = std::move(*character);
+        } else {
+            ++missing;
+        }
+    }
+    constexpr int kMostMissing = 16;
+    if (missing > kMostMissing) return nullptr;
+    return std::make_shared<const SingleBytePage>(characters);
 }
 
 }  // namespace
 
-ReplaceBlocks ReplaceBlocks::Of(const TMemoStrings& search, const TMemoStrings& replacement) {
-    return {LinesOf(search), LinesOf(replacement)};
+ReplaceBlocks ReplaceBlocks::Of(const TMemoStrings& search, const TMemoStrings& replacement,
+                                const SearchOptions& options) {
+    return {LinesOf(search), LinesOf(replacement), options};
+}
+
+EncodedBlocks EncodedBlocks::Bytes(const ReplaceBlocks& blocks) {
+    const ReplaceBlocks compiled = Compiled(blocks, true);
+    return {compiled, compiled, true};
 }
 
 EncodedBlocks EncodedBlocks::Of(const ReplaceBlocks& utf8, const std::string& legacyPage) {
+    if (auto decoding = DecodingPage(utf8, legacyPage)) {
+        EncodedBlocks blocks{Compiled(utf8, true), std::nullopt, false};
+        blocks.decoding = std::move(decoding);
+        return blocks;
+    }
     if (AllAscii(utf8.search) && AllAscii(utf8.replacement)) return Bytes(utf8);
-    EncodedBlocks blocks{utf8, std::nullopt, false};
+    EncodedBlocks blocks{Compiled(utf8, true), std::nullopt, false};
     if (legacyPage.empty()) return blocks;
     auto search = LinesIn(utf8.search, legacyPage);
     auto replacement = LinesIn(utf8.replacement, legacyPage);
-    if (search && replacement) blocks.legacy = ReplaceBlocks{*search, *replacement};
+    if (search && replacement) {
+        blocks.legacy = CompiledInBytes({*search, *replacement, utf8.options});
+    }
     return blocks;
 }
 
@@ -68,6 +122,12 @@ EncodedBlocks EncodedBlocks::For(const ReplaceBlocks& utf8, const std::string& c
 // A file in which neither encoding's first search line occurs has no match either way, so
 // it is not read twice to tell its encoding.
 FileBlocks BlocksFor(const TMemoStrings& work, const EncodedBlocks& encoded) {
+    if (encoded.decoding) {
+        if (CensusOf(work).LooksLikeUtf8()) return {&encoded.utf8};
+        FileBlocks decoded{&encoded.utf8};
+        decoded.decode = encoded.decoding;
+        return decoded;
+    }
     if (encoded.sameBytes) return {&encoded.utf8};
     if (!encoded.legacy) {  // a file in a legacy page cannot be searched at all
         if (CensusOf(work).LooksLikeUtf8()) return {&encoded.utf8};

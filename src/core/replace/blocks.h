@@ -1,36 +1,55 @@
 #pragma once
 // What a run searches for and puts in its place, in each encoding a file may be in.
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "core/lines/memo_strings.h"
+#include "core/search/compiled_search.h"
+#include "core/search/decoded_matcher.h"
+#include "core/search_options.h"
 
 namespace skorvane {
 
-// The lines of the search box and of the replacement box, read once for a run.
+// The lines of the search box and of the replacement box, read once for a run, and how the
+// search reads them.
 struct ReplaceBlocks {
     std::vector<std::string> search;
     std::vector<std::string> replacement;
-    static ReplaceBlocks Of(const TMemoStrings& search, const TMemoStrings& replacement);
+    SearchOptions options = {};
+    // The search compiled for the files of one encoding, where it needs it: EncodedBlocks
+    // makes it.
+    std::shared_ptr<const CompiledSearch> compiled = {};
+    static ReplaceBlocks Of(const TMemoStrings& search, const TMemoStrings& replacement,
+                            const SearchOptions& options = {});
+    // Whether a file can tell by the search's first line alone that it holds no match.
+    bool Literal() const { return !options.regex && !options.ignoreCase && !options.word; }
 };
 
 // The two blocks as each file is searched with: a file whose bytes are valid UTF-8 with the
 // UTF-8 bytes of the texts, any other file with their bytes in the legacy code page, or not
 // at all where that page cannot hold them (the file is then handled as one without a
-// match). A file's bytes are never converted.
+// match). A file's bytes are never converted. Each is compiled for its files where its
+// options ask for it (a pattern in UTF-8 for the UTF-8 files, one of bytes for the others):
+// Of, For and Bytes throw EInvalidOperation where the search cannot be compiled (see
+// CompileSearch), before any file is read.
 struct EncodedBlocks {
     ReplaceBlocks utf8;
     std::optional<ReplaceBlocks> legacy;
     bool sameBytes = true;  // both the same (plain ASCII texts): no file needs telling apart
+    // For a search by pattern (regex, any case, whole words) in a single-byte legacy page:
+    // a file in the page is searched by the characters its bytes stand for, with the UTF-8
+    // blocks, and `legacy` is not used.
+    std::shared_ptr<const SingleBytePage> decoding = {};
     // The texts in UTF-8 and in the legacy page (iconv's name, empty for none).
     static EncodedBlocks Of(const ReplaceBlocks& utf8, const std::string& legacyPage);
     // The same with the page chosen by hand, or for kAutoCodePage the first that can hold
     // both texts.
     static EncodedBlocks For(const ReplaceBlocks& utf8, const std::string& chosenPage);
     // The same bytes for every file, whatever it holds.
-    static EncodedBlocks Bytes(const ReplaceBlocks& blocks) { return {blocks, blocks, true}; }
+    static EncodedBlocks Bytes(const ReplaceBlocks& blocks);
 };
 
 // The blocks that one file is searched with: none, where no text of it can match.
@@ -40,6 +59,8 @@ struct FileBlocks {
     bool keepUtf8 = false;
     // A legacy file where no legacy page could hold the texts: it is left as it is.
     bool pageCannotHold = false;
+    // A legacy file searched by meaning: its page.
+    std::shared_ptr<const SingleBytePage> decode = {};
 };
 
 // Chooses for the text just loaded into `work`. A file is UTF-8 where its valid sequences

@@ -1,11 +1,20 @@
 #include "core/replace/replace_run.h"
 
 namespace skorvane {
+namespace {
+
+// The journal keeps how the search read its text.
+RunOptions WithSearchOptions(RunOptions options, const EncodedBlocks& blocks) {
+    options.header.options = blocks.utf8.options;
+    return options;
+}
+
+}  // namespace
 
 RunResult RunReplace(const std::string& folder, const std::vector<std::string>& names,
                      const EncodedBlocks& blocks, TMemoStrings& work, RunMonitor* monitor,
                      const RunOptions& options) {
-    SaveSink sink(folder, names.size(), options);
+    SaveSink sink(folder, names.size(), WithSearchOptions(options, blocks));
     RunResult result = RunOver({folder, names}, blocks, options.breaks, work, sink, monitor);
     result.journalRun = sink.JournalRun();
     return result;
@@ -33,7 +42,7 @@ AppliedPlan ApplyPlan(const std::string& folder, const std::vector<std::string>&
         places.push_back(file.index);
         read.push_back(file.read);
     }
-    SaveSink sink(folder, planned.size(), options, std::move(read));
+    SaveSink sink(folder, planned.size(), WithSearchOptions(options, blocks), std::move(read));
     AppliedPlan applied;
     applied.result =
         RunOver({folder, planned, &places}, blocks, options.breaks, work, sink, monitor);

@@ -57,6 +57,7 @@ class Run {
     std::optional<FileOutcome> Load(const ListedFile& file, const FolderEntry& entry,
                                     std::optional<LoadedLines>& loaded);
     FolderEntry EntryFor(const FolderRef& folder, const std::string& name);
+    ScanOutcome Scan(const ListedFile& file, const FileBlocks& blocks);
 
     const RunList& list_;
     const EncodedBlocks& blocks_;
@@ -109,6 +110,16 @@ std::optional<FileOutcome> Run::Load(const ListedFile& file, const FolderEntry& 
     return std::nullopt;
 }
 
+// A pattern too complex for this file is the run's error, named by the file.
+ScanOutcome Run::Scan(const ListedFile& file, const FileBlocks& blocks) {
+    if (!blocks.blocks) return {};
+    try {
+        return ScanWorkingText(work_, *blocks.blocks, stop_, blocks.keepUtf8, blocks.decode);
+    } catch (const ESearchTooComplex&) {
+        throw ESearchTooComplex(FormatMessage(kPatternTooComplex, file.path));
+    }
+}
+
 // One file: loaded, scanned and handed to the sink. Nothing when a stop came during its
 // scan.
 std::optional<FileOutcome> Run::Process(const ListedFile& file, const FolderRef& folder,
@@ -125,10 +136,12 @@ std::optional<FileOutcome> Run::Process(const ListedFile& file, const FolderRef&
         outcome.kind = FileOutcome::Kind::kPageCannotHold;
         return outcome;  // not saved: its breaks stay as they are too
     }
-    const ScanOutcome scan = blocks.blocks
-                                 ? ScanWorkingText(work_, *blocks.blocks, stop_, blocks.keepUtf8)
-                                 : ScanOutcome{};
+    const ScanOutcome scan = Scan(file, blocks);
     if (scan.stopped) return std::nullopt;
+    if (scan.pageCannotHold) {
+        outcome.kind = FileOutcome::Kind::kPageCannotHold;
+        return outcome;  // not saved, as a file whose page cannot hold the texts
+    }
     outcome.replaced = scan.replaced;
     const Taken taken = sink_.Take({file, *loaded, work_, scan.replaced});
     if (taken.holder) taken_.insert(*taken.holder);

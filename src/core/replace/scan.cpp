@@ -4,8 +4,14 @@
 #include <string>
 
 #include "core/search/apply_matches.h"
+#include "core/search/decoded_matcher.h"
+#include "core/search/every_in_line.h"
 #include "core/search/first_in_line.h"
 #include "core/search/line_blocks.h"
+#include "core/search/line_occurrences.h"
+#include "core/search/pattern_occurrences.h"
+#include "core/search/preserved_case.h"
+#include "core/search/regex_matcher.h"
 #include "core/text/code_page.h"
 
 namespace skorvane {
@@ -20,23 +26,70 @@ OccurrenceTest OccurrencesThatCount(const std::string& search, bool keepUtf8) {
     };
 }
 
+// The same for an occurrence found by a pattern, of any length.
+SpanTest SpansThatCount(bool keepUtf8) {
+    if (!keepUtf8) return {};
+    return [](std::string_view text, std::size_t begin, std::size_t end) {
+        return !CutsUtf8Sequence(text, begin) && !CutsUtf8Sequence(text, end);
+    };
+}
+
+std::unique_ptr<OccurrenceFinder> FinderFor(const ReplaceBlocks& blocks, bool keepUtf8) {
+    const std::string& line = blocks.search[0];
+    if (blocks.compiled) {
+        return std::make_unique<PatternOccurrences>(blocks.compiled->pattern,
+                                                    SpansThatCount(keepUtf8));
+    }
+    return std::make_unique<LineOccurrences>(line, OccurrencesThatCount(line, keepUtf8));
+}
+
+// With preserve case, each replacement takes the case of what it replaces.
+ReplacementCase CaseFor(const ReplaceBlocks& blocks) {
+    if (!blocks.options.preserveCase || !blocks.compiled) return {};
+    return [utf = blocks.compiled->pattern->Utf()](std::string_view matched,
+                                                   std::string_view replacement) {
+        return WithCaseOf(matched, replacement, utf);
+    };
+}
+
 std::unique_ptr<Matcher> MatcherFor(const ReplaceBlocks& blocks, bool keepUtf8) {
+    if (!blocks.Literal() && !blocks.compiled) {
+        // Blocks not compiled for a run: compiled here, for UTF-8.
+        ReplaceBlocks compiled = blocks;
+        compiled.compiled = CompileSearch(blocks.search, blocks.replacement, blocks.options, true);
+        if (compiled.compiled) return MatcherFor(compiled, keepUtf8);
+    }
+    if (blocks.options.regex) {
+        if (!blocks.compiled) return nullptr;  // an empty pattern finds nothing
+        return std::make_unique<RegexMatcher>(blocks.compiled->pattern,
+                                              blocks.compiled->replacement, CaseFor(blocks));
+    }
     if (blocks.search.size() >= 2) {
         return std::make_unique<LineBlockMatcher>(blocks.search, blocks.replacement);
     }
-    const std::string& line = blocks.search[0];
-    return std::make_unique<FirstInLineMatcher>(line, blocks.replacement,
-                                                OccurrencesThatCount(line, keepUtf8));
+    if (blocks.options.all) {
+        return std::make_unique<EveryInLineMatcher>(FinderFor(blocks, keepUtf8), blocks.replacement,
+                                                    CaseFor(blocks));
+    }
+    return std::make_unique<FirstInLineMatcher>(FinderFor(blocks, keepUtf8), blocks.replacement,
+                                                CaseFor(blocks));
 }
 
 }  // namespace
 
 ScanOutcome ScanWorkingText(TMemoStrings& work, const ReplaceBlocks& blocks, const StopCheck& stop,
-                            bool keepUtf8Sequences) {
+                            bool keepUtf8Sequences,
+                            const std::shared_ptr<const SingleBytePage>& decode) {
     if (blocks.search.empty()) return {};
-    const std::unique_ptr<Matcher> matcher = MatcherFor(blocks, keepUtf8Sequences);
-    const AppliedMatches applied = ApplyMatches(work, *matcher, stop);
-    return {applied.replaced, applied.stopped};
+    std::unique_ptr<Matcher> matcher = MatcherFor(blocks, decode ? false : keepUtf8Sequences);
+    if (!matcher) return {};
+    if (!decode) {
+        const AppliedMatches applied = ApplyMatches(work, *matcher, stop);
+        return {applied.replaced, applied.stopped};
+    }
+    DecodedMatcher decoded(std::move(matcher), decode);
+    const AppliedMatches applied = ApplyMatches(work, decoded, stop);
+    return {applied.replaced, applied.stopped, decoded.PageCannotHold()};
 }
 
 }  // namespace skorvane

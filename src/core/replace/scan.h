@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 
 #include "core/lines/memo_strings.h"
 #include "core/replace/blocks.h"
@@ -16,13 +17,20 @@ using StopCheck = std::function<bool()>;
 struct ScanOutcome {
     std::size_t replaced = 0;  // occurrences (one-line search) or blocks (several lines)
     bool stopped = false;      // given up midway: the text is not to be saved
+    // A replacement the file's page cannot hold: given up, the text is not to be saved.
+    bool pageCannotHold = false;
 };
 
 // Replaces, in the working text, what the search block finds with the replacement block.
 // A search block of 0 or 1 lines: the first occurrence of that line inside each of the
-// text's lines (with `keepUtf8Sequences`, the first whose ends cut no valid UTF-8
-// sequence). Of 2 or more: blocks of whole, equal lines.
+// text's lines, or every one with the option `all` (with `keepUtf8Sequences`, those whose
+// ends cut no valid UTF-8 sequence); in any case or as a whole word where the options say
+// so. Of 2 or more: blocks of whole, equal lines. A regex: every match of the pattern in
+// the whole text. Throws ESearchTooComplex where a pattern's search reaches its limits.
+// With `decode`, the text is in that page and searched by the characters its bytes stand
+// for (a search by pattern alone).
 ScanOutcome ScanWorkingText(TMemoStrings& work, const ReplaceBlocks& blocks,
-                            const StopCheck& stop = {}, bool keepUtf8Sequences = false);
+                            const StopCheck& stop = {}, bool keepUtf8Sequences = false,
+                            const std::shared_ptr<const SingleBytePage>& decode = {});
 
 }  // namespace skorvane

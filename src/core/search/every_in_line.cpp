@@ -9,14 +9,23 @@ namespace skorvane {
 EveryInLineMatcher::EveryInLineMatcher(const std::string& needle,
                                        const std::vector<std::string>& replacement,
                                        OccurrenceTest counts)
-    : occurrences_(needle, std::move(counts)), joined_(JoinedLines(replacement)) {}
+    : EveryInLineMatcher(std::make_unique<LineOccurrences>(needle, std::move(counts)),
+                         replacement) {}
+
+EveryInLineMatcher::EveryInLineMatcher(std::unique_ptr<OccurrenceFinder> finder,
+                                       const std::vector<std::string>& replacement,
+                                       ReplacementCase withCase)
+    : occurrences_(std::move(finder)),
+      joined_(JoinedLines(replacement)),
+      withCase_(std::move(withCase)) {}
 
 std::optional<Match> EveryInLineMatcher::Next(std::string_view text, std::size_t from,
                                               StopPoller&) {
-    const std::size_t at = occurrences_.Find(text, from);
-    if (at == std::string_view::npos) return std::nullopt;
-    const std::size_t end = at + occurrences_.Size();
-    return Match{at, end, joined_, end};
+    const std::optional<Occurrence> found = occurrences_->Find(text, from);
+    if (!found) return std::nullopt;
+    if (!withCase_) return Match{found->begin, found->end, joined_, found->end};
+    cased_ = withCase_(text.substr(found->begin, found->end - found->begin), joined_);
+    return Match{found->begin, found->end, cased_, found->end};
 }
 
 }  // namespace skorvane

@@ -1,6 +1,7 @@
 #pragma once
 // The search of one line of text for every occurrence inside each line, left to right.
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -16,11 +17,16 @@ class EveryInLineMatcher : public Matcher {
     // `needle` is held by the caller.
     EveryInLineMatcher(const std::string& needle, const std::vector<std::string>& replacement,
                        OccurrenceTest counts = {});
+    // The occurrences that `finder` finds.
+    EveryInLineMatcher(std::unique_ptr<OccurrenceFinder> finder,
+                       const std::vector<std::string>& replacement, ReplacementCase withCase = {});
     std::optional<Match> Next(std::string_view text, std::size_t from, StopPoller&) override;
 
   private:
-    LineOccurrences occurrences_;
+    std::unique_ptr<OccurrenceFinder> occurrences_;
     std::string joined_;
+    ReplacementCase withCase_;
+    std::string cased_;
 };
 
 }  // namespace skorvane

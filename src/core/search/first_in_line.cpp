@@ -32,9 +32,22 @@ void AddMadeLines(std::string_view text, std::size_t from, std::size_t to,
 FirstInLineMatcher::FirstInLineMatcher(const std::string& needle,
                                        const std::vector<std::string>& replacement,
                                        OccurrenceTest counts)
-    : occurrences_(needle, std::move(counts)),
+    : FirstInLineMatcher(std::make_unique<LineOccurrences>(needle, std::move(counts)),
+                         replacement) {}
+
+FirstInLineMatcher::FirstInLineMatcher(std::unique_ptr<OccurrenceFinder> finder,
+                                       const std::vector<std::string>& replacement,
+                                       ReplacementCase withCase)
+    : occurrences_(std::move(finder)),
       joined_(JoinedLines(replacement)),
-      joinedHasBreak_(FindCrLf(joined_) != std::string::npos) {}
+      joinedHasBreak_(FindCrLf(joined_) != std::string::npos),
+      withCase_(std::move(withCase)) {}
+
+std::string_view FirstInLineMatcher::With(std::string_view matched) {
+    if (!withCase_) return joined_;
+    cased_ = withCase_(matched, joined_);
+    return cased_;
+}
 
 bool FirstInLineMatcher::MakesLines(std::string_view text, std::size_t at, std::size_t end) const {
     if (joinedHasBreak_) return true;
@@ -47,42 +60,47 @@ bool FirstInLineMatcher::MakesLines(std::string_view text, std::size_t at, std::
 
 std::optional<Match> FirstInLineMatcher::Next(std::string_view text, std::size_t from,
                                               StopPoller&) {
-    const std::size_t at = occurrences_.Find(text, from);
-    if (at == std::string_view::npos) return std::nullopt;
-    const std::size_t end = at + occurrences_.Size();
+    const std::optional<Occurrence> found = occurrences_->Find(text, from);
+    if (!found) return std::nullopt;
+    const std::size_t at = found->begin, end = found->end;
     const std::size_t lineEnd = LineEndAt(text, end);
     const std::size_t next = lineEnd == text.size() ? lineEnd : lineEnd + 2;
     if (!MakesLines(text, at, end)) {
-        Match match{at, end, joined_, next, lineEnd};
-        if (!occurrences_.MayTakeInBreak()) match.takenBreaks = match.withBreaks = 0;
+        // Inside one line, by the finder's word, and a replacement without a break.
+        Match match{at, end, With(text.substr(at, end - at)), next, lineEnd};
+        match.takenBreaks = match.withBreaks = 0;
         return match;
     }
     const std::size_t lineStart = LineStartBefore(text, at, from);
-    ReplaceInMadeLines(text.substr(lineStart, lineEnd - lineStart), at - lineStart);
+    ReplaceInMadeLines(text.substr(lineStart, lineEnd - lineStart),
+                       {at - lineStart, end - lineStart});
     return Match{at, lineEnd, std::string_view(made_).substr(at - lineStart), next, lineEnd};
 }
 
-void FirstInLineMatcher::ReplaceInMadeLines(std::string_view line, std::size_t at) {
-    const std::size_t size = occurrences_.Size();
+void FirstInLineMatcher::ReplaceInMadeLines(std::string_view line, Occurrence first) {
+    const std::size_t at = first.begin;
+    const std::string with(With(line.substr(at, first.end - at)));
     made_.assign(line.substr(0, at));
-    made_ += joined_;
-    made_ += line.substr(at + size);
+    made_ += with;
+    made_ += line.substr(first.end);
     std::vector<MadeLine> lines;
-    AddMadeLines(made_, 0, at + joined_.size(), lines);
+    AddMadeLines(made_, 0, at + with.size(), lines);
     for (std::size_t k = 0; k < lines.size(); ++k) {
         const MadeLine l = lines[k];
         const std::string_view text = std::string_view(made_).substr(l.start, l.end - l.start);
-        const std::size_t hit = occurrences_.FindInLine(text);
-        if (hit == std::string_view::npos || hit + size <= l.broughtIn) continue;
+        const std::optional<Occurrence> found = occurrences_->FindInLine(text);
+        if (!found || found->end <= l.broughtIn) continue;
+        const std::size_t hit = found->begin;
+        const std::string brought(With(text.substr(hit, found->end - hit)));
         const std::string changed =
-            std::string(text.substr(0, hit)) + joined_ + std::string(text.substr(hit + size));
+            std::string(text.substr(0, hit)) + brought + std::string(text.substr(found->end));
         made_.replace(l.start, l.end - l.start, changed);
         // The lines after this one move by what it grew; those it made come next.
         const std::ptrdiff_t grown =
             static_cast<std::ptrdiff_t>(changed.size()) - static_cast<std::ptrdiff_t>(text.size());
         std::vector<MadeLine> after;
         AddMadeLines(std::string_view(made_).substr(0, l.start + changed.size()), l.start,
-                     l.start + hit + joined_.size(), after);
+                     l.start + hit + brought.size(), after);
         for (std::size_t r = k + 1; r < lines.size(); ++r) {
             MadeLine moved = lines[r];
             moved.start =

@@ -9,20 +9,20 @@ namespace skorvane {
 LineOccurrences::LineOccurrences(std::string_view needle, OccurrenceTest counts)
     : pattern_(needle), counts_(std::move(counts)), mayTakeInBreak_(HasCrOrLf(needle)) {}
 
-std::size_t LineOccurrences::Find(std::string_view text, std::size_t from) const {
+std::optional<Occurrence> LineOccurrences::Find(std::string_view text, std::size_t from) const {
     const std::size_t size = Size();
-    if (size == 0) return std::string_view::npos;
+    if (size == 0) return std::nullopt;
     for (std::size_t at = from;; ++at) {
         at = pattern_.FindIn(text, at, counts_);
-        if (at == std::string_view::npos || !mayTakeInBreak_) return at;
+        if (at == std::string_view::npos || !mayTakeInBreak_) return At(at);
         const std::size_t pair = FindCrLf(text, at > 0 ? at - 1 : 0);
-        if (pair == std::string_view::npos || pair >= at + size) return at;
+        if (pair == std::string_view::npos || pair >= at + size) return At(at);
     }
 }
 
-std::size_t LineOccurrences::FindInLine(std::string_view line) const {
-    if (Size() == 0) return std::string_view::npos;
-    return pattern_.FindIn(line, 0, counts_);
+std::optional<Occurrence> LineOccurrences::FindInLine(std::string_view line) const {
+    if (Size() == 0) return std::nullopt;
+    return At(pattern_.FindIn(line, 0, counts_));
 }
 
 std::size_t LineEndAt(std::string_view text, std::size_t at) {

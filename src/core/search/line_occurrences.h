@@ -5,22 +5,25 @@
 #include <string_view>
 
 #include "core/lines/text_search.h"
+#include "core/search/occurrence_finder.h"
 
 namespace skorvane {
 
-class LineOccurrences {
+// The bytes as typed. An empty needle is found nowhere.
+class LineOccurrences : public OccurrenceFinder {
   public:
     // `needle` is held by the caller; `counts`, where given, takes the occurrences that count.
     LineOccurrences(std::string_view needle, OccurrenceTest counts);
-    std::size_t Size() const { return pattern_.Bytes().size(); }
-    bool MayTakeInBreak() const { return mayTakeInBreak_; }
-    // The first occurrence at or after `from` that counts and lies inside one line (takes
-    // in no byte of a CR LF), or npos. An empty needle is found nowhere.
-    std::size_t Find(std::string_view text, std::size_t from) const;
-    // The same inside one line on its own.
-    std::size_t FindInLine(std::string_view line) const;
+    std::optional<Occurrence> Find(std::string_view text, std::size_t from) const override;
+    std::optional<Occurrence> FindInLine(std::string_view line) const override;
 
   private:
+    std::size_t Size() const { return pattern_.Bytes().size(); }
+    std::optional<Occurrence> At(std::size_t at) const {
+        if (at == std::string_view::npos) return std::nullopt;
+        return Occurrence{at, at + Size()};
+    }
+
     BytePattern pattern_;
     OccurrenceTest counts_;
     bool mayTakeInBreak_;  // the needle holds a CR or LF

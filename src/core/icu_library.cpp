@@ -1,7 +1,6 @@
-#include "core/files/icu_library.h"
+#include "core/icu_library.h"
 
 #include <mutex>
-#include <optional>
 
 #include "core/shared_library.h"
 
@@ -27,19 +26,23 @@ IcuLibrary Load() {
     take(SKORVANE_ICU_NAME(ucol_setAttribute), icu.setAttribute);
     take(SKORVANE_ICU_NAME(ucol_getSortKey), icu.getSortKey);
     take(SKORVANE_ICU_NAME(u_strFromUTF8WithSub), icu.fromUtf8);
+    take(SKORVANE_ICU_NAME(u_strToUTF8), icu.toUtf8);
     take(SKORVANE_ICU_NAME(uloc_getDefault), icu.defaultLocale);
+    take(SKORVANE_ICU_NAME(u_toupper), icu.upper);
+    take(SKORVANE_ICU_NAME(u_tolower), icu.lower);
+    take(SKORVANE_ICU_NAME(u_strToUpper), icu.textUpper);
+    take(SKORVANE_ICU_NAME(u_strToLower), icu.textLower);
     return icu;
 }
 
 }  // namespace
 
 const IcuLibrary& Icu() {
-    // The windows order names in their thread and the listing's workers may too.
-    static std::mutex loading;
-    static std::optional<IcuLibrary> loaded;
-    const std::lock_guard<std::mutex> lock(loading);
-    if (!loaded) loaded = Load();
-    return *loaded;
+    // The windows order names in their thread; searches may change case in several.
+    static std::once_flag once;
+    static IcuLibrary loaded;
+    std::call_once(once, [] { loaded = Load(); });
+    return loaded;
 }
 
 }  // namespace skorvane
