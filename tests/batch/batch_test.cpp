@@ -126,7 +126,11 @@ TEST_F(BatchTest, ASignalMidwayLeavesEveryFileWholeAndNothingBehind) {
             ::_exit(127);
         }
         ::close(errPipe[1]);
-        ::usleep(150000);  // well into the run
+        // Well into the run: its first file saved (a fixed wait may end before a slow start,
+        // a sanitized one under load, has set its handlers).
+        for (int waited = 0; waited < 20000 && ReadFile(work / "0.txt") != newBytes; waited += 5) {
+            ::usleep(5000);
+        }
         ::kill(child, c.signal);
         std::string errText;
         char buffer[256];

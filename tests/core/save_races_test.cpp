@@ -26,6 +26,7 @@
 #include "core/files/name_order.h"
 #include "core/paths.h"
 #include "core/replace/replace_run.h"
+#include "support/case_names.h"
 #include "support/temp_folder.h"
 
 namespace skorvane {
@@ -639,19 +640,8 @@ void PrintTo(const Situation& s, std::ostream* out) {
 
 class SaveRaces : public ::testing::TestWithParam<Situation> {};
 
-// "another program appends ..." as AnotherProgramAppends...
 std::string TestNameOf(const ::testing::TestParamInfo<Situation>& info) {
-    std::string name;
-    bool upper = true;
-    for (const char c : std::string(info.param.what)) {
-        if (!std::isalnum(static_cast<unsigned char>(c))) {
-            upper = true;
-            continue;
-        }
-        name += upper ? static_cast<char>(std::toupper(static_cast<unsigned char>(c))) : c;
-        upper = false;
-    }
-    return name;
+    return testing::CaseName(info.param.what);
 }
 
 TEST_P(SaveRaces, NothingIsLostOrMisdirected) {

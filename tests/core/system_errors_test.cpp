@@ -21,6 +21,7 @@
 #include "core/errors.h"
 #include "core/lines/memo_file.h"
 #include "core/lines/memo_strings.h"
+#include "support/case_names.h"
 #include "support/temp_folder.h"
 
 namespace skorvane {
@@ -208,17 +209,7 @@ TEST_P(SystemErrors, KeepTheirErrnoAndItsTextAndTheFileAsItWas) {
 }
 
 std::string NameOf(const ::testing::TestParamInfo<Injected>& info) {
-    std::string name;
-    bool upper = true;
-    for (const char c : std::string(info.param.what)) {
-        if (!std::isalnum(static_cast<unsigned char>(c))) {
-            upper = true;
-            continue;
-        }
-        name += upper ? static_cast<char>(std::toupper(static_cast<unsigned char>(c))) : c;
-        upper = false;
-    }
-    return name;
+    return testing::CaseName(info.param.what);
 }
 
 INSTANTIATE_TEST_SUITE_P(Injected, SystemErrors, ::testing::ValuesIn(kRows), NameOf);

@@ -12,7 +12,10 @@
 namespace skorvane {
 namespace {
 
-constexpr std::size_t kArenaBlock = 1 << 20;
+// The arena's first block: small, as most texts edited are (a line list is made for every
+// file a run reads); each block after it twice the one before, up to 32 MB.
+constexpr std::size_t kFirstArenaBlock = 64 << 10;
+constexpr std::size_t kLargestArenaBlock = 32 << 20;
 
 // Offset of the first byte of segment `segment` in a piece's bytes, which hold `breaks`
 // CR LF pairs. Counted from the nearer end, so that a step back into a long piece costs
@@ -91,8 +94,9 @@ TMemoStrings::Piece TMemoStrings::MakePiece(std::string_view a, std::string_view
 }
 
 void TMemoStrings::GrowArena(std::size_t bytes) {
-    // Each block twice the one before, up to 32 MB: few blocks where much is edited.
-    const std::size_t grown = kArenaBlock << std::min<std::size_t>(arena_.size(), 5);
+    // Few blocks where much is edited.
+    const std::size_t grown =
+        std::min(kFirstArenaBlock << std::min<std::size_t>(arena_.size(), 16), kLargestArenaBlock);
     const std::size_t block = std::max(bytes, grown);
     arena_.push_back(std::unique_ptr<char[]>(new char[block]));  // not zero-filled
     arenaNext_ = arena_.back().get();
