@@ -1,8 +1,11 @@
 #include "app/search_mark.h"
 
 #include <QHelpEvent>
+#include <QScrollBar>
 #include <QStringList>
 #include <QToolTip>
+#include <algorithm>
+#include <limits>
 
 #include "app/search_options_menu.h"
 
@@ -31,7 +34,7 @@ QString NamesOf(const SearchOptions& options) {
 
 }  // namespace
 
-SearchMark::SearchMark(QAbstractScrollArea* box) : QLabel(box), box_(box) {
+SearchMark::SearchMark(vcl::TMemo* box) : QLabel(box), box_(box) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setTextFormat(Qt::PlainText);
     setContentsMargins(kPadding, 0, kPadding, 0);
@@ -43,6 +46,9 @@ SearchMark::SearchMark(QAbstractScrollArea* box) : QLabel(box), box_(box) {
     setPalette(colours);
     // It takes no mouse event, so the box's viewport tells it when the mouse rests on it.
     box->viewport()->installEventFilter(this);
+    // The room for a fault is measured from the top line shown.
+    connect(box->verticalScrollBar(), &QScrollBar::valueChanged, this, &SearchMark::Refresh);
+    connect(box->horizontalScrollBar(), &QScrollBar::valueChanged, this, &SearchMark::Refresh);
     hide();
 }
 
@@ -58,7 +64,6 @@ void SearchMark::Show(const SearchOptions& options, const QString& fault) {
     Refresh();
 }
 
-// The message takes at most half the box, so that what the user types stays in sight.
 void SearchMark::Refresh() {
     QPalette colours = palette();
     const QColor ink = fault_.isEmpty() ? box_->palette().color(QPalette::Highlight) : kFaultColour;
@@ -67,14 +72,22 @@ void SearchMark::Refresh() {
     QString shown = marks_;
     if (!fault_.isEmpty()) {
         if (!shown.isEmpty()) shown += QStringLiteral("  ");
-        const int room =
-            box_->viewport()->width() / 2 - 2 * kPadding - fontMetrics().horizontalAdvance(shown);
+        const int room = RoomForFault() - 2 * kPadding - fontMetrics().horizontalAdvance(shown);
         shown += fontMetrics().elidedText(fault_, Qt::ElideRight, std::max(room, 0));
     }
     setText(shown);
     adjustSize();
     setVisible(!shown.isEmpty());
     Place();
+}
+
+// What the user typed in the top line shown stays in sight, unless it takes more than half.
+int SearchMark::RoomForFault() const {
+    constexpr int kGap = 12;
+    const int width = box_->viewport()->width();
+    const qsizetype top = box_->verticalScrollBar()->value();
+    const int lineEnd = box_->CharacterRect({top, std::numeric_limits<qsizetype>::max()}).left();
+    return std::max(width / 2, width - std::max(lineEnd, 0) - kGap);
 }
 
 void SearchMark::Place() {

@@ -270,6 +270,11 @@ TEST_F(SearchOptionsTest, ASearchThatCannotBeMadeIsMarkedWhereItIsTypedAndRunsNo
          "(",
          "",
          "Invalid search pattern at offset 1: missing closing parenthesis"},
+        {"an open group after words, which stay in sight",
+         {Qt::Key_R},
+         "one two three four five (",
+         "",
+         "Invalid search pattern at offset 25: missing closing parenthesis"},
         {"a group the pattern lacks",
          {Qt::Key_R},
          "c(a)t",
@@ -300,6 +305,10 @@ TEST_F(SearchOptionsTest, ASearchThatCannotBeMadeIsMarkedWhereItIsTypedAndRunsNo
         const QString head = message.left(8);  // the shown text is cut to the box's room
         EXPECT_TRUE(MarkShown().contains(head)) << MarkShown().toStdString();
         EXPECT_NE(mark->palette().color(QPalette::WindowText), ink) << "in another colour";
+        const QRect typedEnd = frmMain->memSrc->CharacterRect({0, 1000});
+        EXPECT_GT(mark->geometry().left(),
+                  frmMain->memSrc->viewport()->mapTo(frmMain->memSrc, typedEnd.topLeft()).x())
+            << "what is typed stays in sight";
         QTest::mouseClick(frmMain->cmdRepl, Qt::LeftButton);
         bool previewed = false;
         WithPreview([&](app::TfrmPreview&) { previewed = true; });
