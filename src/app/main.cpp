@@ -7,6 +7,8 @@
 #include "app/code_page_menu.h"
 #include "app/line_breaks_menu.h"
 #include "app/preview.h"
+#include "app/search_fault.h"
+#include "app/search_options_menu.h"
 #include "app/subfolders_menu.h"
 #include "app/undo_entry.h"
 #include "core/journal/journal_folder.h"
@@ -61,6 +63,7 @@ void TfrmMain::CreateReplacement() {
     memRepl = new vcl::TMemo(GroupBox4, {4, 13, 449, 80});
     // Each box by its own frame's caption, not the outer frame's ("Замена:").
     memSrc->setAccessibleName(GroupBox3->title());
+    lblSearchMark = new SearchMark(memSrc);
     memRepl->setAccessibleName(GroupBox4->title());
     // The working text of the replace run: held as bytes, never shown, never focused.
     memFind = new vcl::TMemo(this, {416, 152, 41, 33}, vcl::TMemo::Storage::kBytes);
@@ -90,7 +93,6 @@ void TfrmMain::ConnectEvents() {
         AddCodePageMenu(menu);
         AddLineBreaksMenu(menu);
     };
-    memSrc->extendContextMenu = textBoxMenu;
     memRepl->extendContextMenu = textBoxMenu;
     trvPath->onClick = Handler([this] { trvPathClick(trvPath); });
     trvPath->onKeyUp = Handler(
@@ -106,6 +108,35 @@ void TfrmMain::ConnectEvents() {
     auto* undo = new QShortcut(UndoShortcut(), this);
     connect(undo, &QShortcut::activated, this, Handler([this] { UndoLastReplace(this); }));
     ConnectPreview();
+    ConnectSearchOptions();
+}
+
+// The options in the search box's menu and by their shortcuts; each edit checks the search
+// anew, so that a fault shows where it is typed.
+void TfrmMain::ConnectSearchOptions() {
+    using vcl::Handler;
+    const std::function<void()> changed = Handler([this] { SearchChanged(); });
+    memSrc->extendContextMenu = [changed](QMenu& menu) {
+        AddSearchOptionsEntries(menu, changed);
+        AddCodePageMenu(menu);
+        AddLineBreaksMenu(menu);
+    };
+    AddSearchOptionsShortcuts(this, changed);
+    memSrc->onChange = changed;
+    memRepl->onChange = changed;
+    SearchChanged();  // the options read back from the last start
+}
+
+void TfrmMain::SearchChanged() {
+    const SearchOptions options = ChosenSearchOptions();
+    const std::string fault = SearchFault(memSrc->Lines(), memRepl->Lines(), options);
+    lblSearchMark->Show(options, QString::fromLocal8Bit(fault));
+}
+
+EncodedBlocks TfrmMain::BlocksForRun() {
+    return EncodedBlocks::For(
+        ReplaceBlocks::Of(memSrc->Lines(), memRepl->Lines(), ChosenSearchOptions()),
+        ChosenCodePage());
 }
 
 // "Просмотреть изменения…": in the Replace button's context menu and the file list's, and
@@ -164,8 +195,7 @@ void TfrmMain::cmdApplClick(QObject*) {
 void TfrmMain::cmdReplClick(QObject*) {
     // Everything the run reads is taken now; the window takes no input until it ends.
     const FileList& list = flbFiles->List();
-    const EncodedBlocks blocks =
-        EncodedBlocks::For(ReplaceBlocks::Of(memSrc->Lines(), memRepl->Lines()), ChosenCodePage());
+    const EncodedBlocks blocks = BlocksForRun();
     std::optional<RunOptions> options = OptionsForRun(list);
     if (!options) return;
     struct FocusBack {
@@ -223,17 +253,14 @@ std::optional<RunOptions> TfrmMain::OptionsForRun(const FileList& list) {
     return options;
 }
 
+// A search that cannot be made stops here, before the question of the journal's room.
 void TfrmMain::PreviewClick(QObject*) {
     const FileList& list = flbFiles->List();
+    EncodedBlocks blocks = BlocksForRun();
     std::optional<RunOptions> options = OptionsForRun(list);
     if (!options) return;
-    PreviewedRun run{
-        list.Directory(),
-        list.Items(),
-        EncodedBlocks::For(ReplaceBlocks::Of(memSrc->Lines(), memRepl->Lines()), ChosenCodePage()),
-        std::move(*options),
-        {},
-        {}};
+    PreviewedRun run{list.Directory(),    list.Items(), std::move(blocks),
+                     std::move(*options), {},           {}};
     std::optional<PreviewedRun> seen = PreviewInBackground(this, std::move(run), memFind->Lines());
     if (!seen) return;
     TfrmPreview preview(this, std::move(*seen), memFind->Lines());

@@ -3,6 +3,7 @@
 
 #include <optional>
 
+#include "app/search_mark.h"
 #include "core/replace/replace_run.h"
 #include "platform/controls.h"
 #include "platform/file_list_box.h"
@@ -23,6 +24,7 @@ class TfrmMain : public vcl::TForm {
     vcl::TGroupBox* GroupBox2;
     vcl::TGroupBox* GroupBox3;
     vcl::TMemo* memSrc;
+    SearchMark* lblSearchMark;  // over memSrc's corner, not in the layout
     vcl::TGroupBox* GroupBox4;
     vcl::TMemo* memRepl;
     vcl::TMemo* memFind;
@@ -48,6 +50,12 @@ class TfrmMain : public vcl::TForm {
     void CreateButtons();
     void ConnectEvents();
     void ConnectPreview();
+    void ConnectSearchOptions();
+    // After an edit of either box or a change of the options: the corner mark anew.
+    void SearchChanged();
+    // What the boxes hold and the options chosen, compiled for a run; throws
+    // EInvalidOperation where the search cannot be made.
+    EncodedBlocks BlocksForRun();
     // What a run of the list is to keep: the line breaks chosen and the journal, unless the
     // files are more than it holds and the user chooses to go on without it; nothing where
     // the user chooses not to.

@@ -159,6 +159,10 @@ void TMemo::Changed() {
     RestartBlinking();
     viewport()->update();
     TellScreenReader();
+    if (editing_.Revision() != toldRevision_) {
+        toldRevision_ = editing_.Revision();
+        if (onChange) onChange();
+    }
 }
 
 void TMemo::TellEdit(TextPosition from, TextPosition to, QStringView text) {

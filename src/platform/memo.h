@@ -33,6 +33,8 @@ class TMemo : public QAbstractScrollArea {
 
     // Adds the window's own entries to the box's standard context menu.
     std::function<void(QMenu&)> extendContextMenu;
+    // After each change of the text: typed, pasted, undone or set.
+    std::function<void()> onChange;
 
     void setPlainText(const QString& text);
     QString toPlainText() const;
@@ -145,6 +147,7 @@ class TMemo : public QAbstractScrollArea {
     TextPosition toldAnchor_, toldCursor_;
 
     quint64 linesRevision_ = ~0ull;
+    quint64 toldRevision_ = 0;  // of the last change onChange was told of
     TMemoStrings lines_;
 };
 
