@@ -63,16 +63,6 @@ class FileSelectionTest : public HomeFolderTest {
         auto* tree = frmMain->trvPath;
         QTest::mouseClick(tree->viewport(), button, {}, tree->visualRect(node).center());
     }
-    void Type(vcl::TMemo* box, const QString& text) {
-        box->setFocus();
-        for (const QChar c : text) {
-            if (c == QLatin1Char('\n')) {
-                QTest::keyClick(box, Qt::Key_Return);
-            } else {
-                QTest::keyClicks(box, QString(c));
-            }
-        }
-    }
     // A file that takes seconds to scan, listed, and "ab" for "x" typed: returns its text.
     std::string ReadyForALongRun() {
         std::string big = ManyMatchingLines(30'000'000);

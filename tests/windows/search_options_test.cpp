@@ -85,16 +85,6 @@ class SearchOptionsTest : public HomeFolderTest {
     void Press(Qt::Key key, QWidget* on = nullptr) {
         QTest::keyClick(on ? on : frmMain->memSrc, key, Qt::AltModifier);
     }
-    void Type(vcl::TMemo* box, const QString& text) {
-        box->setFocus();
-        for (const QChar c : text) {
-            if (c == QLatin1Char('\n')) {
-                QTest::keyClick(box, Qt::Key_Return);
-            } else {
-                QTest::keyClicks(box, QString(c));
-            }
-        }
-    }
     // The mark as the user sees it: empty where it is not drawn.
     QString MarkShown() const {
         const app::SearchMark* mark = frmMain->lblSearchMark;

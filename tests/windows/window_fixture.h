@@ -37,6 +37,18 @@ class WindowsTest : public ::testing::Test {
         QApplication::processEvents();
     }
 
+    // Types into a text box as the user does, a line break with Enter.
+    void Type(vcl::TMemo* box, const QString& text) {
+        box->setFocus();
+        for (const QChar c : text) {
+            if (c == QLatin1Char('\n')) {
+                QTest::keyClick(box, Qt::Key_Return);
+            } else {
+                QTest::keyClicks(box, QString(c));
+            }
+        }
+    }
+
     std::vector<vcl::ErrorBoxContent> shown;  // what the error box would have shown
 };
 
