@@ -707,10 +707,6 @@ TEST_F(FileSelectionTest, TheLastReplaceIsUndoneFromTheTreesMenuAndByItsShortcut
 
 // The preview opens from Shift+Enter on Replace (which then runs nothing), lists the files
 // that would change with their counts, and its Replace writes them, reporting a file that
-// Opens the preview of what is typed (Shift+Enter on Replace, or on `from`) and, once it is
-// up, hands it to `inPreview`; returns when the preview has closed.
-void WithPreview(const std::function<void(app::TfrmPreview&)>& inPreview, QWidget* from = nullptr);
-
 // changed since.
 TEST_F(FileSelectionTest, ThePreviewShowsTheChangesAndAppliesThem) {
     const std::string w = home / "Desktop/work";
@@ -802,22 +798,6 @@ TEST_F(FileSelectionTest, ThePreviewShowsTheChangesAndAppliesThem) {
     WithPreview([&](app::TfrmPreview&) { opened = true; }, frmMain->flbFiles);
     EXPECT_TRUE(opened);
     EXPECT_EQ(ReadFile(w + "/a.txt"), "cat\n");
-}
-
-void WithPreview(const std::function<void(app::TfrmPreview&)>& inPreview, QWidget* from) {
-    QTimer poll;
-    poll.start(10);
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        auto* preview = dynamic_cast<app::TfrmPreview*>(QApplication::activeModalWidget());
-        if (!preview || !preview->isVisible()) return;
-        poll.stop();
-        inPreview(*preview);
-        preview->close();  // where the apply failed and left it open
-    });
-    QApplication::setActiveWindow(frmMain);
-    if (!from) from = frmMain->cmdRepl;
-    from->setFocus();
-    QTest::keyClick(from, Qt::Key_Return, Qt::ShiftModifier);
 }
 
 // Whatever became of a file while the preview was open, it is left as it now is and named

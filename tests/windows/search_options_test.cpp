@@ -215,22 +215,6 @@ TEST_F(SearchOptionsTest, AReplaceThroughTheWindowTakesTheOptionsChosen) {
     }
 }
 
-// Opens the preview of what is typed, hands it to `inPreview` once it is up, and closes it.
-void WithPreview(const std::function<void(app::TfrmPreview&)>& inPreview) {
-    QTimer poll;
-    poll.start(10);
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        auto* preview = dynamic_cast<app::TfrmPreview*>(QApplication::activeModalWidget());
-        if (!preview || !preview->isVisible()) return;
-        poll.stop();
-        inPreview(*preview);
-        preview->close();
-    });
-    QApplication::setActiveWindow(frmMain);
-    frmMain->cmdRepl->setFocus();
-    QTest::keyClick(frmMain->cmdRepl, Qt::Key_Return, Qt::ShiftModifier);
-}
-
 TEST_F(SearchOptionsTest, ThePreviewTakesTheOptionsChosen) {
     const std::string file = home / "Desktop/a.txt";
     WriteFile(file, "CAT\n");

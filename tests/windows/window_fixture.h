@@ -3,12 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <QApplication>
 #include <QTest>
 #include <QTimer>
 
 #include "app/about.h"
 #include "app/main.h"
+#include "app/preview.h"
 #include "platform/application.h"
 #include "platform/error_box.h"
 
@@ -51,5 +54,24 @@ class WindowsTest : public ::testing::Test {
 
     std::vector<vcl::ErrorBoxContent> shown;  // what the error box would have shown
 };
+
+// Opens the preview of what is typed (Shift+Enter on Replace, or on `from`) and, once it is
+// up, hands it to `inPreview`; returns when the preview has closed.
+inline void WithPreview(const std::function<void(app::TfrmPreview&)>& inPreview,
+                        QWidget* from = nullptr) {
+    QTimer poll;
+    poll.start(10);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* preview = dynamic_cast<app::TfrmPreview*>(QApplication::activeModalWidget());
+        if (!preview || !preview->isVisible()) return;
+        poll.stop();
+        inPreview(*preview);
+        preview->close();  // where the apply failed and left it open
+    });
+    QApplication::setActiveWindow(app::frmMain);
+    if (!from) from = app::frmMain->cmdRepl;
+    from->setFocus();
+    QTest::keyClick(from, Qt::Key_Return, Qt::ShiftModifier);
+}
 
 }  // namespace skorvane::testing
