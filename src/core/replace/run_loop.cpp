@@ -57,7 +57,7 @@ class Run {
     std::optional<FileOutcome> Load(const ListedFile& file, const FolderEntry& entry,
                                     std::optional<LoadedLines>& loaded);
     FolderEntry EntryFor(const FolderRef& folder, const std::string& name);
-    ScanOutcome Scan(const ListedFile& file, const FileBlocks& blocks);
+    ScanOutcome Scan(const ListedFile& file);
 
     const RunList& list_;
     const EncodedBlocks& blocks_;
@@ -110,10 +110,16 @@ std::optional<FileOutcome> Run::Load(const ListedFile& file, const FolderEntry& 
     return std::nullopt;
 }
 
-// A pattern too complex for this file is the run's error, named by the file.
-ScanOutcome Run::Scan(const ListedFile& file, const FileBlocks& blocks) {
-    if (!blocks.blocks) return {};
+// The file just loaded, searched as its encoding asks. A pattern too complex for it is the
+// run's error, named by the file.
+ScanOutcome Run::Scan(const ListedFile& file) {
     try {
+        if (blocks_.IsList()) {
+            return ScanWorkingText(work_, ListBlocksFor(work_, blocks_), blocks_.onePass, stop_);
+        }
+        const FileBlocks blocks = BlocksFor(work_, blocks_);
+        if (blocks.pageCannotHold) return {0, false, true};
+        if (!blocks.blocks) return {};
         return ScanWorkingText(work_, *blocks.blocks, stop_, blocks.keepUtf8, blocks.decode);
     } catch (const ESearchTooComplex&) {
         throw ESearchTooComplex(FormatMessage(kPatternTooComplex, file.path));
@@ -131,16 +137,11 @@ std::optional<FileOutcome> Run::Process(const ListedFile& file, const FolderRef&
     FileOutcome outcome;
     cold = loaded->file.WasCold();
     outcome.bytesRead = static_cast<std::uint64_t>(loaded->file.Status().st_size);
-    const FileBlocks blocks = BlocksFor(work_, blocks_);
-    if (blocks.pageCannotHold) {
-        outcome.kind = FileOutcome::Kind::kPageCannotHold;
-        return outcome;  // not saved: its breaks stay as they are too
-    }
-    const ScanOutcome scan = Scan(file, blocks);
+    const ScanOutcome scan = Scan(file);
     if (scan.stopped) return std::nullopt;
     if (scan.pageCannotHold) {
         outcome.kind = FileOutcome::Kind::kPageCannotHold;
-        return outcome;  // not saved, as a file whose page cannot hold the texts
+        return outcome;  // not saved: its breaks stay as they are too
     }
     outcome.replaced = scan.replaced;
     const Taken taken = sink_.Take({file, *loaded, work_, scan.replaced});

@@ -33,4 +33,10 @@ ScanOutcome ScanWorkingText(TMemoStrings& work, const ReplaceBlocks& blocks,
                             const StopCheck& stop = {}, bool keepUtf8Sequences = false,
                             const std::shared_ptr<const SingleBytePage>& decode = {});
 
+// The same for the rows of a list, in one pass or one after another (see ReplaceList):
+// `replaced` counts every row's replacements as runs of them one by one would. A row whose
+// replacement the file's page cannot hold leaves the text not to be saved.
+ScanOutcome ScanWorkingText(TMemoStrings& work, const ListFileBlocks& rows, bool onePass,
+                            const StopCheck& stop = {});
+
 }  // namespace skorvane
