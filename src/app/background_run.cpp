@@ -13,6 +13,7 @@
 
 #include "app/progress.h"
 #include "platform/application.h"
+#include "platform/form.h"
 #include "platform/look.h"
 #include "platform/services.h"
 
@@ -24,7 +25,8 @@ constexpr int kRefreshMs = 100;
 
 // Drops what the user gives a window while it must take no input: clicks, keys, the wheel.
 // Painting and everything else go on. A request to close the window is taken as a request
-// to stop the run, after which the window closes.
+// to stop the run, after which the window closes. The program's other windows (the list
+// window) take no input meanwhile either, and stay open; the progress window alone does.
 class InputBlocker : public QObject {
   public:
     InputBlocker(QWidget* window, std::function<void()> onCloseRequest)
@@ -38,7 +40,7 @@ class InputBlocker : public QObject {
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (!IsInput(event->type())) return false;
         auto* widget = qobject_cast<QWidget*>(watched);
-        if (!widget || widget->window() != window_) return false;
+        if (!widget || !Blocked(widget->window())) return false;
         if (event->type() == QEvent::Close) {
             event->ignore();  // the window stays until the run has stopped
             if (watched == window_ && !closeRequested_) {
@@ -50,6 +52,11 @@ class InputBlocker : public QObject {
     }
 
   private:
+    bool Blocked(const QWidget* window) const {
+        if (window == window_) return true;
+        return dynamic_cast<const vcl::TForm*>(window) &&
+               !dynamic_cast<const TfrmProgress*>(window);
+    }
     static bool IsInput(QEvent::Type type) {
         switch (type) {
             case QEvent::MouseButtonPress:

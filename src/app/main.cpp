@@ -6,6 +6,7 @@
 #include "app/background_run.h"
 #include "app/code_page_menu.h"
 #include "app/line_breaks_menu.h"
+#include "app/pair_list_check.h"
 #include "app/preview.h"
 #include "app/search_fault.h"
 #include "app/search_options_menu.h"
@@ -13,6 +14,7 @@
 #include "app/undo_entry.h"
 #include "core/journal/journal_folder.h"
 #include "core/replace/replace_run.h"
+#include "core/search/joined_lines.h"
 #include "platform/application.h"
 #include "platform/error_box.h"
 #include "platform/services.h"
@@ -21,6 +23,10 @@ namespace skorvane::app {
 namespace {
 
 constexpr const char* kInitialMask = "*.html;*.htm;*.txt";
+
+QKeySequence PairListShortcut() {
+    return QKeySequence(Qt::ALT | Qt::Key_L);
+}
 
 }  // namespace
 
@@ -40,6 +46,8 @@ TfrmMain::TfrmMain()
     setTabOrder(cmdClose, cmdAbout);
     trvPath->setFocus();
 }
+
+TfrmMain::~TfrmMain() = default;
 
 void TfrmMain::CreateFileSelection() {
     GroupBox1 = new vcl::TGroupBox(this, {0, 0, 465, 193}, QStringLiteral("Выбор файлов:"));
@@ -116,24 +124,57 @@ void TfrmMain::ConnectEvents() {
 void TfrmMain::ConnectSearchOptions() {
     using vcl::Handler;
     const std::function<void()> changed = Handler([this] { SearchChanged(); });
-    memSrc->extendContextMenu = [changed](QMenu& menu) {
+    memSrc->extendContextMenu = [this, changed](QMenu& menu) {
         AddSearchOptionsEntries(menu, changed);
+        AddPairListEntry(menu);
         AddCodePageMenu(menu);
         AddLineBreaksMenu(menu);
     };
     AddSearchOptionsShortcuts(this, changed);
+    auto* openList = new QShortcut(PairListShortcut(), this);
+    connect(openList, &QShortcut::activated, this, Handler([this] { OpenPairList(); }));
     memSrc->onChange = changed;
     memRepl->onChange = changed;
     SearchChanged();  // the options read back from the last start
 }
 
+void TfrmMain::AddPairListEntry(QMenu& menu) {
+    QAction* entry = menu.addAction(QStringLiteral("Список замен…"));
+    entry->setShortcut(PairListShortcut());
+    connect(entry, &QAction::triggered, this, vcl::Handler([this] { OpenPairList(); }));
+}
+
+void TfrmMain::OpenPairList() {
+    if (!frmPairList_) {
+        frmPairList_ = std::make_unique<TfrmPairList>();
+        frmPairList_->CentreOver(this);
+        frmPairList_->onChange = [this] { SearchChanged(); };
+        frmPairList_->onReplace = [this](QWidget* from) { cmdReplClick(from); };
+        frmPairList_->onPreview = [this](QWidget* from) { PreviewClick(from); };
+    }
+    frmPairList_->show();
+    frmPairList_->raise();
+    frmPairList_->activateWindow();
+}
+
+bool TfrmMain::ListInUse() const {
+    return frmPairList_ && frmPairList_->isVisible();
+}
+
 void TfrmMain::SearchChanged() {
+    if (ListInUse()) {
+        const ReplaceList list = frmPairList_->List();
+        lblSearchMark->ShowList(list.rows.size(), list.onePass,
+                                QString::fromStdString(ListFault(list)));
+        return;
+    }
     const SearchOptions options = ChosenSearchOptions();
     const std::string fault = SearchFault(memSrc->Lines(), memRepl->Lines(), options);
     lblSearchMark->Show(options, QString::fromLocal8Bit(fault));
 }
 
 EncodedBlocks TfrmMain::BlocksForRun() {
+    if (ListInUse()) return BlocksOfList(frmPairList_->List(), ChosenCodePage());
     return EncodedBlocks::For(
         ReplaceBlocks::Of(memSrc->Lines(), memRepl->Lines(), ChosenSearchOptions()),
         ChosenCodePage());
@@ -192,7 +233,7 @@ void TfrmMain::cmdApplClick(QObject*) {
     flbFiles->List().SetMask(txtMask->TextBytes());
 }
 
-void TfrmMain::cmdReplClick(QObject*) {
+void TfrmMain::cmdReplClick(QObject* sender) {
     // Everything the run reads is taken now; the window takes no input until it ends.
     const FileList& list = flbFiles->List();
     const EncodedBlocks blocks = BlocksForRun();
@@ -204,7 +245,7 @@ void TfrmMain::cmdReplClick(QObject*) {
             button->activateWindow();  // back from the progress window, where one was shown
             button->setFocus();
         }
-    } focusBack{cmdRepl};
+    } focusBack{sender && sender->isWidgetType() ? static_cast<QWidget*>(sender) : cmdRepl};
     bool closing = false;
     const RunResult result = RunInBackground(this, list.Directory(), list.Items(), blocks,
                                              memFind->Lines(), std::move(*options), &closing);
@@ -236,8 +277,16 @@ std::optional<RunOptions> TfrmMain::OptionsForRun(const FileList& list) {
     options.breaks = ChosenBreakMode();
     options.journal = JournalPathForRun();
     options.header.masks = txtMask->TextBytes();
-    options.header.search = memSrc->Lines().Text();
-    options.header.replacement = memRepl->Lines().Text();
+    if (ListInUse()) {
+        // The list's first row names the run for a version that knows no list.
+        const ReplaceList pairs = frmPairList_->List();
+        const ReplaceBlocks& first = pairs.rows.front();
+        options.header.search = JoinedLines(first.search);
+        options.header.replacement = JoinedLines(first.replacement);
+    } else {
+        options.header.search = memSrc->Lines().Text();
+        options.header.replacement = memRepl->Lines().Text();
+    }
     const std::uint64_t bytes = ListedBytes(list.Directory(), list.Items());
     const std::uint64_t limit = JournalByteLimit(options.journal);
     if (bytes <= limit) return options;
@@ -254,7 +303,7 @@ std::optional<RunOptions> TfrmMain::OptionsForRun(const FileList& list) {
 }
 
 // A search that cannot be made stops here, before the question of the journal's room.
-void TfrmMain::PreviewClick(QObject*) {
+void TfrmMain::PreviewClick(QObject* sender) {
     const FileList& list = flbFiles->List();
     EncodedBlocks blocks = BlocksForRun();
     std::optional<RunOptions> options = OptionsForRun(list);
@@ -263,7 +312,9 @@ void TfrmMain::PreviewClick(QObject*) {
                      std::move(*options), {},           {}};
     std::optional<PreviewedRun> seen = PreviewInBackground(this, std::move(run), memFind->Lines());
     if (!seen) return;
-    TfrmPreview preview(this, std::move(*seen), memFind->Lines());
+    const QWidget* over = sender && sender->isWidgetType() ? static_cast<QWidget*>(sender)->window()
+                                                           : static_cast<QWidget*>(this);
+    TfrmPreview preview(over, std::move(*seen), memFind->Lines());
     preview.ShowModal();
 }
 

@@ -1,8 +1,10 @@
 #pragma once
 // The main window: the file selection, the search and replacement boxes, and the buttons.
 
+#include <memory>
 #include <optional>
 
+#include "app/pair_list_window.h"
 #include "app/search_mark.h"
 #include "core/replace/replace_run.h"
 #include "platform/controls.h"
@@ -15,6 +17,7 @@ namespace skorvane::app {
 class TfrmMain : public vcl::TForm {
   public:
     TfrmMain();
+    ~TfrmMain() override;
 
     vcl::TGroupBox* GroupBox1;
     vcl::TShellTreeView* trvPath;
@@ -37,12 +40,19 @@ class TfrmMain : public vcl::TForm {
     void trvPathMouseUp(QObject* sender, Qt::MouseButton button, Qt::KeyboardModifiers shift, int x,
                         int y);
     void cmdApplClick(QObject* sender);
+    // The run of what is chosen: the two boxes, or the list while its window is open. Focus
+    // goes back to `sender` afterwards, where it is a control (else to Replace).
     void cmdReplClick(QObject* sender);
     void FormShow(QObject* sender);
     void cmdCloseClick(QObject* sender);
-    // Previews the run that Replace would make, in a window that can apply it.
+    // Previews the run that Replace would make, in a window that can apply it, over the
+    // window of `sender`.
     void PreviewClick(QObject* sender);
     void cmdAboutClick(QObject* sender);
+    // "Список замен…" (Alt+L): opens the list window, or brings it to the front.
+    void OpenPairList();
+    // The list window, where it has been opened once; while it is shown, its list is in use.
+    TfrmPairList* PairListWindow() { return frmPairList_.get(); }
 
   private:
     void CreateFileSelection();
@@ -51,6 +61,8 @@ class TfrmMain : public vcl::TForm {
     void ConnectEvents();
     void ConnectPreview();
     void ConnectSearchOptions();
+    void AddPairListEntry(QMenu& menu);
+    bool ListInUse() const;
     // After an edit of either box or a change of the options: the corner mark anew.
     void SearchChanged();
     // What the boxes hold and the options chosen, compiled for a run; throws
@@ -60,6 +72,8 @@ class TfrmMain : public vcl::TForm {
     // files are more than it holds and the user chooses to go on without it; nothing where
     // the user chooses not to.
     std::optional<RunOptions> OptionsForRun(const FileList& list);
+
+    std::unique_ptr<TfrmPairList> frmPairList_;
 };
 
 // The application's main window, created first at start-up.

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "app/russian_counts.h"
 #include "app/search_options_menu.h"
 
 namespace skorvane::app {
@@ -18,11 +19,9 @@ constexpr int kPadding = 3;
 
 QString MarksOf(const SearchOptions& options) {
     QStringList marks;
-    if (options.regex) marks << QStringLiteral(".*");
-    if (options.ignoreCase) marks << QStringLiteral("Aa");
-    if (options.word) marks << QStringLiteral("«»");
-    if (options.all) marks << QStringLiteral("все");
-    if (options.preserveCase) marks << QStringLiteral("AB");
+    for (const SearchOptionInfo& option : SearchOptionsInOrder()) {
+        if (options.*option.on) marks << QString::fromUtf8(option.mark);
+    }
     return marks.join(QLatin1Char(' '));
 }
 
@@ -53,9 +52,23 @@ SearchMark::SearchMark(vcl::TMemo* box) : QLabel(box), box_(box) {
 }
 
 void SearchMark::Show(const SearchOptions& options, const QString& fault) {
-    marks_ = MarksOf(options);
+    Set(MarksOf(options), NamesOf(options), fault);
+}
+
+void SearchMark::ShowList(std::size_t rows, bool onePass, const QString& fault) {
+    const QString what =
+        QStringLiteral(
+            "Список замен: %1 %2, %3.\nЗаменить и просмотр берут его, а не эти поля, "
+            "пока открыто окно «Список замен».")
+            .arg(rows)
+            .arg(FormFor(rows, {"строка", "строки", "строк"}),
+                 onePass ? QStringLiteral("за один проход") : QStringLiteral("по порядку"));
+    Set(QStringLiteral("список: %1").arg(rows), what, fault);
+}
+
+void SearchMark::Set(const QString& marks, const QString& names, const QString& fault) {
+    marks_ = marks;
     fault_ = fault;
-    const QString names = NamesOf(options);
     if (fault.isEmpty()) {
         setToolTip(names);
     } else {

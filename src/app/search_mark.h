@@ -19,12 +19,16 @@ class SearchMark : public QLabel {
     explicit SearchMark(vcl::TMemo* box);
 
     void Show(const SearchOptions& options, const QString& fault);
+    // A list of pairs taken by the runs in place of the boxes: "список: 12", the first fault
+    // of its rows after it as above, and what it is in the tooltip.
+    void ShowList(std::size_t rows, bool onePass, const QString& fault);
     const QString& Fault() const { return fault_; }
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
+    void Set(const QString& marks, const QString& names, const QString& fault);
     void Refresh();
     void Place();
     int RoomForFault() const;

@@ -21,6 +21,11 @@ constexpr Option kOptions[] = {
     {"Все вхождения в строке", Qt::Key_A, "search/everyOccurrence", &SearchOptions::all},
     {"Сохранять регистр", Qt::Key_P, "search/preserveCase", &SearchOptions::preserveCase},
 };
+constexpr SearchOptionInfo kInOrder[] = {
+    {kOptions[0].caption, ".*", kOptions[0].on}, {kOptions[1].caption, "Aa", kOptions[1].on},
+    {kOptions[2].caption, "«»", kOptions[2].on}, {kOptions[3].caption, "все", kOptions[3].on},
+    {kOptions[4].caption, "AB", kOptions[4].on},
+};
 
 void SetOption(const Option& option, bool on) {
     SearchOptions options = ChosenSearchOptions();
@@ -35,7 +40,20 @@ QKeySequence ShortcutOf(const Option& option) {
 }  // namespace
 
 SearchOptions ChosenSearchOptions() {
-    const QSettings settings = ProgramSettings();
+    return ReadSearchOptions(ProgramSettings());
+}
+
+void SetChosenSearchOptions(const SearchOptions& options) {
+    QSettings settings = ProgramSettings();
+    WriteSearchOptions(settings, options);
+    settings.sync();
+}
+
+std::span<const SearchOptionInfo> SearchOptionsInOrder() {
+    return kInOrder;
+}
+
+SearchOptions ReadSearchOptions(const QSettings& settings) {
     SearchOptions options;
     for (const Option& option : kOptions) {
         options.*option.on = settings.value(option.settingsKey, false).toBool();
@@ -43,10 +61,8 @@ SearchOptions ChosenSearchOptions() {
     return options;
 }
 
-void SetChosenSearchOptions(const SearchOptions& options) {
-    QSettings settings = ProgramSettings();
+void WriteSearchOptions(QSettings& settings, const SearchOptions& options) {
     for (const Option& option : kOptions) settings.setValue(option.settingsKey, options.*option.on);
-    settings.sync();
 }
 
 std::vector<QString> CaptionsOfOptions(const SearchOptions& options) {

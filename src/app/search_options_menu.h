@@ -4,9 +4,11 @@
 // shortcuts, remembered between starts.
 
 #include <QMenu>
+#include <QSettings>
 #include <QString>
 #include <QWidget>
 #include <functional>
+#include <span>
 #include <vector>
 
 #include "core/search_options.h"
@@ -15,6 +17,20 @@ namespace skorvane::app {
 
 SearchOptions ChosenSearchOptions();
 void SetChosenSearchOptions(const SearchOptions& options);
+
+// The five options in the menu's order: the caption (UTF-8), the mark that the search box's
+// corner shows for it, and its flag.
+struct SearchOptionInfo {
+    const char* caption;
+    const char* mark;
+    bool SearchOptions::*on;
+};
+std::span<const SearchOptionInfo> SearchOptionsInOrder();
+
+// The options kept under the settings' current group (or array entry), by the keys that the
+// chosen ones are kept by.
+SearchOptions ReadSearchOptions(const QSettings& settings);
+void WriteSearchOptions(QSettings& settings, const SearchOptions& options);
 
 // The captions of the options that are on, in the menu's order.
 std::vector<QString> CaptionsOfOptions(const SearchOptions& options);

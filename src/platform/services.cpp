@@ -1,6 +1,7 @@
 #include "platform/services.h"
 
 #include <QDesktopServices>
+#include <QFileDialog>
 #include <QMenu>
 #include <QUrl>
 
@@ -22,6 +23,14 @@ Services DesktopServices() {
                             content.buttons);
             box.setWindowModality(Qt::ApplicationModal);
             return static_cast<QMessageBox::StandardButton>(box.exec());
+        },
+        [](const FileDialogContent& content) {
+            return QFileDialog::getOpenFileName(content.parent, content.caption, content.folder,
+                                                content.filter);
+        },
+        [](const FileDialogContent& content) {
+            return QFileDialog::getSaveFileName(content.parent, content.caption, content.folder,
+                                                content.filter);
         },
     };
 }

@@ -8,6 +8,7 @@
 
 class QMenu;
 class QPoint;
+class QWidget;
 
 namespace skorvane::vcl {
 
@@ -16,6 +17,15 @@ struct ErrorBoxContent {
     QString text;
     QMessageBox::Icon icon = QMessageBox::Critical;
     QMessageBox::StandardButtons buttons = QMessageBox::Ok;
+};
+
+// A file dialog's question: over which window, its title, the folder it opens in, and the
+// kinds of file it offers ("Файлы CSV (*.csv);;Все файлы (*)").
+struct FileDialogContent {
+    QWidget* parent = nullptr;
+    QString caption;
+    QString folder;
+    QString filter;
 };
 
 struct Services {
@@ -28,6 +38,9 @@ struct Services {
     std::function<void(QMenu& menu, const QPoint& at)> runMenu;
     // Shows a box with a question and returns the button the user chose.
     std::function<QMessageBox::StandardButton(const ErrorBoxContent&)> askBox;
+    // The path of a file to open, or of one to save to; empty where the user chose none.
+    std::function<QString(const FileDialogContent&)> openFileName;
+    std::function<QString(const FileDialogContent&)> saveFileName;
 };
 
 // The text as the error box shows it: a long path may break after each "/", so that a box

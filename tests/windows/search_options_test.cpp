@@ -94,6 +94,7 @@ class SearchOptionsTest : public HomeFolderTest {
     TempFolder home;
 };
 
+// The list of pairs' entry follows them.
 TEST_F(SearchOptionsTest, TheSearchBoxsMenuHoldsTheFiveOptionsWithTheirShortcuts) {
     ShowMain();
     std::vector<MenuEntry> expected;
@@ -101,6 +102,7 @@ TEST_F(SearchOptionsTest, TheSearchBoxsMenuHoldsTheFiveOptionsWithTheirShortcuts
         expected.push_back(
             {QString::fromUtf8(row.caption), QString::fromLatin1(row.shortcut), true, false});
     }
+    expected.push_back({QStringLiteral("Список замен…"), QStringLiteral("Alt+L"), false, false});
     EXPECT_EQ(OpenMenu(frmMain->memSrc), expected);
     EXPECT_EQ(OpenMenu(frmMain->memRepl), std::vector<MenuEntry>{}) << "the replacement box";
 }
