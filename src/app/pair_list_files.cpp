@@ -2,13 +2,13 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QSettings>
 #include <cstring>
 
 #include "app/code_page_menu.h"
 #include "app/settings.h"
 #include "core/disk/loaded_file.h"
+#include "core/disk/save_file.h"
 #include "core/errors.h"
 #include "core/replace/pair_list.h"
 #include "core/text/code_page.h"
@@ -67,14 +67,9 @@ bool ExportPairList(QWidget* window, const ReplaceList& list) {
     if (path.isEmpty()) return false;
     RememberFolderOf(path);
     const std::string csv = WritePairList(list);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) ||
-        file.write(csv.data(), static_cast<qint64>(csv.size())) !=
-            static_cast<qint64>(csv.size()) ||
-        !file.commit()) {
-        throw EInvalidOperation("Не удалось записать файл " + vcl::ToLocalBytes(path) + ": " +
-                                vcl::ToLocalBytes(file.errorString()));
-    }
+    SaveBatch batch;
+    SaveToPath(vcl::ToLocalBytes(path), BytesSource(csv), batch);
+    batch.Flush();
     return true;
 }
 

@@ -16,7 +16,8 @@ namespace skorvane::app {
 std::optional<ReplaceList> ImportPairList(QWidget* window);
 
 // Writes the rows to the chosen file, the old one (if any) replaced only once the new one
-// is whole; false where the user chose no file.
+// is whole and left whole where writing fails (the error thrown); false where the user
+// chose no file.
 bool ExportPairList(QWidget* window, const ReplaceList& list);
 
 }  // namespace skorvane::app
