@@ -13,6 +13,7 @@
 
 #include "app/pair_list_window.h"
 #include "app/preview.h"
+#include "app/progress.h"
 #include "app/search_options_menu.h"
 #include "app/settings.h"
 #include "core/journal/journal_folder.h"
@@ -620,6 +621,51 @@ TEST_F(PairListTest, WhileTheWindowIsOpenTheMainWindowRunsTheListAndItsCornerSho
     OpenByShortcut();
     EXPECT_EQ(MarkShown(), QStringLiteral("список: 2"));
     EXPECT_EQ(frmMain->geometry(), mainGeometry);
+}
+
+// The progress window of a long run, while it is shown.
+app::TfrmProgress* ShownProgress() {
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        auto* progress = dynamic_cast<app::TfrmProgress*>(window);
+        if (progress && progress->isVisible()) return progress;
+    }
+    return nullptr;
+}
+
+// While a run from the list window works, that window takes no input (a click on a button,
+// a key in its table, a request to close it) and the progress window does: its stop.
+TEST_F(PairListTest, WhileARunWorksTheListWindowTakesNoInputButTheProgressWindowDoes) {
+    std::string big;
+    for (int i = 0; i < 30'000'000; ++i) big += "ab\r\n";  // seconds of work
+    WriteFile(home / "Desktop/big.txt", big);
+    ShowMain();
+    app::TfrmPairList* list = OpenByMenu();
+    ASSERT_NE(list, nullptr);
+    AddRow(list, QStringLiteral("ab"), QStringLiteral("x"));
+    AddRow(list, QStringLiteral("x"), QStringLiteral("y"));
+    bool seen = false;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        app::TfrmProgress* progress = ShownProgress();
+        if (!progress || seen) return;
+        seen = true;
+        QPushButton* remove = list->cmdDelete;
+        QTest::mouseClick(list->windowHandle(), Qt::LeftButton, {},
+                          remove->mapTo(list, remove->rect().center()));
+        QTest::keyClick(list->grdPairs, Qt::Key_Delete);
+        list->close();
+        QTest::mouseClick(progress->cmdStop, Qt::LeftButton);
+    });
+    watch.start(20);
+    list->cmdRepl->click();
+    watch.stop();
+    ASSERT_TRUE(seen) << "the run was long enough to show its progress";
+    EXPECT_EQ(list->Model().Rows().size(), 2u) << "nothing removed";
+    EXPECT_TRUE(list->isVisible()) << "not closed";
+    EXPECT_TRUE(ReadFile(home / "Desktop/big.txt") == big) << "given up before its save";
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_TRUE(shown[0].text.startsWith(QStringLiteral("Замена прервана.")))
+        << shown[0].text.toStdString();
 }
 
 // The error box names the row before any file is read: the file stays, the journal keeps
