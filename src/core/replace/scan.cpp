@@ -83,6 +83,12 @@ ListRow RowFor(const FileBlocks& row, std::vector<const DecodedMatcher*>& decode
     ListRow listed;
     if (!row.blocks || row.blocks->search.empty()) return listed;
     const ReplaceBlocks& blocks = *row.blocks;
+    listed.literal = blocks.Literal() && !row.decode;
+    listed.wholeLines = !blocks.options.regex && blocks.search.size() >= 2;
+    if (listed.literal) {
+        listed.make = [&blocks, keepUtf8 = row.keepUtf8] { return MatcherFor(blocks, keepUtf8); };
+        return listed;
+    }
     listed.matcher = MatcherFor(blocks, row.decode ? false : row.keepUtf8);
     if (!listed.matcher) return listed;
     if (row.decode) {
@@ -90,8 +96,6 @@ ListRow RowFor(const FileBlocks& row, std::vector<const DecodedMatcher*>& decode
         decoded.push_back(inner.get());
         listed.matcher = std::move(inner);
     }
-    listed.literal = blocks.Literal() && !row.decode;
-    listed.wholeLines = !blocks.options.regex && blocks.search.size() >= 2;
     return listed;
 }
 
