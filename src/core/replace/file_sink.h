@@ -11,6 +11,7 @@
 #include "core/errors.h"
 #include "core/lines/memo_file.h"
 #include "core/replace/run_outcome.h"
+#include "core/search/match_choice.h"
 
 namespace skorvane {
 
@@ -61,6 +62,11 @@ class FileSink {
                                                             const LoadedFile& loaded) {
         (void)file, (void)loaded;
         return std::nullopt;
+    }
+    // Which of the file's matches its scan makes; nothing for every one.
+    virtual MatchChoice* ChoiceFor(const ListedFile& file) {
+        (void)file;
+        return nullptr;
     }
     // Every file the scan went through to its end.
     virtual Taken Take(const ScannedFile& file) = 0;

@@ -114,7 +114,8 @@ std::optional<FileOutcome> Run::Load(const ListedFile& file, const FolderEntry& 
 ScanOutcome Run::Scan(const ListedFile& file, const FileBlocks& blocks) {
     if (!blocks.blocks) return {};
     try {
-        return ScanWorkingText(work_, *blocks.blocks, stop_, blocks.keepUtf8, blocks.decode);
+        return ScanWorkingText(work_, *blocks.blocks, stop_, blocks.keepUtf8, blocks.decode,
+                               sink_.ChoiceFor(file));
     } catch (const ESearchTooComplex&) {
         throw ESearchTooComplex(FormatMessage(kPatternTooComplex, file.path));
     }

@@ -79,16 +79,17 @@ std::unique_ptr<Matcher> MatcherFor(const ReplaceBlocks& blocks, bool keepUtf8) 
 
 ScanOutcome ScanWorkingText(TMemoStrings& work, const ReplaceBlocks& blocks, const StopCheck& stop,
                             bool keepUtf8Sequences,
-                            const std::shared_ptr<const SingleBytePage>& decode) {
+                            const std::shared_ptr<const SingleBytePage>& decode,
+                            MatchChoice* choice) {
     if (blocks.search.empty()) return {};
     std::unique_ptr<Matcher> matcher = MatcherFor(blocks, decode ? false : keepUtf8Sequences);
     if (!matcher) return {};
     if (!decode) {
-        const AppliedMatches applied = ApplyMatches(work, *matcher, stop);
+        const AppliedMatches applied = ApplyMatches(work, *matcher, stop, choice);
         return {applied.replaced, applied.stopped};
     }
     DecodedMatcher decoded(std::move(matcher), decode);
-    const AppliedMatches applied = ApplyMatches(work, decoded, stop);
+    const AppliedMatches applied = ApplyMatches(work, decoded, stop, choice);
     return {applied.replaced, applied.stopped, decoded.PageCannotHold()};
 }
 
