@@ -105,6 +105,25 @@ std::optional<LineBlockMatcher::Block> LineBlockMatcher::BlockFromReplacement(st
     return block;
 }
 
+// Where the block is found, its lines after the first follow at once: each is compared in
+// place, with no search for its end. Nothing where they do not all follow before the
+// text's end (the search by lines finds what there is then).
+std::optional<LineBlockMatcher::Block> LineBlockMatcher::WholeBlockAt(std::string_view text,
+                                                                      std::size_t begin,
+                                                                      std::size_t firstEnd) const {
+    std::size_t end = firstEnd;
+    for (std::size_t k = 1; k < search_.size(); ++k) {
+        const std::string& line = search_[k];
+        const std::size_t start = end + 2;
+        if (start + line.size() + 2 > text.size() || text.compare(start, line.size(), line) != 0 ||
+            text[start + line.size()] != '\r' || text[start + line.size() + 1] != '\n') {
+            return std::nullopt;
+        }
+        end = start + line.size();
+    }
+    return Block{begin, end, end + 2, false, search_.size()};
+}
+
 std::optional<LineBlockMatcher::Block> LineBlockMatcher::FindBlock(std::string_view text,
                                                                    std::size_t from,
                                                                    StopPoller& stop) {
@@ -128,6 +147,7 @@ std::optional<LineBlockMatcher::Block> LineBlockMatcher::FindBlock(std::string_v
                 at = end + 2;
                 continue;
             }
+            if (auto block = WholeBlockAt(text, at, end)) return block;
             lines_.TakeFirstLine();
             starts[taken++ & ringMask] = at;
         } else {
