@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstring>
 
 #include "core/lines/break_conversion.h"
 #include "core/search/joined_lines.h"
@@ -33,6 +34,16 @@ std::vector<std::size_t> BlockStarts(const std::vector<std::string>& search,
         }
     }
     return starts;
+}
+
+// Whether a CR LF begins at `at`, before the text's end.
+bool BreakStartsAt(std::string_view text, std::size_t at) {
+    return at + 2 <= text.size() && text[at] == '\r' && text[at + 1] == '\n';
+}
+
+// Whether a CR LF ends just before `at`.
+bool BreakEndsAt(std::string_view text, std::size_t at) {
+    return at >= 2 && text[at - 2] == '\r' && text[at - 1] == '\n';
 }
 
 }  // namespace
@@ -115,8 +126,9 @@ std::optional<LineBlockMatcher::Block> LineBlockMatcher::WholeBlockAt(std::strin
     for (std::size_t k = 1; k < search_.size(); ++k) {
         const std::string& line = search_[k];
         const std::size_t start = end + 2;
-        if (start + line.size() + 2 > text.size() || text.compare(start, line.size(), line) != 0 ||
-            text[start + line.size()] != '\r' || text[start + line.size() + 1] != '\n') {
+        if (start + line.size() + 2 > text.size() ||
+            std::memcmp(text.data() + start, line.data(), line.size()) != 0 ||
+            !BreakStartsAt(text, start + line.size())) {
             return std::nullopt;
         }
         end = start + line.size();
@@ -140,6 +152,9 @@ std::optional<LineBlockMatcher::Block> LineBlockMatcher::FindBlock(std::string_v
         if (lines_.Matched() == 0) {  // only a line equal to the first can start a block
             const std::size_t hit = first_.FindIn(text, at);
             if (hit == std::string_view::npos) return std::nullopt;
+            if ((hit == at || BreakEndsAt(text, hit)) && BreakStartsAt(text, hit + firstSize)) {
+                if (auto block = WholeBlockAt(text, hit, hit + firstSize)) return block;
+            }
             at = LineStartBefore(text, hit, at);
             end = LineEndAt(text, hit);
             if (at != hit || end != hit + firstSize) {  // it only holds the first
@@ -147,7 +162,6 @@ std::optional<LineBlockMatcher::Block> LineBlockMatcher::FindBlock(std::string_v
                 at = end + 2;
                 continue;
             }
-            if (auto block = WholeBlockAt(text, at, end)) return block;
             lines_.TakeFirstLine();
             starts[taken++ & ringMask] = at;
         } else {
