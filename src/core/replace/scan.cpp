@@ -102,7 +102,7 @@ ListRow RowFor(const FileBlocks& row, std::vector<const DecodedMatcher*>& decode
 }  // namespace
 
 ScanOutcome ScanWorkingText(TMemoStrings& work, const ListFileBlocks& rows, bool onePass,
-                            const StopCheck& stop) {
+                            const StopCheck& stop, MatchChoice* choice) {
     if (rows.pageCannotHold) return {0, false, true};
     std::vector<const DecodedMatcher*> decoded;
     std::vector<ListRow> listed;
@@ -110,12 +110,12 @@ ScanOutcome ScanWorkingText(TMemoStrings& work, const ListFileBlocks& rows, bool
     ScanOutcome outcome;
     if (onePass) {
         OnePassMatcher matcher(std::move(listed), rows.keys);
-        const AppliedMatches applied = ApplyMatches(work, matcher, stop);
+        const AppliedMatches applied = ApplyMatches(work, matcher, stop, choice);
         outcome = {applied.replaced, applied.stopped};
     } else {
         InOrderMatcher matcher(std::move(listed), rows.keys);
-        const AppliedMatches applied = ApplyMatches(work, matcher, stop);
-        outcome = {matcher.Replaced(), applied.stopped};
+        const AppliedMatches applied = ApplyMatches(work, matcher, stop, choice);
+        outcome = {choice ? applied.replaced : matcher.Replaced(), applied.stopped};
     }
     for (const DecodedMatcher* row : decoded) {
         outcome.pageCannotHold = outcome.pageCannotHold || row->PageCannotHold();
@@ -125,16 +125,17 @@ ScanOutcome ScanWorkingText(TMemoStrings& work, const ListFileBlocks& rows, bool
 
 ScanOutcome ScanWorkingText(TMemoStrings& work, const ReplaceBlocks& blocks, const StopCheck& stop,
                             bool keepUtf8Sequences,
-                            const std::shared_ptr<const SingleBytePage>& decode) {
+                            const std::shared_ptr<const SingleBytePage>& decode,
+                            MatchChoice* choice) {
     if (blocks.search.empty()) return {};
     std::unique_ptr<Matcher> matcher = MatcherFor(blocks, decode ? false : keepUtf8Sequences);
     if (!matcher) return {};
     if (!decode) {
-        const AppliedMatches applied = ApplyMatches(work, *matcher, stop);
+        const AppliedMatches applied = ApplyMatches(work, *matcher, stop, choice);
         return {applied.replaced, applied.stopped};
     }
     DecodedMatcher decoded(std::move(matcher), decode);
-    const AppliedMatches applied = ApplyMatches(work, decoded, stop);
+    const AppliedMatches applied = ApplyMatches(work, decoded, stop, choice);
     return {applied.replaced, applied.stopped, decoded.PageCannotHold()};
 }
 
