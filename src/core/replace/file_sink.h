@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -11,6 +12,7 @@
 #include "core/errors.h"
 #include "core/lines/memo_file.h"
 #include "core/replace/run_outcome.h"
+#include "core/search/match_choice.h"
 
 namespace skorvane {
 
@@ -61,6 +63,13 @@ class FileSink {
                                                             const LoadedFile& loaded) {
         (void)file, (void)loaded;
         return std::nullopt;
+    }
+    // Which of the file's matches its scan makes; nothing for every one. Asked on the thread
+    // that scans the file, which may be another than the run's, for several files at once:
+    // it reads the sink and changes nothing of it.
+    virtual std::unique_ptr<MatchChoice> ChoiceFor(const ListedFile& file) {
+        (void)file;
+        return nullptr;
     }
     // Every file the scan went through to its end.
     virtual Taken Take(const ScannedFile& file) = 0;

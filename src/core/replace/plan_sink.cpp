@@ -1,6 +1,14 @@
 #include "core/replace/plan_sink.h"
 
+#include <algorithm>
+
 namespace skorvane {
+
+std::size_t PlannedFile::Kept() const {
+    if (dropped) return 0;
+    if (kept.empty()) return replaced;
+    return static_cast<std::size_t>(std::count(kept.begin(), kept.end(), true));
+}
 
 void PlanSink::WouldChange(const ScannedFile& file) {
     plan_.changes.push_back({file.listed.index, file.replaced, file.loaded.file.Stamp()});

@@ -14,12 +14,23 @@ namespace skorvane {
 
 // What a preview found, file by file in list order: the files that would change, with
 // what was read (so that an apply saves only a file still as it was), and how many
-// replacements each would get. Identities and counts only: the apply scans again. A file
-// listed twice (or under two names) is planned once, where it is first met.
+// replacements each would get. Identities and counts only: the apply scans again, and
+// makes the changes kept. A file listed twice (or under two names) is planned once, where
+// it is first met.
 struct PlannedFile {
     std::size_t index = 0;  // in the names
     std::size_t replaced = 0;
     FileStamp read;
+    // The changes the user kept, by their numbers in the file (see ChangesOf); empty for
+    // every one.
+    std::vector<bool> kept = {};
+    // Left as it is by the user: changes of its line breaks alone included.
+    bool dropped = false;
+
+    bool KeepsAll() const { return !dropped && kept.empty(); }
+    std::size_t Kept() const;  // of `replaced`
+    // Whether the apply writes it.
+    bool Taken() const { return KeepsAll() || Kept() > 0; }
 };
 struct RunPlan {
     std::vector<PlannedFile> changes;

@@ -47,12 +47,16 @@ AppliedPlan ApplyPlan(const std::string& folder, const std::vector<std::string>&
     std::vector<std::string> planned;
     std::vector<std::size_t> places;
     std::vector<FileStamp> read;
+    std::vector<std::vector<bool>> kept;
     for (const PlannedFile& file : plan.changes) {
+        if (!file.Taken()) continue;  // left as it is
         planned.push_back(names[file.index]);
         places.push_back(file.index);
         read.push_back(file.read);
+        kept.push_back(file.kept);
     }
-    SaveSink sink(folder, planned.size(), WithSearchOptions(options, blocks), std::move(read));
+    SaveSink sink(folder, planned.size(), WithSearchOptions(options, blocks), std::move(read),
+                  std::move(kept));
     AppliedPlan applied;
     applied.result =
         RunOver({folder, planned, &places}, blocks, options.breaks, work, sink, monitor);

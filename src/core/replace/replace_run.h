@@ -36,8 +36,9 @@ struct AppliedPlan {
 // Saves the files of the plan, made by a preview of the same names and texts, exactly as the
 // preview saw them: each only while it is still as the preview read it (else it is left,
 // counted and told as kChangedSincePreview, or kGoneSincePreview where it cannot be opened
-// now, and the others are applied); otherwise as a run saves. The monitor hears the
-// planned files alone.
+// now, and the others are applied); otherwise as a run saves. Of each file, the changes the
+// plan keeps alone are made, each found as the preview found it in the text as read; a file
+// with none kept is left untouched. The monitor hears the planned files alone.
 AppliedPlan ApplyPlan(const std::string& folder, const std::vector<std::string>& names,
                       const RunPlan& plan, const EncodedBlocks& blocks, TMemoStrings& work,
                       RunMonitor* monitor = nullptr, const RunOptions& options = {});

@@ -17,9 +17,15 @@ SaveSink::SaveSink(const std::string& folder, std::size_t files, const RunOption
 }
 
 SaveSink::SaveSink(const std::string& folder, std::size_t files, const RunOptions& options,
-                   std::vector<FileStamp> read)
+                   std::vector<FileStamp> read, std::vector<std::vector<bool>> kept)
     : SaveSink(folder, files, options) {
     read_ = std::move(read);
+    kept_ = std::move(kept);
+}
+
+std::unique_ptr<MatchChoice> SaveSink::ChoiceFor(const ListedFile& file) {
+    if (file.place >= kept_.size() || kept_[file.place].empty()) return nullptr;
+    return std::make_unique<KeptNumbers>(kept_[file.place]);
 }
 
 FileOutcome::Kind SaveSink::Leave(const ListedFile& file, FileOutcome::Kind why) {

@@ -39,14 +39,17 @@ class SaveSink : public FileSink {
     // in the run's order), as a preview read it. One changed, replaced or holding a NUL
     // byte since is left, and so is one that cannot be opened now (removed, or out of
     // reach); any other error still ends the run.
+    // `kept`, where given, is the choice of each file's changes (one a file, in the run's
+    // order; an empty one for every change).
     SaveSink(const std::string& folder, std::size_t files, const RunOptions& options,
-             std::vector<FileStamp> read);
+             std::vector<FileStamp> read, std::vector<std::vector<bool>> kept = {});
 
     std::optional<FileOutcome::Kind> LeaveUnloadable(const ListedFile& file,
                                                      const Exception& error) override;
     FileOutcome::Kind LeaveHoldingNul(const ListedFile& file) override;
     std::optional<FileOutcome::Kind> LeaveUnscanned(const ListedFile& file,
                                                     const LoadedFile& loaded) override;
+    std::unique_ptr<MatchChoice> ChoiceFor(const ListedFile& file) override;
     Taken Take(const ScannedFile& file) override;
     void RunEnded() override;
     void RunFailed() override;
@@ -62,6 +65,7 @@ class SaveSink : public FileSink {
     std::optional<RunJournal> journal_;
     SaveBatch batch_;  // after the journal it logs to, so that it goes first
     std::optional<std::vector<FileStamp>> read_;
+    std::vector<std::vector<bool>> kept_;
     std::vector<LeftUnapplied> left_;
     std::string journalRun_;
 };

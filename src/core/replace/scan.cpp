@@ -83,6 +83,12 @@ ListRow RowFor(const FileBlocks& row, std::vector<const DecodedMatcher*>& decode
     ListRow listed;
     if (!row.blocks || row.blocks->search.empty()) return listed;
     const ReplaceBlocks& blocks = *row.blocks;
+    listed.literal = blocks.Literal() && !row.decode;
+    listed.wholeLines = !blocks.options.regex && blocks.search.size() >= 2;
+    if (listed.literal) {
+        listed.make = [&blocks, keepUtf8 = row.keepUtf8] { return MatcherFor(blocks, keepUtf8); };
+        return listed;
+    }
     listed.matcher = MatcherFor(blocks, row.decode ? false : row.keepUtf8);
     if (!listed.matcher) return listed;
     if (row.decode) {
@@ -90,15 +96,13 @@ ListRow RowFor(const FileBlocks& row, std::vector<const DecodedMatcher*>& decode
         decoded.push_back(inner.get());
         listed.matcher = std::move(inner);
     }
-    listed.literal = blocks.Literal() && !row.decode;
-    listed.wholeLines = !blocks.options.regex && blocks.search.size() >= 2;
     return listed;
 }
 
 }  // namespace
 
 ScanOutcome ScanWorkingText(TMemoStrings& work, const ListFileBlocks& rows, bool onePass,
-                            const StopCheck& stop) {
+                            const StopCheck& stop, MatchChoice* choice) {
     if (rows.pageCannotHold) return {0, false, true};
     std::vector<const DecodedMatcher*> decoded;
     std::vector<ListRow> listed;
@@ -106,12 +110,12 @@ ScanOutcome ScanWorkingText(TMemoStrings& work, const ListFileBlocks& rows, bool
     ScanOutcome outcome;
     if (onePass) {
         OnePassMatcher matcher(std::move(listed), rows.keys);
-        const AppliedMatches applied = ApplyMatches(work, matcher, stop);
+        const AppliedMatches applied = ApplyMatches(work, matcher, stop, choice);
         outcome = {applied.replaced, applied.stopped};
     } else {
         InOrderMatcher matcher(std::move(listed), rows.keys);
-        const AppliedMatches applied = ApplyMatches(work, matcher, stop);
-        outcome = {matcher.Replaced(), applied.stopped};
+        const AppliedMatches applied = ApplyMatches(work, matcher, stop, choice);
+        outcome = {choice ? applied.replaced : matcher.Replaced(), applied.stopped};
     }
     for (const DecodedMatcher* row : decoded) {
         outcome.pageCannotHold = outcome.pageCannotHold || row->PageCannotHold();
@@ -121,16 +125,17 @@ ScanOutcome ScanWorkingText(TMemoStrings& work, const ListFileBlocks& rows, bool
 
 ScanOutcome ScanWorkingText(TMemoStrings& work, const ReplaceBlocks& blocks, const StopCheck& stop,
                             bool keepUtf8Sequences,
-                            const std::shared_ptr<const SingleBytePage>& decode) {
+                            const std::shared_ptr<const SingleBytePage>& decode,
+                            MatchChoice* choice) {
     if (blocks.search.empty()) return {};
     std::unique_ptr<Matcher> matcher = MatcherFor(blocks, decode ? false : keepUtf8Sequences);
     if (!matcher) return {};
     if (!decode) {
-        const AppliedMatches applied = ApplyMatches(work, *matcher, stop);
+        const AppliedMatches applied = ApplyMatches(work, *matcher, stop, choice);
         return {applied.replaced, applied.stopped};
     }
     DecodedMatcher decoded(std::move(matcher), decode);
-    const AppliedMatches applied = ApplyMatches(work, decoded, stop);
+    const AppliedMatches applied = ApplyMatches(work, decoded, stop, choice);
     return {applied.replaced, applied.stopped, decoded.PageCannotHold()};
 }
 

@@ -8,6 +8,7 @@
 
 #include "core/lines/memo_strings.h"
 #include "core/replace/blocks.h"
+#include "core/search/match_choice.h"
 
 namespace skorvane {
 
@@ -28,15 +29,17 @@ struct ScanOutcome {
 // so. Of 2 or more: blocks of whole, equal lines. A regex: every match of the pattern in
 // the whole text. Throws ESearchTooComplex where a pattern's search reaches its limits.
 // With `decode`, the text is in that page and searched by the characters its bytes stand
-// for (a search by pattern alone).
+// for (a search by pattern alone). With a choice, the matches it keeps alone are made.
 ScanOutcome ScanWorkingText(TMemoStrings& work, const ReplaceBlocks& blocks,
                             const StopCheck& stop = {}, bool keepUtf8Sequences = false,
-                            const std::shared_ptr<const SingleBytePage>& decode = {});
+                            const std::shared_ptr<const SingleBytePage>& decode = {},
+                            MatchChoice* choice = nullptr);
 
 // The same for the rows of a list, in one pass or one after another (see ReplaceList):
-// `replaced` counts every row's replacements as runs of them one by one would. A row whose
+// `replaced` counts every row's replacements as runs of them one by one would (with a
+// choice, the changes it keeps, each the change of all rows together at its place). A row whose
 // replacement the file's page cannot hold leaves the text not to be saved.
 ScanOutcome ScanWorkingText(TMemoStrings& work, const ListFileBlocks& rows, bool onePass,
-                            const StopCheck& stop = {});
+                            const StopCheck& stop = {}, MatchChoice* choice = nullptr);
 
 }  // namespace skorvane

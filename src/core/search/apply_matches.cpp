@@ -14,21 +14,26 @@ struct LastLines {
 
 }  // namespace
 
-AppliedMatches ApplyMatches(TMemoStrings& work, Matcher& matcher,
-                            const std::function<bool()>& stop) {
+AppliedMatches ApplyMatches(TMemoStrings& work, Matcher& matcher, const std::function<bool()>& stop,
+                            MatchChoice* choice) {
     AppliedMatches applied;
     StopPoller poller(stop);
     std::optional<LastLines> last;
     matcher.Reset();
     work.Rewrite([&](TMemoStrings::Rewriter& out) {
         const std::string_view text = out.Text();
-        for (std::size_t from = 0;;) {
+        for (std::size_t from = 0, number = 0;; ++number) {
             const std::optional<Match> match = matcher.Next(text, from, poller);
             if (poller.Stopped()) {
                 applied.stopped = true;
                 return;
             }
             if (!match) return;
+            if (choice && !choice->Keep(number, text, *match)) {
+                if (match->lines) return;
+                from = match->next;
+                continue;
+            }
             ++applied.replaced;
             if (match->lines) {
                 last = LastLines{out.LineIndexOf(match->begin), match->lineCount, match->lines};

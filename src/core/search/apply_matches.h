@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "core/lines/memo_strings.h"
+#include "core/search/match_choice.h"
 #include "core/search/matcher.h"
 
 namespace skorvane {
@@ -16,8 +17,8 @@ struct AppliedMatches {
 
 // Replaces, left to right, every match the matcher finds in the working text. `stop`, where
 // given, is asked now and then; when it says so, the text is left with the replacements made
-// so far.
+// so far. With a choice, only the matches it keeps are made (and counted).
 AppliedMatches ApplyMatches(TMemoStrings& work, Matcher& matcher,
-                            const std::function<bool()>& stop = {});
+                            const std::function<bool()>& stop = {}, MatchChoice* choice = nullptr);
 
 }  // namespace skorvane

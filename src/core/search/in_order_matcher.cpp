@@ -115,7 +115,9 @@ void InOrderMatcher::Reset() {
 
 std::vector<TextEdit> InOrderMatcher::RowEdits(std::size_t row, std::string_view text,
                                                StopPoller& stop) {
-    Matcher& matcher = *rows_[row].matcher;
+    Matcher* made = rows_[row].Get();
+    if (!made) return {};
+    Matcher& matcher = *made;
     matcher.Reset();
     if (!matcher.Next(text, 0, stop)) return {};
     // The row's own run, on a line list of its own: what it makes there is what a run of
@@ -170,7 +172,7 @@ bool InOrderMatcher::Compose(std::string_view text, StopPoller& stop) {
     std::string current;
     bool changed = false;
     for (std::size_t k = 0; k < rows_.size(); ++k) {
-        if (!rows_[k].matcher || (rows_[k].literal && !found_[k])) continue;
+        if (rows_[k].None() || (rows_[k].literal && !found_[k])) continue;
         const std::string_view before = changed ? std::string_view(current) : text;
         const std::vector<TextEdit> edits = RowEdits(k, before, stop);
         if (stop.Stopped()) return false;

@@ -31,13 +31,15 @@ void OnePassMatcher::Reset() {
 void OnePassMatcher::Ask(std::size_t row, std::string_view text, std::size_t from,
                          StopPoller& stop) {
     ListRow& r = rows_[row];
+    Matcher* matcher = r.Get();
+    if (!matcher) return;
     from = std::max(from, rowFrom_[row]);
     if (r.wholeLines) {
         // A block found after another row's match starts afresh, at a whole line.
-        if (winner_ != row) r.matcher->Reset();
+        if (winner_ != row) matcher->Reset();
         from = LineStartFrom(text, from);
     }
-    cached_[row] = from <= text.size() ? r.matcher->Next(text, from, stop) : std::nullopt;
+    cached_[row] = from <= text.size() ? matcher->Next(text, from, stop) : std::nullopt;
     if (cached_[row]) queue_.push({cached_[row]->begin, row});
 }
 
@@ -48,7 +50,7 @@ void OnePassMatcher::Start(std::string_view text, StopPoller& stop) {
     cached_.assign(rows_.size(), std::nullopt);
     rowFrom_.assign(rows_.size(), 0);
     for (std::size_t k = 0; k < rows_.size() && !stop.Stopped(); ++k) {
-        if (!rows_[k].matcher || (rows_[k].literal && !found[k])) continue;
+        if (rows_[k].None() || (rows_[k].literal && !found[k])) continue;
         Ask(k, text, 0, stop);
     }
 }
