@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -82,6 +83,7 @@ class Run {
     ScanOutcome Scan(const ListedFile& file, TMemoStrings& work, const FileBlocks& blocks);
     bool MayGoAhead(const FolderRef& folder, std::size_t place);
     std::optional<Ahead> DoAhead(const FolderRef& folder, std::size_t place);
+    void StartAhead(const FolderRef& folder, std::size_t first);
     std::optional<LoadedLines> Reopened(const ListedFile& file, const FolderRef& folder,
                                         const Ahead& ahead);
     template <typename Work>
@@ -105,6 +107,8 @@ class Run {
     // identity found at each place, and those found so far.
     std::vector<FileIdentity> identities_;
     std::set<FileIdentity> seen_;
+    ScanThreadCount threads_;
+    ScanPace pace_;
     std::unique_ptr<ScanAhead<Ahead>> ahead_;  // last, so that its threads end first
 };
 
@@ -204,8 +208,14 @@ std::optional<FileOutcome> Run::Process(const ListedFile& file, const FolderRef&
         outcome.kind = FileOutcome::Kind::kPageCannotHold;
         return outcome;  // not saved: its breaks stay as they are too
     }
-    const ScanOutcome scan =
-        ahead ? ahead->scan : Retried([&] { return Scan(file, work, blocks); });
+    ScanOutcome scan;
+    if (ahead) {
+        scan = ahead->scan;
+    } else {
+        const auto began = std::chrono::steady_clock::now();
+        scan = Retried([&] { return Scan(file, work, blocks); });
+        pace_.Add(outcome.bytesRead, std::chrono::steady_clock::now() - began);
+    }
     if (scan.stopped) return std::nullopt;
     if (scan.pageCannotHold) {
         outcome.kind = FileOutcome::Kind::kPageCannotHold;
@@ -284,18 +294,8 @@ RunResult Run::ProcessAll() {
     const FolderRef folder = OpenFolderRef(list_.folder);
     // A scan that the processor bounds goes ahead on every core; a literal one is bound by
     // the reads and the saves, which threads would only add to.
-    const std::size_t threads = ScanThreads();
-    if (threads > 0 && names.size() > 1 && folder && !blocks_.utf8.Literal()) {
-        try {
-            identities_.resize(names.size());  // before any thread: never moved while they work
-            ahead_ = std::make_unique<ScanAhead<Ahead>>(
-                names.size(),
-                [this, folder](std::size_t place) { return MayGoAhead(folder, place); },
-                [this, folder](std::size_t place) { return DoAhead(folder, place); }, threads);
-        } catch (const std::bad_alloc&) {
-            // the run goes alone
-        }
-    }
+    if (names.size() > 1 && folder && !blocks_.utf8.Literal()) threads_ = ScanThreads();
+    if (threads_.fromTheStart) StartAhead(folder, 0);
     std::optional<ReadAhead> readAhead;  // once a file had to come from disk
     for (std::size_t i = 0; i < names.size(); ++i) {
         if (readAhead) readAhead->Reached(i);
@@ -317,8 +317,25 @@ RunResult Run::ProcessAll() {
         result.counts.Add(*outcome);
         if (monitor_) monitor_->FileDone(i, path, *outcome);
         sink_.FileDone(file, *outcome);
+        if (!ahead_ && threads_.threads > 0 && pace_.BoundByProcessor()) {
+            StartAhead(folder, i + 1);
+        }
     }
     return result;
+}
+
+void Run::StartAhead(const FolderRef& folder, std::size_t first) {
+    const std::size_t places = list_.names.size();
+    if (threads_.threads == 0 || first >= places) return;
+    try {
+        identities_.resize(places);  // before any thread: never moved while they work
+        ahead_ = std::make_unique<ScanAhead<Ahead>>(
+            places, first, [this, folder](std::size_t place) { return MayGoAhead(folder, place); },
+            [this, folder](std::size_t place) { return DoAhead(folder, place); }, threads_.threads);
+    } catch (const std::bad_alloc&) {
+        ahead_.reset();  // the run goes alone
+    }
+    threads_.threads = 0;  // once
 }
 
 }  // namespace
