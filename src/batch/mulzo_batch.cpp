@@ -416,8 +416,9 @@ const char* InteractiveMisuse(const Options& options) {
     if (options.filesFrom && std::string_view(options.filesFrom) == "-") {
         return "--interactive reads the answers from standard input: no --files-from -";
     }
-    if (::isatty(0) != 1)
+    if (::isatty(0) != 1) {
         return "--interactive reads the answers from a terminal on standard input";
+    }
     return nullptr;
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/stat.h>
 
 #include <string>
 #include <vector>
@@ -148,17 +149,20 @@ TEST_F(InteractiveTest, EachChangeIsShownWithItsFileLineAndLines) {
     EXPECT_EQ(run.ExitCode(), 0);
 }
 
-// The path form keeps each line's own breaks; --stats counts the run as written.
+// The path form keeps each line's own breaks; --stats counts the run as written, a file
+// whose changes were all refused among the unchanged.
 TEST_F(InteractiveTest, ThePathFormAsksTooAndTheCountsAreOfWhatWasWritten) {
     WriteFile(folder / "d.txt", "cat cat\r\ncat\n");
+    WriteFile(folder / "e.txt", "cat\n");
     PtyRun run({MULZO_BATCH, "-p", "--all", "--stats", "-e", "cat", "-r", "dog", folder / "a.txt",
-                folder / "d.txt"},
+                folder / "d.txt", folder / "e.txt"},
                kPlain);
     ASSERT_TRUE(run.Started());
-    EXPECT_EQ(Answer(run, {"y\n", "n\n", "y\n", "n\n", "\n", "\n"}), 0) << run.output;
+    EXPECT_EQ(Answer(run, {"y\n", "n\n", "y\n", "n\n", "\n", "\n", "n\n"}), 0) << run.output;
     EXPECT_EQ(ReadFile(folder / "a.txt"), "dog cat\ndog\n");
     EXPECT_EQ(ReadFile(folder / "d.txt"), "cat dog\r\ndog\n");
-    EXPECT_NE(run.output.find("listed 2, changed 2, unchanged 0, skipped 0, replaced 4, read 25 "
+    EXPECT_EQ(ReadFile(folder / "e.txt"), "cat\n");
+    EXPECT_NE(run.output.find("listed 3, changed 2, unchanged 1, skipped 0, replaced 4, read 29 "
                               "bytes, written 25 bytes\r\n"),
               std::string::npos)
         << run.output;
@@ -293,6 +297,20 @@ TEST_F(InteractiveTest, FilesChangedWhileAskingAreLeftAndTold) {
         << run.output;
     EXPECT_EQ(Contents(),
               (std::vector<std::string>{"cat cat cat\n", "cat, a longer text\n", "none\r\n"}));
+}
+
+// An error ends the run where a run without questions ends: the files before it are asked
+// of and written, the error told after, the files after it left.
+TEST_F(InteractiveTest, TheFirstErrorEndsTheRunAsARunWithoutQuestions) {
+    ASSERT_EQ(::mkdir((folder / "sub.txt").c_str(), 0755), 0);
+    WriteFile(texts / "list", "a.txt\nsub.txt\nb.txt\n");
+    PtyRun run(FourOperands({"--files-from", texts / "list"}), kPlain);
+    ASSERT_TRUE(run.Started());
+    EXPECT_EQ(Answer(run, {"y\n", "n\n", "y\n"}), 1) << run.output;
+    EXPECT_NE(run.output.find("Cannot open file " + folder / "sub.txt"), std::string::npos)
+        << run.output;
+    EXPECT_EQ(Contents(), (std::vector<std::string>{"dog cat\r\ndog\r\n", kB, kC}));
+    EXPECT_EQ(Count(run.output, kPrompt), 3) << run.output;
 }
 
 }  // namespace
