@@ -280,8 +280,11 @@ int ReplaceChosen(const std::string& folder, const std::vector<std::string>& nam
         return StoppedBeforeWriting(stopSignal);
     }
     const skorvane::batch::ChoosingRun run{folder, names, blocks, options.run.breaks, work};
+    // A signal held after the last answer is heard once the questions end: still before
+    // the first write.
     if (skorvane::batch::ChooseAtTerminal(run, planned.plan, StopAsked) ==
-        skorvane::batch::Chosen::kStopped) {
+            skorvane::batch::Chosen::kStopped ||
+        stopSignal != 0) {
         return StoppedBeforeWriting(stopSignal);
     }
     ChooseJournal(options, folder, names);
