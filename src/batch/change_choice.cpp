@@ -67,7 +67,7 @@ bool Chooser::ChooseChanges(PlannedFile& file) {
             file.kept[n] = decided == Rest::kTake;
             continue;
         }
-        std::cout << ShownChange(name, views[n], colours_);
+        std::cout << ShownChange(name, views[n], run_.legacyPage, colours_);
         const std::optional<Answer> answer =
             Ask("(" + std::to_string(n + 1) + "/" + std::to_string(views.size()) + ") Replace?");
         if (!answer) return false;

@@ -18,6 +18,7 @@ struct ChoosingRun {
     const EncodedBlocks& blocks;
     BreakMode breaks;
     TMemoStrings& work;
+    std::string legacyPage;  // of the files not in UTF-8, as the run searches them
 };
 
 enum class Chosen { kDone, kStopped };

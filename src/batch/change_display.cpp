@@ -3,10 +3,13 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <optional>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "batch/terminal_text.h"
+#include "core/text/code_page.h"
 
 namespace skorvane::batch {
 namespace {
@@ -69,11 +72,38 @@ std::string ShownLines(const Side& side, char sign, const ChangeView& view, bool
     return shown;
 }
 
-Side SideOf(const ChangeView& view, std::string_view middle) {
+// A change's parts as they are shown: in UTF-8.
+struct ShownParts {
+    std::string lead, taken, put, tail;
+};
+
+// Lines in a legacy page decoded from it; any other bytes as they are.
+ShownParts PartsOf(const ChangeView& view, const std::string& legacyPage) {
+    ShownParts parts{std::string(view.lead), std::string(view.taken), std::string(view.put),
+                     std::string(view.tail)};
+    Utf8Census census;
+    for (const std::string* part : {&parts.lead, &parts.taken, &parts.put, &parts.tail}) {
+        census.Add(*part);
+    }
+    if (census.LooksLikeUtf8() || legacyPage.empty()) return parts;
+    ShownParts decoded;
+    const std::pair<const std::string*, std::string*> each[] = {{&parts.lead, &decoded.lead},
+                                                                {&parts.taken, &decoded.taken},
+                                                                {&parts.put, &decoded.put},
+                                                                {&parts.tail, &decoded.tail}};
+    for (const auto& [bytes, text] : each) {
+        std::optional<std::string> utf8 = ToUtf8(*bytes, legacyPage);
+        if (!utf8) return parts;
+        *text = std::move(*utf8);
+    }
+    return decoded;
+}
+
+Side SideOf(const ShownParts& parts, std::string_view middle) {
     Side side;
-    side.Add(view.lead, false);
+    side.Add(parts.lead, false);
     side.Add(middle, true);
-    side.Add(view.tail, false);
+    side.Add(parts.tail, false);
     return side;
 }
 
@@ -86,12 +116,14 @@ bool ColoursOnStdout() {
            std::string_view(term) != "dumb";
 }
 
-std::string ShownChange(const std::string& name, const ChangeView& change, bool colours) {
+std::string ShownChange(const std::string& name, const ChangeView& change,
+                        const std::string& legacyPage, bool colours) {
     std::string shown = colours ? kBold : "";
     shown += VisibleText(name) + ":" + std::to_string(change.line);
     shown += colours ? std::string(kReset) + "\n" : "\n";
-    shown += ShownLines(SideOf(change, change.taken), '-', change, colours);
-    shown += ShownLines(SideOf(change, change.put), '+', change, colours);
+    const ShownParts parts = PartsOf(change, legacyPage);
+    shown += ShownLines(SideOf(parts, parts.taken), '-', change, colours);
+    shown += ShownLines(SideOf(parts, parts.put), '+', change, colours);
     return shown;
 }
 

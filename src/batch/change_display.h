@@ -14,8 +14,10 @@ bool ColoursOnStdout();
 
 // "NAME:LINE", then the "-" lines and the "+" lines. With colours the removed lines are red,
 // the added ones green, and the bytes replaced and put in their place in reverse video. A
-// line cut short shows "..." where it was cut. Every byte of the file goes through
-// VisibleText.
-std::string ShownChange(const std::string& name, const ChangeView& change, bool colours);
+// line cut short shows "..." where it was cut. Lines that do not read as UTF-8 are shown
+// in the legacy code page the run searches such files in (`legacyPage`, iconv's name), where
+// it holds them. Every byte goes through VisibleText.
+std::string ShownChange(const std::string& name, const ChangeView& change,
+                        const std::string& legacyPage, bool colours);
 
 }  // namespace skorvane::batch

@@ -279,7 +279,11 @@ int ReplaceChosen(const std::string& folder, const std::vector<std::string>& nam
     if (planned.end == skorvane::RunEnd::kStopped || stopSignal != 0) {
         return StoppedBeforeWriting(stopSignal);
     }
-    const skorvane::batch::ChoosingRun run{folder, names, blocks, options.run.breaks, work};
+    std::vector<std::string> texts = blocks.utf8.search;
+    texts.insert(texts.end(), blocks.utf8.replacement.begin(), blocks.utf8.replacement.end());
+    const skorvane::batch::ChoosingRun run{folder, names,
+                                           blocks, options.run.breaks,
+                                           work,   skorvane::PageForTexts(options.codePage, texts)};
     // A signal held after the last answer is heard once the questions end: still before
     // the first write.
     if (skorvane::batch::ChooseAtTerminal(run, planned.plan, StopAsked) ==

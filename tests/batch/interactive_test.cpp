@@ -242,7 +242,8 @@ TEST_F(InteractiveTest, ItRefusesWithoutATerminalOrWithAPreview) {
 // Colours as git add -p shows them, and none where they are not wanted; the escape bytes
 // of a file's own text never reach the terminal.
 TEST_F(InteractiveTest, ColoursOnlyWhereWantedAndNoEscapeOfTheFileReachesTheTerminal) {
-    WriteFile(folder / "a.txt", "\x1b[2Jcat\bx\xc2\x9b\xff\n");
+    // UTF-8 with a stray byte: its sequences far outnumber it.
+    WriteFile(folder / "a.txt", "\x1b[2Jcat\bx\xc2\x9b\xff ééé\n");
     const struct {
         const char* name;
         std::vector<std::string> environment;
@@ -262,16 +263,17 @@ TEST_F(InteractiveTest, ColoursOnlyWhereWantedAndNoEscapeOfTheFileReachesTheTerm
         EXPECT_EQ(run.ExitCode(), 0);
         const std::string& out = run.output;
         if (c.colours) {
-            EXPECT_NE(out.find("\033[31m-\\x1b[2J\033[7mcat\033[27m\\x08x\\u009b\\xff\033[m"),
+            EXPECT_NE(out.find("\033[31m-\\x1b[2J\033[7mcat\033[27m\\x08x\\u009b\\xff ééé\033[m"),
                       std::string::npos)
                 << out;
-            EXPECT_NE(out.find("\033[32m+\\x1b[2J\033[7mdog\033[27m\\x08x\\u009b\\xff\033[m"),
+            EXPECT_NE(out.find("\033[32m+\\x1b[2J\033[7mdog\033[27m\\x08x\\u009b\\xff ééé\033[m"),
                       std::string::npos)
                 << out;
         } else {
             EXPECT_EQ(out.find('\033'), std::string::npos) << out;
             EXPECT_NE(
-                out.find("-\\x1b[2Jcat\\x08x\\u009b\\xff\r\n+\\x1b[2Jdog\\x08x\\u009b\\xff\r\n"),
+                out.find(
+                    "-\\x1b[2Jcat\\x08x\\u009b\\xff ééé\r\n+\\x1b[2Jdog\\x08x\\u009b\\xff ééé\r\n"),
                 std::string::npos)
                 << out;
         }
@@ -311,6 +313,26 @@ TEST_F(InteractiveTest, TheFirstErrorEndsTheRunAsARunWithoutQuestions) {
         << run.output;
     EXPECT_EQ(Contents(), (std::vector<std::string>{"dog cat\r\ndog\r\n", kB, kC}));
     EXPECT_EQ(Count(run.output, kPrompt), 3) << run.output;
+}
+
+// A line of a file in a legacy code page is shown in the page the run searches it in.
+TEST_F(InteractiveTest, ALegacyFileIsShownInItsCodePage) {
+    WriteFile(folder / "a.txt", "\xCF\xF0\xE8\xE2\xE5\xF2 cat\n");  // "Привет" in CP1251
+    const struct {
+        const char* name;
+        std::vector<std::string> options;
+        std::string shown;
+    } cases[] = {
+        {"the page by hand", {"--codepage", "CP1251"}, "-Привет cat\r\n+Привет dog\r\n"},
+        {"another page by hand", {"--codepage", "KOI8-R"}, "-оПХБЕР cat\r\n+оПХБЕР dog\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PtyRun run(FourOperands(c.options), kPlain);
+        ASSERT_TRUE(run.Started());
+        EXPECT_EQ(Answer(run, {"q\n"}), 0);
+        EXPECT_NE(run.output.find(c.shown), std::string::npos) << run.output;
+    }
 }
 
 }  // namespace
