@@ -236,7 +236,6 @@ bool Run::MayGoAhead(const FolderRef& folder, std::size_t place) {
     if (!S_ISLNK(named.st_mode)) st = named;
     const FileIdentity identity{static_cast<std::uint64_t>(st.st_dev),
                                 static_cast<std::uint64_t>(st.st_ino)};
-    identities_.resize(std::max(identities_.size(), place + 1));
     identities_[place] = identity;
     const bool first = seen_.insert(identity).second;
     return first && S_ISREG(named.st_mode) && named.st_nlink == 1 &&
@@ -287,9 +286,15 @@ RunResult Run::ProcessAll() {
     // the reads and the saves, which threads would only add to.
     const std::size_t threads = ScanThreads();
     if (threads > 0 && names.size() > 1 && folder && !blocks_.utf8.Literal()) {
-        ahead_ = std::make_unique<ScanAhead<Ahead>>(
-            names.size(), [this, folder](std::size_t place) { return MayGoAhead(folder, place); },
-            [this, folder](std::size_t place) { return DoAhead(folder, place); }, threads);
+        try {
+            identities_.resize(names.size());  // before any thread: never moved while they work
+            ahead_ = std::make_unique<ScanAhead<Ahead>>(
+                names.size(),
+                [this, folder](std::size_t place) { return MayGoAhead(folder, place); },
+                [this, folder](std::size_t place) { return DoAhead(folder, place); }, threads);
+        } catch (const std::bad_alloc&) {
+            // the run goes alone
+        }
     }
     std::optional<ReadAhead> readAhead;  // once a file had to come from disk
     for (std::size_t i = 0; i < names.size(); ++i) {

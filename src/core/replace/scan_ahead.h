@@ -17,7 +17,8 @@
 namespace skorvane {
 
 // How many threads scan ahead: one fewer than the processors (the run's own thread works
-// too), at most 8; SKORVANE_SCAN_THREADS, where set, says it instead (0: none).
+// too), at most 8; SKORVANE_SCAN_THREADS, where set, says it instead (0: none). None under a
+// limit of address space or of few descriptors.
 std::size_t ScanThreads();
 
 template <typename Done>
