@@ -48,7 +48,9 @@
 #include "core/journal/journal_folder.h"
 #include "core/lines/break_conversion.h"
 #include "core/lines/memo_strings.h"
+#include "core/replace/pair_list.h"
 #include "core/replace/replace_run.h"
+#include "core/search/joined_lines.h"
 #include "core/text/code_page.h"
 #include "core/version.h"
 
@@ -143,12 +145,17 @@ void BoxFromText(std::string text, const std::string& where, const std::string& 
     box.SetText(skorvane::ToCrLfBreaks(text));
 }
 
-void LoadBox(const std::string& path, const std::string& codePage, skorvane::TMemoStrings& box) {
+// The bytes of a text file: a NUL byte in them is an error.
+std::string TextFileBytes(const std::string& path) {
     const skorvane::ByteBuffer bytes = skorvane::ReadWholeFile(path);
     if (bytes.size() > 0 && std::memchr(bytes.data(), 0, bytes.size())) {
         throw skorvane::EInvalidOperation(skorvane::FormatMessage(skorvane::kTextHoldsNul, path));
     }
-    BoxFromText(std::string(bytes.view()), path, codePage, box);
+    return std::string(bytes.view());
+}
+
+void LoadBox(const std::string& path, const std::string& codePage, skorvane::TMemoStrings& box) {
+    BoxFromText(TextFileBytes(path), path, codePage, box);
 }
 
 // Makes FOLDER the current directory, as the file list takes it, and makes sure that it can
@@ -226,9 +233,47 @@ struct Texts {
     skorvane::TMemoStrings search, replacement;
 };
 
+// The list of --pairs as its rows go: in UTF-8 (a file that is not is read in the code page
+// given), each row's options with the run's. A list that cannot be read is an error before
+// any file is read.
+skorvane::ReplaceList ReadPairs(const Options& options) {
+    const std::string& given = *options.pairs;
+    const std::string path = given == "-" ? "/dev/stdin" : given;
+    std::string csv = TextFileBytes(path);
+    if (!skorvane::IsValidUtf8(csv)) {
+        const std::string page = skorvane::PageForReading(options.codePage);
+        std::optional<std::string> decoded =
+            page.empty() ? std::nullopt : skorvane::ToUtf8(csv, page);
+        if (!decoded) {
+            throw skorvane::EInvalidOperation(
+                skorvane::FormatMessage(skorvane::kNotInCodePage, given));
+        }
+        csv = std::move(*decoded);
+    }
+    skorvane::PairListReading reading = skorvane::ReadPairList(csv, options.searchOptions);
+    if (reading.error) {
+        throw skorvane::EInvalidOperation(skorvane::PairListErrorText(*reading.error));
+    }
+    reading.list.onePass = options.onePass;
+    return std::move(reading.list);
+}
+
+// A list's first row as the journal's header names the run, for a version that knows no
+// list.
+void FirstRowAsTexts(const skorvane::ReplaceList& list, Texts& texts) {
+    const skorvane::ReplaceBlocks& first = list.rows.front();
+    texts.search.SetText(skorvane::JoinedLines(first.search));
+    texts.replacement.SetText(skorvane::JoinedLines(first.replacement));
+}
+
 // The texts as each file is searched with them, compiled before any file is read; a usage
 // error where the options do not go with the search text.
-std::optional<skorvane::EncodedBlocks> BlocksOf(const Texts& texts, const Options& options) {
+std::optional<skorvane::EncodedBlocks> BlocksOf(Texts& texts, const Options& options) {
+    if (options.pairs) {
+        const skorvane::ReplaceList list = ReadPairs(options);
+        FirstRowAsTexts(list, texts);
+        return skorvane::EncodedBlocks::ForList(list, options.codePage);
+    }
     const skorvane::ReplaceBlocks typed =
         skorvane::ReplaceBlocks::Of(texts.search, texts.replacement, options.searchOptions);
     if (const char* misfit = skorvane::OptionsMisfit(typed.search, typed.options)) {
@@ -337,12 +382,14 @@ std::vector<std::string> NamesFrom(const Options& options, const std::string& ma
 // FOLDER MASKS SEARCH_FILE REPLACE_FILE, as the window's file list and boxes take them.
 int RunFourOperandForm(Options& options) {
     if (!options.globs.empty()) return Usage("--glob takes PATHs, with --search or --search-file");
-    if (options.operands.size() != 4) return Usage(nullptr);
+    if (options.operands.size() != (options.pairs ? 2u : 4u)) return Usage(nullptr);
     const auto& operand = options.operands;
     // The texts first: their paths are relative to the caller's directory.
     Texts texts;
-    LoadBox(operand[2], options.codePage, texts.search);
-    LoadBox(operand[3], options.codePage, texts.replacement);
+    if (!options.pairs) {
+        LoadBox(operand[2], options.codePage, texts.search);
+        LoadBox(operand[3], options.codePage, texts.replacement);
+    }
     const std::optional<skorvane::EncodedBlocks> blocks = BlocksOf(texts, options);
     if (!blocks) return kUsageError;
     std::optional<std::vector<std::string>> listed;  // from --files-from
@@ -385,11 +432,18 @@ int RunPathForm(Options& options) {
     // As sd and sed leave them: the lines of a file keep their breaks unless asked.
     if (!options.breaksGiven) options.run.breaks = skorvane::BreakMode::kKeep;
     Texts texts;
-    for (const auto& wrong :
-         {TakeText(options.search, options.searchFile, "search", options.codePage, texts.search),
-          TakeText(options.replacement, options.replacementFile, "replace", options.codePage,
-                   texts.replacement)}) {
-        if (wrong) return Usage(wrong->c_str());
+    if (options.pairs) {
+        if (options.search || options.searchFile || options.replacement ||
+            options.replacementFile) {
+            return Usage("--pairs takes the place of the search and the replacement");
+        }
+    } else {
+        for (const auto& wrong : {TakeText(options.search, options.searchFile, "search",
+                                           options.codePage, texts.search),
+                                  TakeText(options.replacement, options.replacementFile, "replace",
+                                           options.codePage, texts.replacement)}) {
+            if (wrong) return Usage(wrong->c_str());
+        }
     }
     const std::optional<skorvane::EncodedBlocks> blocks = BlocksOf(texts, options);
     if (!blocks) return kUsageError;
@@ -442,6 +496,7 @@ int Run(int argc, char** argv) {
         return 0;
     }
     if (const char* misuse = InteractiveMisuse(options)) return Usage(misuse);
+    if (options.onePass && !options.pairs) return Usage("--one-pass goes with --pairs");
     const std::string journal = skorvane::JournalPath();
     if (!journal.empty()) skorvane::batch::RepairCutOffRuns(journal);
     if (options.history || options.undo || options.undoGroup) {

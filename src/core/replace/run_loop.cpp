@@ -53,7 +53,6 @@ struct Ahead {
     FileStamp read;
     bool bytesAsRead = false;
     bool cold = false;
-    FileBlocks blocks;
     ScanOutcome scan;
 };
 
@@ -80,7 +79,7 @@ class Run {
                                     std::optional<LoadedLines>& loaded);
     std::optional<FileOutcome> Met(const ListedFile& file, std::optional<LoadedLines>& loaded);
     FolderEntry EntryFor(const FolderRef& folder, const std::string& name);
-    ScanOutcome Scan(const ListedFile& file, TMemoStrings& work, const FileBlocks& blocks);
+    ScanOutcome Scan(const ListedFile& file, TMemoStrings& work);
     bool MayGoAhead(const FolderRef& folder, std::size_t place);
     std::optional<Ahead> DoAhead(const FolderRef& folder, std::size_t place);
     void StartAhead(const FolderRef& folder, std::size_t first);
@@ -173,10 +172,19 @@ std::optional<FileOutcome> Run::Met(const ListedFile& file, std::optional<Loaded
     return std::nullopt;
 }
 
-// A pattern too complex for this file is the run's error, named by the file.
-ScanOutcome Run::Scan(const ListedFile& file, TMemoStrings& work, const FileBlocks& blocks) {
-    if (!blocks.blocks) return {};
+// The file just loaded, searched as its encoding asks. A pattern too complex for it is the
+// run's error, named by the file.
+ScanOutcome Run::Scan(const ListedFile& file, TMemoStrings& work) {
     try {
+        if (blocks_.IsList()) {
+            const ListFileBlocks rows = ListBlocksFor(work, blocks_);
+            if (rows.pageCannotHold) return {0, false, true};
+            const std::unique_ptr<MatchChoice> choice = sink_.ChoiceFor(file);
+            return ScanWorkingText(work, rows, blocks_.onePass, stop_, choice.get());
+        }
+        const FileBlocks blocks = BlocksFor(work, blocks_);
+        if (blocks.pageCannotHold) return {0, false, true};
+        if (!blocks.blocks) return {};
         const std::unique_ptr<MatchChoice> choice = sink_.ChoiceFor(file);
         return ScanWorkingText(work, *blocks.blocks, stop_, blocks.keepUtf8, blocks.decode,
                                choice.get());
@@ -203,23 +211,18 @@ std::optional<FileOutcome> Run::Process(const ListedFile& file, const FolderRef&
     FileOutcome outcome;
     cold = ahead ? ahead->cold : loaded->file.WasCold();
     outcome.bytesRead = static_cast<std::uint64_t>(loaded->file.Status().st_size);
-    const FileBlocks blocks = ahead ? ahead->blocks : BlocksFor(work, blocks_);
-    if (blocks.pageCannotHold) {
-        outcome.kind = FileOutcome::Kind::kPageCannotHold;
-        return outcome;  // not saved: its breaks stay as they are too
-    }
     ScanOutcome scan;
     if (ahead) {
         scan = ahead->scan;
     } else {
         const auto began = std::chrono::steady_clock::now();
-        scan = Retried([&] { return Scan(file, work, blocks); });
+        scan = Retried([&] { return Scan(file, work); });
         pace_.Add(outcome.bytesRead, std::chrono::steady_clock::now() - began);
     }
     if (scan.stopped) return std::nullopt;
     if (scan.pageCannotHold) {
         outcome.kind = FileOutcome::Kind::kPageCannotHold;
-        return outcome;  // not saved, as a file whose page cannot hold the texts
+        return outcome;  // not saved: its breaks stay as they are too
     }
     outcome.replaced = scan.replaced;
     const Taken taken = sink_.Take({file, *loaded, work, scan.replaced});
@@ -266,8 +269,7 @@ std::optional<Ahead> Run::DoAhead(const FolderRef& folder, std::size_t place) {
     ahead.bytesAsRead = loaded->bytesAsRead;
     ahead.cold = loaded->file.WasCold();
     loaded.reset();  // closed
-    ahead.blocks = BlocksFor(*ahead.work, blocks_);
-    if (!ahead.blocks.pageCannotHold) ahead.scan = Scan(file, *ahead.work, ahead.blocks);
+    ahead.scan = Scan(file, *ahead.work);
     return ahead;
 }
 
@@ -293,8 +295,10 @@ RunResult Run::ProcessAll() {
     // a name swapped for a link during the run cannot lead a save elsewhere.
     const FolderRef folder = OpenFolderRef(list_.folder);
     // A scan that the processor bounds goes ahead on every core; a literal one is bound by
-    // the reads and the saves, which threads would only add to.
-    if (names.size() > 1 && folder && !blocks_.utf8.Literal()) threads_ = ScanThreads();
+    // the reads and the saves, which threads would only add to. A list's scan is the run's.
+    if (names.size() > 1 && folder && !blocks_.utf8.Literal() && !blocks_.IsList()) {
+        threads_ = ScanThreads();
+    }
     if (threads_.fromTheStart) StartAhead(folder, 0);
     std::optional<ReadAhead> readAhead;  // once a file had to come from disk
     for (std::size_t i = 0; i < names.size(); ++i) {
