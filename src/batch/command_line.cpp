@@ -168,6 +168,15 @@ const OptionRow kOptions[] = {
      "\"replacements\"} or {\"file\", \"skipped\"}, then the totals; a name\n"
      "that is no UTF-8 as {\"bytes\": BASE64} in place of the string",
      [](Options& o, const char*) { return o.preview = PreviewForm::kJson, Fine(); }},
+    {"interactive", 'p', Takes::kNothing, nullptr,
+     "show each change (its file, line and lines before and after) and\n"
+     "ask at the terminal whether to make it, as git add -p asks: y yes,\n"
+     "n no, a this and the rest of the file, d none of the rest of the\n"
+     "file, A all the rest, q no more (the changes chosen are made), ?\n"
+     "help; Enter alone is y, Ctrl+D q. Nothing is written before the\n"
+     "last answer, Ctrl+C writes nothing. Standard input must be a\n"
+     "terminal; colours unless NO_COLOR is set or TERM is dumb",
+     [](Options& o, const char*) { return o.interactive = true, Fine(); }},
     {"no-undo", 0, Takes::kNothing, nullptr, "keep no journal of this run (it cannot be undone)",
      [](Options& o, const char*) { return o.noUndo = true, Fine(); }},
     {"group", 0, Takes::kValue, "NAME",
@@ -233,7 +242,8 @@ constexpr const char* kClosing =
     "in neither UTF-8 nor the code page; with --must-match, no file changed; an undo that\n"
     "left files as they are; 2 wrong usage (options, their values, the number of operands);\n"
     "130/143 stopped by SIGINT/SIGTERM: the files before the one at hand have their new\n"
-    "text, and that one is finished, or keeps its old text where its scan was under way.\n";
+    "text, and that one is finished, or keeps its old text where its scan was under way;\n"
+    "stopped while --interactive asks, nothing is written.\n";
 
 constexpr std::size_t kHelpColumn = 19;
 

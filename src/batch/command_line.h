@@ -27,7 +27,8 @@ struct Options {
     bool breaksGiven = false;     // --line-breaks: else the form's own default
     bool noUndo = false, history = false;
     std::optional<PreviewForm> preview;  // --dry-run, --diff, --json
-    std::optional<std::string> undo;     // the run to take back; empty for the newest
+    bool interactive = false;
+    std::optional<std::string> undo;  // the run to take back; empty for the newest
     std::optional<std::string> undoGroup;
     // The path form's texts: typed, or the files that hold them.
     std::optional<std::string> search, replacement;

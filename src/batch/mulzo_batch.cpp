@@ -9,6 +9,8 @@
 // the one at hand keep their new text, and that one is finished, or, where the signal came
 // during its scan, left with its old text. The path form takes the texts by option and the
 // files as sd and rg take them: files named, folders walked, globs choosing among them.
+// With --interactive, each change is shown and asked of at the terminal first, and the
+// changes chosen alone are written.
 
 #include <fcntl.h>
 #include <signal.h>
@@ -26,6 +28,8 @@
 #include <utility>
 #include <vector>
 
+#include "batch/change_choice.h"
+#include "batch/choice_plan.h"
 #include "batch/command_line.h"
 #include "batch/git_ignores.h"
 #include "batch/journal_commands.h"
@@ -171,9 +175,18 @@ void PrintStats(const RunCounts& c) {
               << c.bytesRead << " bytes, written " << c.bytesWritten << " bytes\n";
 }
 
+const char* SignalName(int signal) {
+    return signal == SIGINT ? "SIGINT" : "SIGTERM";
+}
+
 int StoppedBy(int signal) {
-    std::cerr << "mulzo-batch: stopped by " << (signal == SIGINT ? "SIGINT" : "SIGTERM")
+    std::cerr << "mulzo-batch: stopped by " << SignalName(signal)
               << "; the files before the one at hand have their new text\n";
+    return 128 + signal;
+}
+
+int StoppedBeforeWriting(int signal) {
+    std::cerr << "mulzo-batch: stopped by " << SignalName(signal) << "; nothing written\n";
     return 128 + signal;
 }
 
@@ -270,6 +283,72 @@ std::optional<skorvane::EncodedBlocks> BlocksOf(Texts& texts, const Options& opt
     return skorvane::EncodedBlocks::For(typed, options.codePage);
 }
 
+// The end of a run that writes, told as every run tells it: the exit code.
+int Reported(const RunCounts& counts, skorvane::RunEnd end, const Options& options) {
+    TellWhatWasLeftAlone(counts);
+    if (end == skorvane::RunEnd::kStopped || stopSignal != 0) return StoppedBy(stopSignal);
+    if (options.stats) PrintStats(counts);
+    if (options.mustMatch && counts.changed == 0) {
+        std::cerr << "mulzo-batch: no file changed\n";
+        return 1;
+    }
+    return 0;
+}
+
+bool StopAsked() {
+    return stopSignal != 0;
+}
+
+void TellLeftSinceRead(const std::vector<skorvane::LeftUnapplied>& left,
+                       const std::vector<std::string>& names) {
+    for (const skorvane::LeftUnapplied& file : left) {
+        std::cerr << "mulzo-batch: " << skorvane::batch::ForTerminal(names[file.index])
+                  << (file.why == skorvane::FileOutcome::Kind::kGoneSincePreview
+                          ? " is gone or out of reach"
+                          : " has changed")
+                  << " since it was read; left as it is\n";
+    }
+}
+
+// --interactive: the run planned, its changes chosen at the terminal, then those alone
+// written as one run.
+int ReplaceChosen(const std::string& folder, const std::vector<std::string>& names,
+                  const skorvane::EncodedBlocks& blocks, skorvane::TMemoStrings& work,
+                  Options& options) {
+    skorvane::batch::ChoicePlan planned;
+    {
+        BatchObserver observer(names.size());
+        planned = skorvane::batch::PlanForChoosing(folder, names, blocks, work, options.run.breaks,
+                                                   observer);
+    }
+    if (planned.end == skorvane::RunEnd::kStopped || stopSignal != 0) {
+        return StoppedBeforeWriting(stopSignal);
+    }
+    std::vector<std::string> texts = blocks.utf8.search;
+    texts.insert(texts.end(), blocks.utf8.replacement.begin(), blocks.utf8.replacement.end());
+    const skorvane::batch::ChoosingRun run{folder, names,
+                                           blocks, options.run.breaks,
+                                           work,   skorvane::PageForTexts(options.codePage, texts)};
+    // A signal held after the last answer is heard once the questions end: still before
+    // the first write.
+    if (skorvane::batch::ChooseAtTerminal(run, planned.plan, StopAsked) ==
+            skorvane::batch::Chosen::kStopped ||
+        stopSignal != 0) {
+        return StoppedBeforeWriting(stopSignal);
+    }
+    ChooseJournal(options, folder, names);
+    skorvane::AppliedPlan applied;
+    {
+        BatchObserver observer(planned.plan.changes.size());
+        applied =
+            skorvane::ApplyPlan(folder, names, planned.plan, blocks, work, &observer, options.run);
+    }
+    TellLeftSinceRead(applied.left, names);
+    if (planned.error) std::rethrow_exception(planned.error);
+    return Reported(skorvane::batch::CountsOfChosenRun(planned.counts, applied.result.counts),
+                    applied.result.end, options);
+}
+
 // A run or a preview of `names` in `folder`: the exit code.
 int ReplaceIn(const std::string& folder, const std::vector<std::string>& names, Texts& texts,
               const skorvane::EncodedBlocks& blocks, Options& options) {
@@ -281,26 +360,16 @@ int ReplaceIn(const std::string& folder, const std::vector<std::string>& names, 
         if (code < 0 || stopSignal != 0) return StoppedBy(stopSignal);
         return code;
     }
-    ChooseJournal(options, folder, names);
     options.run.header.search = texts.search.Text();
     options.run.header.replacement = texts.replacement.Text();
-    RunCounts counts;
-    skorvane::RunEnd end;
+    if (options.interactive) return ReplaceChosen(folder, names, blocks, work, options);
+    ChooseJournal(options, folder, names);
+    skorvane::RunResult result;
     {
         BatchObserver observer(names.size());
-        const auto result =
-            skorvane::RunReplace(folder, names, blocks, work, &observer, options.run);
-        end = result.end;
-        counts = result.counts;
+        result = skorvane::RunReplace(folder, names, blocks, work, &observer, options.run);
     }
-    TellWhatWasLeftAlone(counts);
-    if (end == skorvane::RunEnd::kStopped || stopSignal != 0) return StoppedBy(stopSignal);
-    if (options.stats) PrintStats(counts);
-    if (options.mustMatch && counts.changed == 0) {
-        std::cerr << "mulzo-batch: no file changed\n";
-        return 1;
-    }
-    return 0;
+    return Reported(result.counts, result.end, options);
 }
 
 // The names of --files-from's LIST, those matching `mask`.
@@ -397,6 +466,23 @@ int RunPathForm(Options& options) {
     return ReplaceIn(here, names, texts, *blocks, options);
 }
 
+// Why --interactive cannot be asked for as given; nothing where it can.
+const char* InteractiveMisuse(const Options& options) {
+    if (!options.interactive) return nullptr;
+    if (options.preview)
+        return "--interactive writes what is chosen: no --dry-run, --diff or --json";
+    if (options.history || options.undo || options.undoGroup) {
+        return "--interactive asks of a run's changes: no --history or --undo";
+    }
+    if (options.filesFrom && std::string_view(options.filesFrom) == "-") {
+        return "--interactive reads the answers from standard input: no --files-from -";
+    }
+    if (::isatty(0) != 1) {
+        return "--interactive reads the answers from a terminal on standard input";
+    }
+    return nullptr;
+}
+
 int Run(int argc, char** argv) {
     skorvane::batch::ParsedCommandLine parsed = skorvane::batch::ParseCommandLine(argc, argv);
     if (parsed.usageError) return Usage(parsed.usageError->c_str());
@@ -409,6 +495,7 @@ int Run(int argc, char** argv) {
         std::cout << "mulzo-batch " << skorvane::kVersion << "\n";
         return 0;
     }
+    if (const char* misuse = InteractiveMisuse(options)) return Usage(misuse);
     if (options.onePass && !options.pairs) return Usage("--one-pass goes with --pairs");
     const std::string journal = skorvane::JournalPath();
     if (!journal.empty()) skorvane::batch::RepairCutOffRuns(journal);

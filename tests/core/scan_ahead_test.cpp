@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <map>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -134,6 +135,44 @@ TEST(ScanAhead, ARunWithThreadsAheadDoesWhatARunAloneDoes) {
         ExpectSame(RunOverCorpus("0", true), RunOverCorpus(threads, true), threads);
         ExpectSame(RunOverCorpus("0", false, 9), RunOverCorpus(threads, false, 9), threads);
     }
+}
+
+// Scans slow enough for the run to hand the files after the first few to threads of its own.
+TEST(ScanAhead, ThreadsThatStartMidwayChangeNothingEither) {
+    std::string text;
+    for (int i = 0; i < 8000; ++i) text += i % 7 == 0 ? "ipsum lorem\n" : "dolor sit amet\n";
+    std::string expected;
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t hit = text.find("ipsum", at);
+        const std::size_t end = hit == std::string::npos ? text.size() : hit;
+        expected += text.substr(at, end - at);
+        if (hit == std::string::npos) break;
+        expected += "ipsUM";
+        at = hit + 5;
+    }
+    std::string crlf;
+    for (const char c : expected) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    const auto run = [&](const char* threads) {
+        if (threads) ::setenv("SKORVANE_SCAN_THREADS", threads, 1);
+        TempFolder folder;
+        std::vector<std::string> names;
+        for (int i = 0; i < 60; ++i) {
+            names.push_back("f" + std::to_string(i) + ".txt");
+            WriteFile(folder / names.back(), i % 9 == 4 ? "dolor\n" : text);
+        }
+        TMemoStrings work;
+        Heard heard;
+        const RunResult result = RunReplace(
+            folder.Path(), names, PatternBlocks(R"(\b(\w+)um\b)", "${1}UM"), work, &heard);
+        ::unsetenv("SKORVANE_SCAN_THREADS");
+        std::vector<std::string> bytes;
+        for (const std::string& name : names) bytes.push_back(ReadFile(folder / name));
+        return std::make_tuple(bytes, heard.done, result.counts.replaced);
+    };
+    const auto alone = run("0");
+    EXPECT_EQ(std::get<0>(alone)[0], crlf);
+    EXPECT_EQ(std::get<0>(alone)[4], "dolor\r\n");
+    EXPECT_EQ(run(nullptr), alone);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -81,6 +82,7 @@ class Run {
     ScanOutcome Scan(const ListedFile& file, TMemoStrings& work);
     bool MayGoAhead(const FolderRef& folder, std::size_t place);
     std::optional<Ahead> DoAhead(const FolderRef& folder, std::size_t place);
+    void StartAhead(const FolderRef& folder, std::size_t first);
     std::optional<LoadedLines> Reopened(const ListedFile& file, const FolderRef& folder,
                                         const Ahead& ahead);
     template <typename Work>
@@ -104,6 +106,8 @@ class Run {
     // identity found at each place, and those found so far.
     std::vector<FileIdentity> identities_;
     std::set<FileIdentity> seen_;
+    ScanThreadCount threads_;
+    ScanPace pace_;
     std::unique_ptr<ScanAhead<Ahead>> ahead_;  // last, so that its threads end first
 };
 
@@ -207,7 +211,14 @@ std::optional<FileOutcome> Run::Process(const ListedFile& file, const FolderRef&
     FileOutcome outcome;
     cold = ahead ? ahead->cold : loaded->file.WasCold();
     outcome.bytesRead = static_cast<std::uint64_t>(loaded->file.Status().st_size);
-    const ScanOutcome scan = ahead ? ahead->scan : Retried([&] { return Scan(file, work); });
+    ScanOutcome scan;
+    if (ahead) {
+        scan = ahead->scan;
+    } else {
+        const auto began = std::chrono::steady_clock::now();
+        scan = Retried([&] { return Scan(file, work); });
+        pace_.Add(outcome.bytesRead, std::chrono::steady_clock::now() - began);
+    }
     if (scan.stopped) return std::nullopt;
     if (scan.pageCannotHold) {
         outcome.kind = FileOutcome::Kind::kPageCannotHold;
@@ -238,7 +249,6 @@ bool Run::MayGoAhead(const FolderRef& folder, std::size_t place) {
     if (!S_ISLNK(named.st_mode)) st = named;
     const FileIdentity identity{static_cast<std::uint64_t>(st.st_dev),
                                 static_cast<std::uint64_t>(st.st_ino)};
-    identities_.resize(std::max(identities_.size(), place + 1));
     identities_[place] = identity;
     const bool first = seen_.insert(identity).second;
     return first && S_ISREG(named.st_mode) && named.st_nlink == 1 &&
@@ -286,12 +296,10 @@ RunResult Run::ProcessAll() {
     const FolderRef folder = OpenFolderRef(list_.folder);
     // A scan that the processor bounds goes ahead on every core; a literal one is bound by
     // the reads and the saves, which threads would only add to. A list's scan is the run's.
-    const std::size_t threads = ScanThreads();
-    if (threads > 0 && names.size() > 1 && folder && !blocks_.utf8.Literal() && !blocks_.IsList()) {
-        ahead_ = std::make_unique<ScanAhead<Ahead>>(
-            names.size(), [this, folder](std::size_t place) { return MayGoAhead(folder, place); },
-            [this, folder](std::size_t place) { return DoAhead(folder, place); }, threads);
+    if (names.size() > 1 && folder && !blocks_.utf8.Literal() && !blocks_.IsList()) {
+        threads_ = ScanThreads();
     }
+    if (threads_.fromTheStart) StartAhead(folder, 0);
     std::optional<ReadAhead> readAhead;  // once a file had to come from disk
     for (std::size_t i = 0; i < names.size(); ++i) {
         if (readAhead) readAhead->Reached(i);
@@ -313,8 +321,25 @@ RunResult Run::ProcessAll() {
         result.counts.Add(*outcome);
         if (monitor_) monitor_->FileDone(i, path, *outcome);
         sink_.FileDone(file, *outcome);
+        if (!ahead_ && threads_.threads > 0 && pace_.BoundByProcessor()) {
+            StartAhead(folder, i + 1);
+        }
     }
     return result;
+}
+
+void Run::StartAhead(const FolderRef& folder, std::size_t first) {
+    const std::size_t places = list_.names.size();
+    if (threads_.threads == 0 || first >= places) return;
+    try {
+        identities_.resize(places);  // before any thread: never moved while they work
+        ahead_ = std::make_unique<ScanAhead<Ahead>>(
+            places, first, [this, folder](std::size_t place) { return MayGoAhead(folder, place); },
+            [this, folder](std::size_t place) { return DoAhead(folder, place); }, threads_.threads);
+    } catch (const std::bad_alloc&) {
+        ahead_.reset();  // the run goes alone
+    }
+    threads_.threads = 0;  // once
 }
 
 }  // namespace

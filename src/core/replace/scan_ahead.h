@@ -5,8 +5,10 @@
 // held beside the others, is done by the run itself at its turn, as it would be without
 // help, so that every error and every limit is met exactly where it is met without it.
 
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -17,8 +19,31 @@
 namespace skorvane {
 
 // How many threads scan ahead: one fewer than the processors (the run's own thread works
-// too), at most 8; SKORVANE_SCAN_THREADS, where set, says it instead (0: none).
-std::size_t ScanThreads();
+// too), at most 8, once the run finds its scans bound by the processor; none under a limit
+// of address space or of few descriptors. SKORVANE_SCAN_THREADS, where set, says how many,
+// and they start with the run.
+struct ScanThreadCount {
+    std::size_t threads = 0;
+    bool fromTheStart = false;
+};
+ScanThreadCount ScanThreads();
+
+// How fast the run's own scans go: those slower than a thread's hand-over is worth are
+// bound by the processor, and go ahead on other threads from then on.
+class ScanPace {
+  public:
+    void Add(std::uint64_t bytes, std::chrono::steady_clock::duration took) {
+        bytes_ += bytes;
+        took_ += took;
+        ++files_;
+    }
+    bool BoundByProcessor() const;
+
+  private:
+    std::uint64_t bytes_ = 0;
+    std::chrono::steady_clock::duration took_{};
+    std::size_t files_ = 0;
+};
 
 template <typename Done>
 class ScanAhead {
@@ -30,7 +55,8 @@ class ScanAhead {
     // for each place at most once, from the first on, a few ahead of the run.
     using Work = std::function<std::optional<Done>(std::size_t place)>;
 
-    ScanAhead(std::size_t places, Claim claim, Work work, std::size_t threads);
+    // For the places from `first` on; every place before it is claimed all the same.
+    ScanAhead(std::size_t places, std::size_t first, Claim claim, Work work, std::size_t threads);
     ScanAhead(const ScanAhead&) = delete;
     ScanAhead& operator=(const ScanAhead&) = delete;
     ~ScanAhead();  // the threads are stopped and joined; work not taken is dropped
@@ -47,7 +73,8 @@ class ScanAhead {
     Claim claim_;
     Work work_;
     std::mutex mutex_;
-    std::condition_variable changed_;
+    std::condition_variable workFreed_;  // the threads wait for a place within reach
+    std::condition_variable placeDone_;  // the run waits for its place
     // Guarded by `mutex_`.
     std::vector<State> states_;
     std::vector<std::optional<Done>> done_;
@@ -60,11 +87,14 @@ class ScanAhead {
 };
 
 template <typename Done>
-ScanAhead<Done>::ScanAhead(std::size_t places, Claim claim, Work work, std::size_t threads)
+ScanAhead<Done>::ScanAhead(std::size_t places, std::size_t first, Claim claim, Work work,
+                           std::size_t threads)
     : claim_(std::move(claim)),
       work_(std::move(work)),
       states_(places, State::kWaiting),
       done_(places),
+      next_(first),
+      reached_(first),
       ahead_(2 * threads) {
     for (std::size_t t = 0; t < threads; ++t) {
         try {
@@ -81,21 +111,21 @@ ScanAhead<Done>::~ScanAhead() {
         std::lock_guard lock(mutex_);
         ending_ = true;
     }
-    changed_.notify_all();
+    workFreed_.notify_all();
     for (std::thread& thread : threads_) thread.join();
 }
 
 template <typename Done>
 std::optional<Done> ScanAhead<Done>::Take(std::size_t place) {
     std::unique_lock lock(mutex_);
+    if (place > reached_) workFreed_.notify_one();  // one more place within reach
     reached_ = place;
-    changed_.notify_all();
     ClaimUpTo(place);
     if (states_[place] == State::kWaiting || states_[place] == State::kTheRuns) {
         states_[place] = State::kTheRuns;
         return std::nullopt;
     }
-    changed_.wait(lock, [&] { return states_[place] == State::kDone; });
+    placeDone_.wait(lock, [&] { return states_[place] == State::kDone; });
     std::optional<Done> done = std::move(done_[place]);
     done_[place].reset();
     return done;
@@ -105,7 +135,7 @@ template <typename Done>
 void ScanAhead<Done>::Run() {
     std::unique_lock lock(mutex_);
     for (;;) {
-        changed_.wait(lock, [&] {
+        workFreed_.wait(lock, [&] {
             for (;; ++next_) {
                 if (next_ >= states_.size() || next_ > reached_ + ahead_) break;
                 ClaimUpTo(next_);
@@ -126,7 +156,7 @@ void ScanAhead<Done>::Run() {
         lock.lock();
         done_[place] = std::move(done);
         states_[place] = State::kDone;
-        changed_.notify_all();
+        if (place == reached_) placeDone_.notify_one();
     }
 }
 
