@@ -1,6 +1,9 @@
 #include "app/main.h"
 
+#include <QScreen>
 #include <QShortcut>
+#include <QWindow>
+#include <algorithm>
 
 #include "app/about.h"
 #include "app/background_run.h"
@@ -26,6 +29,24 @@ constexpr const char* kInitialMask = "*.html;*.htm;*.txt";
 
 QKeySequence PairListShortcut() {
     return QKeySequence(Qt::ALT | Qt::Key_L);
+}
+
+// Beside the main window: to its right where it fits, else to its left, kept within the
+// screen; where the screen is too narrow, it lies over the main window's left part, so that
+// the search box's corner and the buttons stay in sight.
+void PlaceBeside(QWidget* window, const QWidget* owner) {
+    constexpr int kGap = 8;
+    const QScreen* screen = owner->screen();
+    if (!screen || !window->windowHandle()) return;
+    const QRect room = screen->availableGeometry();
+    const QRect by = owner->frameGeometry();
+    const QSize outer = window->frameGeometry().size();
+    const bool fitsRight = by.right() + kGap + outer.width() <= room.right();
+    int left = fitsRight ? by.right() + 1 + kGap : by.left() - kGap - outer.width();
+    left = std::clamp(left, room.left(), std::max(room.left(), room.right() + 1 - outer.width()));
+    const int top =
+        std::clamp(by.top(), room.top(), std::max(room.top(), room.bottom() + 1 - outer.height()));
+    window->windowHandle()->setFramePosition({left, top});
 }
 
 }  // namespace
@@ -139,20 +160,22 @@ void TfrmMain::ConnectSearchOptions() {
 }
 
 void TfrmMain::AddPairListEntry(QMenu& menu) {
+    menu.addSeparator();
     QAction* entry = menu.addAction(QStringLiteral("Список замен…"));
     entry->setShortcut(PairListShortcut());
     connect(entry, &QAction::triggered, this, vcl::Handler([this] { OpenPairList(); }));
 }
 
 void TfrmMain::OpenPairList() {
-    if (!frmPairList_) {
+    const bool first = !frmPairList_;
+    if (first) {
         frmPairList_ = std::make_unique<TfrmPairList>();
-        frmPairList_->CentreOver(this);
         frmPairList_->onChange = [this] { SearchChanged(); };
         frmPairList_->onReplace = [this](QWidget* from) { cmdReplClick(from); };
         frmPairList_->onPreview = [this](QWidget* from) { PreviewClick(from); };
     }
     frmPairList_->show();
+    if (first) PlaceBeside(frmPairList_.get(), this);
     frmPairList_->raise();
     frmPairList_->activateWindow();
 }

@@ -7,6 +7,7 @@
 #include <QShortcut>
 #include <QVBoxLayout>
 
+#include "app/pair_list_check.h"
 #include "app/pair_list_files.h"
 #include "app/pair_list_kept.h"
 #include "app/pair_text_delegate.h"
@@ -15,8 +16,8 @@
 namespace skorvane::app {
 namespace {
 
-constexpr int kWidth = 720;
-constexpr int kHeight = 420;
+constexpr int kWidth = 640;
+constexpr int kHeight = 400;
 
 vcl::TButton* NewButton(QWidget* parent, const QString& caption) {
     return new vcl::TButton(parent, {0, 0, 75, 25}, caption);
@@ -38,13 +39,21 @@ TfrmPairList::TfrmPairList() : TForm(QStringLiteral("Список замен"), 
     auto* middle = new QHBoxLayout;
     middle->addWidget(grdPairs, 1);
     middle->addLayout(CreateRowButtons());
+    lblFault = new QLabel(this);
+    lblFault->setTextFormat(Qt::PlainText);
+    lblFault->setWordWrap(true);
+    QPalette red = lblFault->palette();
+    red.setColor(QPalette::WindowText, QColor(0xC0, 0x00, 0x00));
+    lblFault->setPalette(red);
     auto* whole = new QVBoxLayout(this);
     whole->addLayout(middle, 1);
+    whole->addWidget(lblFault);
     whole->addLayout(CreateRunButtons());
     (kept.onePass ? optOnePass : optInOrder)->setChecked(true);
     ConnectEvents();
     ConnectKeys();
     SetTabOrder();
+    ShowFault();
     if (model_->rowCount() > 0) MakeCurrent(0, PairListModel::kSearchColumn);
 }
 
@@ -211,7 +220,14 @@ void TfrmPairList::Export() {
     ExportPairList(this, List());
 }
 
+void TfrmPairList::ShowFault() {
+    const std::string fault = model_->rowCount() == 0 ? std::string() : ListFault(List());
+    lblFault->setText(QString::fromStdString(fault));
+    lblFault->setVisible(!fault.empty());
+}
+
 void TfrmPairList::Changed() {
+    ShowFault();
     KeepPairList(List());
     if (onChange) onChange();
 }

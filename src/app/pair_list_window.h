@@ -3,6 +3,7 @@
 // search options, run together over the main window's files. While it is open, the main
 // window's runs take the list in place of its two boxes.
 
+#include <QLabel>
 #include <QRadioButton>
 #include <QTableView>
 #include <functional>
@@ -25,6 +26,8 @@ class TfrmPairList : public vcl::TForm {
     vcl::TButton* cmdDown;
     vcl::TButton* cmdImport;
     vcl::TButton* cmdExport;
+    // Why the list cannot be run, where it cannot: the first faulty row, in red.
+    QLabel* lblFault;
     QRadioButton* optInOrder;
     QRadioButton* optOnePass;
     vcl::TButton* cmdRepl;
@@ -62,6 +65,7 @@ class TfrmPairList : public vcl::TForm {
     void Import();
     void Export();
     void Changed();
+    void ShowFault();
 
     PairListModel* model_;
 };

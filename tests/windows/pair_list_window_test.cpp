@@ -718,6 +718,8 @@ TEST_F(PairListTest, ARowThatCannotBeRunIsAnErrorNamingItBeforeAnyFileIsRead) {
         std::string message = c.message;
         message.pop_back();  // the box's period
         EXPECT_EQ(frmMain->lblSearchMark->Fault().toStdString(), message);
+        EXPECT_EQ(list->lblFault->text().toStdString(), message) << "in the list window too";
+        EXPECT_TRUE(list->lblFault->isVisible());
         list->cmdRepl->click();
         bool previewed = false;
         QTimer poll;
@@ -738,6 +740,7 @@ TEST_F(PairListTest, ARowThatCannotBeRunIsAnErrorNamingItBeforeAnyFileIsRead) {
         list->grdPairs->setCurrentIndex(list->grdPairs->model()->index(1, 0));
         list->cmdDelete->click();
         EXPECT_EQ(frmMain->lblSearchMark->Fault(), QString()) << "mended";
+        EXPECT_FALSE(list->lblFault->isVisible());
     }
     EXPECT_EQ(JournalRuns().size(), 0u) << "no run began";
     list->cmdDelete->click();
