@@ -721,7 +721,7 @@ TEST_F(FileSelectionTest, ThePreviewShowsTheChangesAndAppliesThem) {
     struct Seen {
         std::vector<QString> rows;
         QString totals;
-        std::vector<QString> changes;
+        std::vector<std::string> changes;
     } seen;
     QTimer poll;  // until the preview window is up, after the preview's run
     poll.start(10);
@@ -748,8 +748,7 @@ TEST_F(FileSelectionTest, ThePreviewShowsTheChangesAndAppliesThem) {
     EXPECT_EQ(seen.totals, QStringLiteral("Изменятся: 2 файла, замен: 3. Оставлены как есть: 1 (с "
                                           "байтом NUL: 1, кодировка не вмещает тексты: 0, не "
                                           "читаются: 0)."));
-    EXPECT_EQ(seen.changes, (std::vector<QString>{QStringLiteral("1: cat cat → lion cat"),
-                                                  QStringLiteral("2: cat → lion")}));
+    EXPECT_EQ(seen.changes, (std::vector<std::string>{"1: cat cat → lion cat", "2: cat → lion"}));
     EXPECT_EQ(ReadFile(w + "/a.txt"), "lion cat\r\nlion\r\n");
     EXPECT_EQ(ReadFile(w + "/b.txt"), "dog\r\n");
     EXPECT_EQ(ReadFile(w + "/c.txt"), "cat, said another program\n");
@@ -872,7 +871,8 @@ TEST_F(FileSelectionTest, AFileFoundChangedSinceThePreviewIsMarkedInTheList) {
     ClickNode(Node("work"));
     Type(frmMain->memSrc, QStringLiteral("cat"));
     Type(frmMain->memRepl, QStringLiteral("lion"));
-    std::vector<QString> rows, changes;
+    std::vector<QString> rows;
+    std::vector<std::string> changes;
     WithPreview([&](app::TfrmPreview& preview) {
         for (const auto& c : cases) c.since(w + "/" + c.name);
         QAbstractItemModel* model = preview.lstFiles->model();
@@ -886,9 +886,9 @@ TEST_F(FileSelectionTest, AFileFoundChangedSinceThePreviewIsMarkedInTheList) {
     const QString left = QStringLiteral(" (изменён после просмотра, останется как есть) —");
     EXPECT_EQ(rows, (std::vector<QString>{QStringLiteral("1.txt 1"), "2.txt" + left, "3.txt" + left,
                                           "4.txt" + left, QStringLiteral("5.txt 1")}));
-    const QString told = QStringLiteral("Файл уже не изменится: он изменён после просмотра.");
-    EXPECT_EQ(changes, (std::vector<QString>{QStringLiteral("1: cat → lion"), told, told, told,
-                                             QStringLiteral("1: cat → lion")}));
+    const std::string told = "Файл уже не изменится: он изменён после просмотра.";
+    EXPECT_EQ(changes,
+              (std::vector<std::string>{"1: cat → lion", told, told, told, "1: cat → lion"}));
 }
 
 // The preview's totals: the verb and the noun agree with the count, as Russian has them.

@@ -222,9 +222,9 @@ TEST_F(SearchOptionsTest, ThePreviewTakesTheOptionsChosen) {
     Press(Qt::Key_C);
     Type(frmMain->memSrc, QStringLiteral("cat"));
     Type(frmMain->memRepl, QStringLiteral("dog"));
-    std::vector<QString> changes;
+    std::vector<std::string> changes;
     WithPreview([&](app::TfrmPreview& preview) { changes = ChangesShown(preview); });
-    EXPECT_EQ(changes, std::vector<QString>{QStringLiteral("1: CAT → dog")});
+    EXPECT_EQ(changes, std::vector<std::string>{"1: CAT → dog"});
     EXPECT_EQ(ReadFile(file), "CAT\n") << "closed without applying";
     EXPECT_TRUE(shown.empty());
 }

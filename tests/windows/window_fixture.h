@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
 #include <vector>
 
 #include <QApplication>
@@ -58,11 +59,11 @@ class WindowsTest : public ::testing::Test {
 
 // The changes the preview shows for the file at hand, as they are read out ("2: cat →
 // dog": the line's number, the line as it is and as it would be), or the note in their place.
-inline std::vector<QString> ChangesShown(const app::TfrmPreview& preview) {
-    std::vector<QString> rows;
+inline std::vector<std::string> ChangesShown(const app::TfrmPreview& preview) {
+    std::vector<std::string> rows;
     const QAbstractItemModel* model = preview.lstChanges->model();
     for (int row = 0; row < model->rowCount(); ++row) {
-        rows.push_back(model->index(row, 0).data().toString());
+        rows.push_back(model->index(row, 0).data().toString().toStdString());
     }
     return rows;
 }
