@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstring>
 
 #include "core/lines/break_conversion.h"
 #include "core/search/joined_lines.h"
@@ -33,6 +34,16 @@ std::vector<std::size_t> BlockStarts(const std::vector<std::string>& search,
         }
     }
     return starts;
+}
+
+// Whether a CR LF begins at `at`, before the text's end.
+bool BreakStartsAt(std::string_view text, std::size_t at) {
+    return at + 2 <= text.size() && text[at] == '\r' && text[at + 1] == '\n';
+}
+
+// Whether a CR LF ends just before `at`.
+bool BreakEndsAt(std::string_view text, std::size_t at) {
+    return at >= 2 && text[at - 2] == '\r' && text[at - 1] == '\n';
 }
 
 }  // namespace
@@ -105,6 +116,26 @@ std::optional<LineBlockMatcher::Block> LineBlockMatcher::BlockFromReplacement(st
     return block;
 }
 
+// Where the block is found, its lines after the first follow at once: each is compared in
+// place, with no search for its end. Nothing where they do not all follow before the
+// text's end (the search by lines finds what there is then).
+std::optional<LineBlockMatcher::Block> LineBlockMatcher::WholeBlockAt(std::string_view text,
+                                                                      std::size_t begin,
+                                                                      std::size_t firstEnd) const {
+    std::size_t end = firstEnd;
+    for (std::size_t k = 1; k < search_.size(); ++k) {
+        const std::string& line = search_[k];
+        const std::size_t start = end + 2;
+        if (start + line.size() + 2 > text.size() ||
+            std::memcmp(text.data() + start, line.data(), line.size()) != 0 ||
+            !BreakStartsAt(text, start + line.size())) {
+            return std::nullopt;
+        }
+        end = start + line.size();
+    }
+    return Block{begin, end, end + 2, false, search_.size()};
+}
+
 std::optional<LineBlockMatcher::Block> LineBlockMatcher::FindBlock(std::string_view text,
                                                                    std::size_t from,
                                                                    StopPoller& stop) {
@@ -121,6 +152,9 @@ std::optional<LineBlockMatcher::Block> LineBlockMatcher::FindBlock(std::string_v
         if (lines_.Matched() == 0) {  // only a line equal to the first can start a block
             const std::size_t hit = first_.FindIn(text, at);
             if (hit == std::string_view::npos) return std::nullopt;
+            if ((hit == at || BreakEndsAt(text, hit)) && BreakStartsAt(text, hit + firstSize)) {
+                if (auto block = WholeBlockAt(text, hit, hit + firstSize)) return block;
+            }
             at = LineStartBefore(text, hit, at);
             end = LineEndAt(text, hit);
             if (at != hit || end != hit + firstSize) {  // it only holds the first

@@ -35,6 +35,8 @@ class LineBlockMatcher : public Matcher {
         std::size_t lines = 0;  // the text's own lines in it
     };
     std::optional<Block> FindBlock(std::string_view text, std::size_t from, StopPoller& stop);
+    std::optional<Block> WholeBlockAt(std::string_view text, std::size_t begin,
+                                      std::size_t firstEnd) const;
     // The block that begins with the replacement's line `s` (one of `blockStarts_`) and goes
     // on in the text's lines from `after`.
     std::optional<Block> BlockFromReplacement(std::string_view text, std::size_t after,
