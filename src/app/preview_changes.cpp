@@ -11,32 +11,39 @@ namespace {
 
 // Each change is told in this many characters a line where it is read out, not drawn.
 constexpr int kSpokenColumns = 120;
+// The bytes of a change's lines taken on each side of it: what the widest line shown can
+// hold, at four bytes a character; the drawing cuts them to the width at hand.
+constexpr std::size_t kContextBytes = 4 * kSpokenColumns;
 
-// Pale grounds with dark text, as readable on a dark palette as on a light one.
+// Pale grounds with dark text, as readable on a dark palette as on a light one; a change
+// dropped in greys, so that what is kept stands out.
 struct LineColours {
-    QColor line, change;
+    QColor line, change, text;
 };
-const LineColours kTaken{QColor(0xff, 0xeb, 0xe9), QColor(0xff, 0xc0, 0xbd)};
-const LineColours kPut{QColor(0xe6, 0xff, 0xec), QColor(0xab, 0xf2, 0xbc)};
-const QColor kLineText(0x1f, 0x23, 0x28);
+const LineColours kTaken{QColor(0xff, 0xeb, 0xe9), QColor(0xff, 0xc0, 0xbd),
+                         QColor(0x1f, 0x23, 0x28)};
+const LineColours kPut{QColor(0xe6, 0xff, 0xec), QColor(0xab, 0xf2, 0xbc),
+                       QColor(0x1f, 0x23, 0x28)};
+const LineColours kDropped{QColor(0xf3, 0xf4, 0xf6), QColor(0xd8, 0xdb, 0xe0),
+                           QColor(0x57, 0x60, 0x6a)};
 
 // One line of a change in `rect`: its mark, the text, the change on its stronger ground (an
 // empty one as a thin bar, so that the place of something put in or taken out shows).
-void DrawLine(QPainter& painter, const QFontMetrics& metrics, const QRect& rect, QChar mark,
+void DrawLine(QPainter& painter, const QFontMetricsF& metrics, const QRect& rect, QChar mark,
               const ShownLine& line, const LineColours& colours) {
     painter.fillRect(rect, colours.line);
-    painter.setPen(kLineText);
-    const int baseline = rect.top() + metrics.ascent();
-    int x = rect.left() + 2;
+    painter.setPen(colours.text);
+    const qreal baseline = rect.top() + metrics.ascent();
+    qreal x = rect.left() + 2;
     const auto draw = [&](const QString& text) {
-        painter.drawText(QPoint(x, baseline), text);
+        painter.drawText(QPointF(x, baseline), text);
         x += metrics.horizontalAdvance(text);
     };
     draw(QString(mark) + QLatin1Char(' '));
     draw(line.text.left(line.changeFrom));
     const QString change = line.text.mid(line.changeFrom, line.changeTo - line.changeFrom);
     painter.fillRect(
-        QRect(x, rect.top(), std::max(metrics.horizontalAdvance(change), 2), rect.height()),
+        QRectF(x, rect.top(), std::max(metrics.horizontalAdvance(change), 2.0), rect.height()),
         colours.change);
     draw(change);
     draw(line.text.mid(line.changeTo));
@@ -58,7 +65,7 @@ void ChangesModel::Show(FileChanges changes, PlannedFile& planned) {
     Reset();
     try {
         file_ = std::make_unique<FileChanges>(std::move(changes));
-        views_.emplace(*file_);
+        views_.emplace(*file_, kContextBytes);
         planned_ = &planned;
     } catch (...) {
         Reset();
@@ -184,11 +191,15 @@ void ChangeDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option
     const int left = number.right() + digit;
     const QRect before(left, item.rect.top() + 2, item.rect.right() - 1 - left, metrics.height());
     const QRect after = before.translated(0, metrics.height() + 1);
-    // Past the mark and its space.
-    const int columns = (before.width() - 4) / digit - 2;
+    // The characters of a fixed font are seldom a whole number of pixels wide; past the mark
+    // and its space.
+    const QFontMetricsF exact(item.font);
+    const int columns =
+        static_cast<int>((before.width() - 4) / exact.horizontalAdvance(QLatin1Char('0'))) - 2;
     const ShownChange shown = model_.Shown(index.row(), columns);
-    DrawLine(*painter, metrics, before, QLatin1Char('-'), shown.before, kTaken);
-    DrawLine(*painter, metrics, after, QLatin1Char('+'), shown.after, kPut);
+    const bool kept = item.checkState == Qt::Checked;
+    DrawLine(*painter, exact, before, QLatin1Char('-'), shown.before, kept ? kTaken : kDropped);
+    DrawLine(*painter, exact, after, QLatin1Char('+'), shown.after, kept ? kPut : kDropped);
     if (item.state & QStyle::State_HasFocus) {
         QStyleOptionFocusRect focus;
         focus.QStyleOption::operator=(item);

@@ -1,6 +1,7 @@
 #include "app/shown_change.h"
 
 #include <algorithm>
+#include <limits>
 #include <vector>
 
 #include "core/text/code_page.h"
@@ -121,19 +122,29 @@ ShownLine LineOf(const QString& lead, const Part& part, const Glyphs& tail, bool
     return line;
 }
 
+// The room of the text before the change, the same in both lines: what the longer line
+// leaves of the width, or where that is too little, a few characters before the change.
+int LeadRoom(const Part& taken, const Part& put, const Glyphs& tail, bool tailCut, int columns) {
+    const auto width = [](const Part& part) {
+        return part.whole ? Columns(part.front) : std::numeric_limits<int>::max() / 4;
+    };
+    const int spare =
+        columns - std::max(width(taken), width(put)) - Columns(tail) - (tailCut ? 1 : 0);
+    return std::max(spare, std::min(20, columns / 4));
+}
+
 }  // namespace
 
 ShownChange ShowChange(const ChangeView& view, int columns) {
     columns = std::max(columns, 12);
-    // The text before the change: a little of it, the same in both lines.
-    const int leadRoom = std::min(20, columns / 4);
-    const Glyphs lead = GlyphsOf(view.lead);
+    const Part taken = PartOf(view.taken, columns), put = PartOf(view.put, columns);
+    const Glyphs lead = GlyphsOf(view.lead), tail = GlyphsOf(view.tail);
+    const int leadRoom = LeadRoom(taken, put, tail, view.tailCut, columns);
     const QString shownLead = view.leadCut || Columns(lead) > leadRoom
                                   ? kEllipsis + Back(lead, leadRoom - 1)
                                   : Front(lead, leadRoom);
-    const Glyphs tail = GlyphsOf(view.tail);
-    return {LineOf(shownLead, PartOf(view.taken, columns), tail, view.tailCut, columns),
-            LineOf(shownLead, PartOf(view.put, columns), tail, view.tailCut, columns)};
+    return {LineOf(shownLead, taken, tail, view.tailCut, columns),
+            LineOf(shownLead, put, tail, view.tailCut, columns)};
 }
 
 }  // namespace skorvane::app
