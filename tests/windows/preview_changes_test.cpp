@@ -24,8 +24,8 @@ QString Bracketed(const app::ShownLine& line) {
            line.text.mid(line.changeTo);
 }
 
-// 40 characters a line: 10 for the text before the change at most. The expected lines
-// written out by hand.
+// 40 characters a line: the text before the change whole where the line fits, else 10 of
+// it. The expected lines written out by hand.
 TEST(ShownChange, LinesAreCutAroundTheirChange) {
     const struct {
         const char* row;
@@ -35,8 +35,11 @@ TEST(ShownChange, LinesAreCutAroundTheirChange) {
     } cases[] = {
         {"short lines whole", "a ", "cat", "lion", " b", false, false, QStringLiteral("a [cat] b"),
          QStringLiteral("a [lion] b")},
-        {"a long start kept near the change", Repeated("a", 30), "cat", "dog", "", false, false,
-         QStringLiteral("…aaaaaaaaa[cat]"), QStringLiteral("…aaaaaaaaa[dog]")},
+        {"a long start shown whole where the line fits", Repeated("a", 30), "cat", "dog", "", false,
+         false, QString(30, QLatin1Char('a')) + "[cat]", QString(30, QLatin1Char('a')) + "[dog]"},
+        {"a long start kept near the change where it does not", Repeated("a", 30), "cat", "dog",
+         Repeated("b", 50), false, false, "…aaaaaaaaa[cat]" + QString(26, QLatin1Char('b')) + "…",
+         "…aaaaaaaaa[dog]" + QString(26, QLatin1Char('b')) + "…"},
         {"a start cut before the view", "xy", "cat", "dog", "", true, false,
          QStringLiteral("…xy[cat]"), QStringLiteral("…xy[dog]")},
         {"a long end cut to the room", "", "cat", "dog", Repeated("b", 50), false, false,
@@ -57,8 +60,9 @@ TEST(ShownChange, LinesAreCutAroundTheirChange) {
         {"a mark never cut", "", Repeated("ab\r\n", 20), "", "", false, false,
          QStringLiteral("[ab\\r\\nab\\r\\nab\\r\\na…ab\\r\\nab\\r\\nab\\r\\n]"),
          QStringLiteral("[]")},
-        {"a character never cut", Repeated("é", 30), "😀", "😀😀", "", false, false,
-         QStringLiteral("…ééééééééé[😀]"), QStringLiteral("…ééééééééé[😀😀]")},
+        {"a character never cut", Repeated("😀", 20), "cat", "😀😀", Repeated("b", 50), false, false,
+         "…😀😀😀😀[cat]" + QString(27, QLatin1Char('b')) + "…",
+         "…😀😀😀😀[😀😀]" + QString(26, QLatin1Char('b')) + "…"},
     };
     for (const auto& c : cases) {
         ChangeView view;

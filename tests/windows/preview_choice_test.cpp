@@ -1,10 +1,13 @@
 // The choice in the preview: a check box for each file and for each change, Space, Ctrl+A
 // and Ctrl+Shift+A, the totals of what is kept, and the apply writing exactly that.
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <QApplication>
 #include <QStyle>
+#include <cstdint>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -292,6 +295,46 @@ TEST_F(PreviewChoiceTest, EachChangeIsShownWithItsLine) {
     EXPECT_EQ(a,
               (std::vector<std::string>{"2: cat\\r\\nx cat → dog cat", "3: x cat\\r\\nx → x dog"}));
     EXPECT_EQ(b, std::vector<std::string>{"Изменятся только переводы строк."});
+}
+
+// Bytes of address space this process has mapped now.
+std::uint64_t MappedNow() {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("VmSize:", 0) == 0) return std::stoull(line.substr(7)) * 1024;
+    }
+    return 0;
+}
+
+// The changes of a file that do not fit in the memory left are told as such, and the window
+// goes on: the other file's changes are shown, and the apply writes both.
+TEST_F(PreviewChoiceTest, ChangesThatDoNotFitInMemoryAreTold) {
+    if (!kAddressSpaceLimitsWork) GTEST_SKIP() << "the sanitizers reserve the address space";
+    std::string big;
+    for (int i = 0; i < 1'000'000; ++i) big += "cat\n";  // a million changes, 48 MB of them
+    WriteFile(work + "/a.txt", "cat\n");
+    WriteFile(work + "/b.txt", big);
+    CatForDog();
+    std::size_t bigRows = 1, smallRows = 0;
+    WithPreview([&](TfrmPreview& preview) {
+        rlimit before{};
+        ::getrlimit(RLIMIT_AS, &before);
+        rlimit limited = before;
+        limited.rlim_cur = MappedNow() + 32 * 1024 * 1024;
+        ::setrlimit(RLIMIT_AS, &limited);
+        preview.lstFiles->setCurrentIndex(preview.lstFiles->model()->index(1, 0));
+        ::setrlimit(RLIMIT_AS, &before);
+        bigRows = static_cast<std::size_t>(preview.lstChanges->model()->rowCount());
+        preview.lstFiles->setCurrentIndex(preview.lstFiles->model()->index(0, 0));
+        smallRows = static_cast<std::size_t>(preview.lstChanges->model()->rowCount());
+        QTest::mouseClick(preview.cmdRepl, Qt::LeftButton);
+    });
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].text.toStdString(), "Text exceeds memo capacity.");
+    EXPECT_EQ(bigRows, 0u);
+    EXPECT_EQ(smallRows, 1u);
+    EXPECT_EQ(ReadFile(work + "/a.txt"), "dog\r\n");
+    EXPECT_EQ(ReadFile(work + "/b.txt").substr(0, 10), "dog\r\ndog\r\n");
 }
 
 }  // namespace
