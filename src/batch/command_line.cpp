@@ -79,6 +79,21 @@ const OptionRow kOptions[] = {
      [](Options& o, const char* v) { return o.searchFile = v, Fine(); }},
     {"replace-file", 0, Takes::kValue, "FILE", "the replacement, from FILE",
      [](Options& o, const char* v) { return o.replacementFile = v, Fine(); }},
+    {"pairs", 0, Takes::kValue, "LIST",
+     "a list of pairs in one run, in place of the two texts: LIST (\"-\":\n"
+     "standard input) is CSV (RFC 4180, UTF-8), a row a pair: the search,\n"
+     "the replacement, and option words of the row (regex ignore-case word\n"
+     "all preserve-case) with those given for the run; each row replaces in\n"
+     "what the rows before it left, as runs of them one by one would, in one\n"
+     "load and save of each file and one entry in the journal. With two\n"
+     "operands and no --glob they are FOLDER MASKS, else PATHs",
+     [](Options& o, const char* v) { return o.pairs = v, Fine(); }},
+    {"one-pass", 0, Takes::kNothing, nullptr,
+     "with --pairs: at each place the first row that matches there wins,\n"
+     "and nothing a row wrote is searched again (cat,dog and dog,cat swap\n"
+     "the two words); a row of the first occurrence in each line replaces\n"
+     "the first of its occurrences there that no row replaced before",
+     [](Options& o, const char*) { return o.onePass = true, Fine(); }},
     {"glob", 'g', Takes::kValue, "GLOB",
      "(repeatable) of the files found in the folders among the PATHs, those\n"
      "that GLOB matches; \"!GLOB\" leaves them out; the last that matches\n"
@@ -153,6 +168,15 @@ const OptionRow kOptions[] = {
      "\"replacements\"} or {\"file\", \"skipped\"}, then the totals; a name\n"
      "that is no UTF-8 as {\"bytes\": BASE64} in place of the string",
      [](Options& o, const char*) { return o.preview = PreviewForm::kJson, Fine(); }},
+    {"interactive", 'p', Takes::kNothing, nullptr,
+     "show each change (its file, line and lines before and after) and\n"
+     "ask at the terminal whether to make it, as git add -p asks: y yes,\n"
+     "n no, a this and the rest of the file, d none of the rest of the\n"
+     "file, A all the rest, q no more (the changes chosen are made), ?\n"
+     "help; Enter alone is y, Ctrl+D q. Nothing is written before the\n"
+     "last answer, Ctrl+C writes nothing. Standard input must be a\n"
+     "terminal; colours unless NO_COLOR is set or TERM is dumb",
+     [](Options& o, const char*) { return o.interactive = true, Fine(); }},
     {"no-undo", 0, Takes::kNothing, nullptr, "keep no journal of this run (it cannot be undone)",
      [](Options& o, const char*) { return o.noUndo = true, Fine(); }},
     {"group", 0, Takes::kValue, "NAME",
@@ -195,6 +219,8 @@ constexpr const char* kSynopsis =
     "usage: mulzo-batch [--stats] [--must-match] [--line-breaks crlf|keep] [--codepage NAME]\n"
     "                   FOLDER MASKS SEARCH_FILE REPLACE_FILE\n"
     "       mulzo-batch [options] --search TEXT --replace TEXT [--glob GLOB]... [PATH...]\n"
+    "       mulzo-batch [--one-pass] [options] --pairs LIST FOLDER MASKS\n"
+    "       mulzo-batch [--one-pass] [options] --pairs LIST [--glob GLOB]... [PATH...]\n"
     "       mulzo-batch --files-from LIST [-0] [options] FOLDER MASKS SEARCH_FILE REPLACE_FILE\n"
     "       mulzo-batch --recursive [--hidden] [--max-depth N] [options] FOLDER MASKS ...\n"
     "       mulzo-batch --history | --undo [RUN] | --undo-group NAME\n"
@@ -216,7 +242,8 @@ constexpr const char* kClosing =
     "in neither UTF-8 nor the code page; with --must-match, no file changed; an undo that\n"
     "left files as they are; 2 wrong usage (options, their values, the number of operands);\n"
     "130/143 stopped by SIGINT/SIGTERM: the files before the one at hand have their new\n"
-    "text, and that one is finished, or keeps its old text where its scan was under way.\n";
+    "text, and that one is finished, or keeps its old text where its scan was under way;\n"
+    "stopped while --interactive asks, nothing is written.\n";
 
 constexpr std::size_t kHelpColumn = 19;
 

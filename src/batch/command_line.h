@@ -27,17 +27,24 @@ struct Options {
     bool breaksGiven = false;     // --line-breaks: else the form's own default
     bool noUndo = false, history = false;
     std::optional<PreviewForm> preview;  // --dry-run, --diff, --json
-    std::optional<std::string> undo;     // the run to take back; empty for the newest
+    bool interactive = false;
+    std::optional<std::string> undo;  // the run to take back; empty for the newest
     std::optional<std::string> undoGroup;
     // The path form's texts: typed, or the files that hold them.
     std::optional<std::string> search, replacement;
     std::optional<std::string> searchFile, replacementFile;
+    // A list of pairs (CSV; "-": standard input) in place of the two texts, and how its
+    // rows go together.
+    std::optional<std::string> pairs;
+    bool onePass = false;
     std::vector<std::string> globs;
     std::vector<std::string> operands;
 
-    // The path form: the texts given by option, the operands PATHs.
+    // The path form: the texts given by option, the operands PATHs. A list of pairs with
+    // two operands and no glob is the four-operand form's FOLDER MASKS.
     bool PathForm() const {
-        return search || replacement || searchFile || replacementFile || !globs.empty();
+        return search || replacement || searchFile || replacementFile || !globs.empty() ||
+               (pairs && operands.size() != 2);
     }
 };
 

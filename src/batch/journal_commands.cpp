@@ -32,6 +32,26 @@ std::string Short(const std::string& text) {
     return '"' + line.substr(0, cut) + "\"...";
 }
 
+std::string Bracketed(const std::string& options) {
+    return options.empty() ? std::string() : "  [" + options + "]";
+}
+
+// "3 pairs: "cat" -> "dog", "dog" -> "cat", ...  [one pass]": the list's size, its first rows.
+std::string PairsShown(const RunHeader& header) {
+    constexpr std::size_t kRowsShown = 2;
+    std::string shown = std::to_string(header.pairs.size()) + " pairs: ";
+    for (std::size_t k = 0; k < header.pairs.size() && k < kRowsShown; ++k) {
+        const LoggedPair& pair = header.pairs[k];
+        if (k > 0) shown += ", ";
+        shown += Short(pair.search) + " -> " + Short(pair.replacement);
+        const std::string options = DescribeSearchOptions(pair.options);
+        if (!options.empty()) shown += " (" + options + ")";
+    }
+    if (header.pairs.size() > kRowsShown) shown += ", ...";
+    if (header.onePass) shown += "  [one pass]";
+    return shown;
+}
+
 std::string LocalTime(std::int64_t seconds) {
     const auto t = static_cast<std::time_t>(seconds);
     std::tm local{};
@@ -52,10 +72,11 @@ void TellProblems(const std::vector<std::string>& problems) {
 int PrintHistory(const std::string& journal) {
     std::vector<std::string> problems;
     for (const JournalEntry& e : ListJournal(journal, &problems)) {
-        std::string what = Short(e.header.search) + " -> " + Short(e.header.replacement);
+        std::string what = e.header.pairs.empty()
+                               ? Short(e.header.search) + " -> " + Short(e.header.replacement) +
+                                     Bracketed(DescribeSearchOptions(e.header.options))
+                               : PairsShown(e.header);
         if (!e.header.undoOf.empty()) what = "undo of " + e.header.undoOf;
-        const std::string options = DescribeSearchOptions(e.header.options);
-        if (!options.empty()) what += "  [" + options + "]";
         if (!e.header.group.empty()) what += "  group " + e.header.group;
         std::cout << e.id << "  " << LocalTime(e.header.time) << "  "
                   << ForTerminal(e.header.folder) << "  " << e.changed

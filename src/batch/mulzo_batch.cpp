@@ -9,6 +9,8 @@
 // the one at hand keep their new text, and that one is finished, or, where the signal came
 // during its scan, left with its old text. The path form takes the texts by option and the
 // files as sd and rg take them: files named, folders walked, globs choosing among them.
+// With --interactive, each change is shown and asked of at the terminal first, and the
+// changes chosen alone are written.
 
 #include <fcntl.h>
 #include <signal.h>
@@ -26,6 +28,8 @@
 #include <utility>
 #include <vector>
 
+#include "batch/change_choice.h"
+#include "batch/choice_plan.h"
 #include "batch/command_line.h"
 #include "batch/git_ignores.h"
 #include "batch/journal_commands.h"
@@ -44,7 +48,9 @@
 #include "core/journal/journal_folder.h"
 #include "core/lines/break_conversion.h"
 #include "core/lines/memo_strings.h"
+#include "core/replace/pair_list.h"
 #include "core/replace/replace_run.h"
+#include "core/search/joined_lines.h"
 #include "core/text/code_page.h"
 #include "core/version.h"
 
@@ -139,12 +145,17 @@ void BoxFromText(std::string text, const std::string& where, const std::string& 
     box.SetText(skorvane::ToCrLfBreaks(text));
 }
 
-void LoadBox(const std::string& path, const std::string& codePage, skorvane::TMemoStrings& box) {
+// The bytes of a text file: a NUL byte in them is an error.
+std::string TextFileBytes(const std::string& path) {
     const skorvane::ByteBuffer bytes = skorvane::ReadWholeFile(path);
     if (bytes.size() > 0 && std::memchr(bytes.data(), 0, bytes.size())) {
         throw skorvane::EInvalidOperation(skorvane::FormatMessage(skorvane::kTextHoldsNul, path));
     }
-    BoxFromText(std::string(bytes.view()), path, codePage, box);
+    return std::string(bytes.view());
+}
+
+void LoadBox(const std::string& path, const std::string& codePage, skorvane::TMemoStrings& box) {
+    BoxFromText(TextFileBytes(path), path, codePage, box);
 }
 
 // Makes FOLDER the current directory, as the file list takes it, and makes sure that it can
@@ -164,9 +175,18 @@ void PrintStats(const RunCounts& c) {
               << c.bytesRead << " bytes, written " << c.bytesWritten << " bytes\n";
 }
 
+const char* SignalName(int signal) {
+    return signal == SIGINT ? "SIGINT" : "SIGTERM";
+}
+
 int StoppedBy(int signal) {
-    std::cerr << "mulzo-batch: stopped by " << (signal == SIGINT ? "SIGINT" : "SIGTERM")
+    std::cerr << "mulzo-batch: stopped by " << SignalName(signal)
               << "; the files before the one at hand have their new text\n";
+    return 128 + signal;
+}
+
+int StoppedBeforeWriting(int signal) {
+    std::cerr << "mulzo-batch: stopped by " << SignalName(signal) << "; nothing written\n";
     return 128 + signal;
 }
 
@@ -213,9 +233,47 @@ struct Texts {
     skorvane::TMemoStrings search, replacement;
 };
 
+// The list of --pairs as its rows go: in UTF-8 (a file that is not is read in the code page
+// given), each row's options with the run's. A list that cannot be read is an error before
+// any file is read.
+skorvane::ReplaceList ReadPairs(const Options& options) {
+    const std::string& given = *options.pairs;
+    const std::string path = given == "-" ? "/dev/stdin" : given;
+    std::string csv = TextFileBytes(path);
+    if (!skorvane::IsValidUtf8(csv)) {
+        const std::string page = skorvane::PageForReading(options.codePage);
+        std::optional<std::string> decoded =
+            page.empty() ? std::nullopt : skorvane::ToUtf8(csv, page);
+        if (!decoded) {
+            throw skorvane::EInvalidOperation(
+                skorvane::FormatMessage(skorvane::kNotInCodePage, given));
+        }
+        csv = std::move(*decoded);
+    }
+    skorvane::PairListReading reading = skorvane::ReadPairList(csv, options.searchOptions);
+    if (reading.error) {
+        throw skorvane::EInvalidOperation(skorvane::PairListErrorText(*reading.error));
+    }
+    reading.list.onePass = options.onePass;
+    return std::move(reading.list);
+}
+
+// A list's first row as the journal's header names the run, for a version that knows no
+// list.
+void FirstRowAsTexts(const skorvane::ReplaceList& list, Texts& texts) {
+    const skorvane::ReplaceBlocks& first = list.rows.front();
+    texts.search.SetText(skorvane::JoinedLines(first.search));
+    texts.replacement.SetText(skorvane::JoinedLines(first.replacement));
+}
+
 // The texts as each file is searched with them, compiled before any file is read; a usage
 // error where the options do not go with the search text.
-std::optional<skorvane::EncodedBlocks> BlocksOf(const Texts& texts, const Options& options) {
+std::optional<skorvane::EncodedBlocks> BlocksOf(Texts& texts, const Options& options) {
+    if (options.pairs) {
+        const skorvane::ReplaceList list = ReadPairs(options);
+        FirstRowAsTexts(list, texts);
+        return skorvane::EncodedBlocks::ForList(list, options.codePage);
+    }
     const skorvane::ReplaceBlocks typed =
         skorvane::ReplaceBlocks::Of(texts.search, texts.replacement, options.searchOptions);
     if (const char* misfit = skorvane::OptionsMisfit(typed.search, typed.options)) {
@@ -223,6 +281,72 @@ std::optional<skorvane::EncodedBlocks> BlocksOf(const Texts& texts, const Option
         return std::nullopt;
     }
     return skorvane::EncodedBlocks::For(typed, options.codePage);
+}
+
+// The end of a run that writes, told as every run tells it: the exit code.
+int Reported(const RunCounts& counts, skorvane::RunEnd end, const Options& options) {
+    TellWhatWasLeftAlone(counts);
+    if (end == skorvane::RunEnd::kStopped || stopSignal != 0) return StoppedBy(stopSignal);
+    if (options.stats) PrintStats(counts);
+    if (options.mustMatch && counts.changed == 0) {
+        std::cerr << "mulzo-batch: no file changed\n";
+        return 1;
+    }
+    return 0;
+}
+
+bool StopAsked() {
+    return stopSignal != 0;
+}
+
+void TellLeftSinceRead(const std::vector<skorvane::LeftUnapplied>& left,
+                       const std::vector<std::string>& names) {
+    for (const skorvane::LeftUnapplied& file : left) {
+        std::cerr << "mulzo-batch: " << skorvane::batch::ForTerminal(names[file.index])
+                  << (file.why == skorvane::FileOutcome::Kind::kGoneSincePreview
+                          ? " is gone or out of reach"
+                          : " has changed")
+                  << " since it was read; left as it is\n";
+    }
+}
+
+// --interactive: the run planned, its changes chosen at the terminal, then those alone
+// written as one run.
+int ReplaceChosen(const std::string& folder, const std::vector<std::string>& names,
+                  const skorvane::EncodedBlocks& blocks, skorvane::TMemoStrings& work,
+                  Options& options) {
+    skorvane::batch::ChoicePlan planned;
+    {
+        BatchObserver observer(names.size());
+        planned = skorvane::batch::PlanForChoosing(folder, names, blocks, work, options.run.breaks,
+                                                   observer);
+    }
+    if (planned.end == skorvane::RunEnd::kStopped || stopSignal != 0) {
+        return StoppedBeforeWriting(stopSignal);
+    }
+    std::vector<std::string> texts = blocks.utf8.search;
+    texts.insert(texts.end(), blocks.utf8.replacement.begin(), blocks.utf8.replacement.end());
+    const skorvane::batch::ChoosingRun run{folder, names,
+                                           blocks, options.run.breaks,
+                                           work,   skorvane::PageForTexts(options.codePage, texts)};
+    // A signal held after the last answer is heard once the questions end: still before
+    // the first write.
+    if (skorvane::batch::ChooseAtTerminal(run, planned.plan, StopAsked) ==
+            skorvane::batch::Chosen::kStopped ||
+        stopSignal != 0) {
+        return StoppedBeforeWriting(stopSignal);
+    }
+    ChooseJournal(options, folder, names);
+    skorvane::AppliedPlan applied;
+    {
+        BatchObserver observer(planned.plan.changes.size());
+        applied =
+            skorvane::ApplyPlan(folder, names, planned.plan, blocks, work, &observer, options.run);
+    }
+    TellLeftSinceRead(applied.left, names);
+    if (planned.error) std::rethrow_exception(planned.error);
+    return Reported(skorvane::batch::CountsOfChosenRun(planned.counts, applied.result.counts),
+                    applied.result.end, options);
 }
 
 // A run or a preview of `names` in `folder`: the exit code.
@@ -236,26 +360,16 @@ int ReplaceIn(const std::string& folder, const std::vector<std::string>& names, 
         if (code < 0 || stopSignal != 0) return StoppedBy(stopSignal);
         return code;
     }
-    ChooseJournal(options, folder, names);
     options.run.header.search = texts.search.Text();
     options.run.header.replacement = texts.replacement.Text();
-    RunCounts counts;
-    skorvane::RunEnd end;
+    if (options.interactive) return ReplaceChosen(folder, names, blocks, work, options);
+    ChooseJournal(options, folder, names);
+    skorvane::RunResult result;
     {
         BatchObserver observer(names.size());
-        const auto result =
-            skorvane::RunReplace(folder, names, blocks, work, &observer, options.run);
-        end = result.end;
-        counts = result.counts;
+        result = skorvane::RunReplace(folder, names, blocks, work, &observer, options.run);
     }
-    TellWhatWasLeftAlone(counts);
-    if (end == skorvane::RunEnd::kStopped || stopSignal != 0) return StoppedBy(stopSignal);
-    if (options.stats) PrintStats(counts);
-    if (options.mustMatch && counts.changed == 0) {
-        std::cerr << "mulzo-batch: no file changed\n";
-        return 1;
-    }
-    return 0;
+    return Reported(result.counts, result.end, options);
 }
 
 // The names of --files-from's LIST, those matching `mask`.
@@ -268,12 +382,14 @@ std::vector<std::string> NamesFrom(const Options& options, const std::string& ma
 // FOLDER MASKS SEARCH_FILE REPLACE_FILE, as the window's file list and boxes take them.
 int RunFourOperandForm(Options& options) {
     if (!options.globs.empty()) return Usage("--glob takes PATHs, with --search or --search-file");
-    if (options.operands.size() != 4) return Usage(nullptr);
+    if (options.operands.size() != (options.pairs ? 2u : 4u)) return Usage(nullptr);
     const auto& operand = options.operands;
     // The texts first: their paths are relative to the caller's directory.
     Texts texts;
-    LoadBox(operand[2], options.codePage, texts.search);
-    LoadBox(operand[3], options.codePage, texts.replacement);
+    if (!options.pairs) {
+        LoadBox(operand[2], options.codePage, texts.search);
+        LoadBox(operand[3], options.codePage, texts.replacement);
+    }
     const std::optional<skorvane::EncodedBlocks> blocks = BlocksOf(texts, options);
     if (!blocks) return kUsageError;
     std::optional<std::vector<std::string>> listed;  // from --files-from
@@ -316,11 +432,18 @@ int RunPathForm(Options& options) {
     // As sd and sed leave them: the lines of a file keep their breaks unless asked.
     if (!options.breaksGiven) options.run.breaks = skorvane::BreakMode::kKeep;
     Texts texts;
-    for (const auto& wrong :
-         {TakeText(options.search, options.searchFile, "search", options.codePage, texts.search),
-          TakeText(options.replacement, options.replacementFile, "replace", options.codePage,
-                   texts.replacement)}) {
-        if (wrong) return Usage(wrong->c_str());
+    if (options.pairs) {
+        if (options.search || options.searchFile || options.replacement ||
+            options.replacementFile) {
+            return Usage("--pairs takes the place of the search and the replacement");
+        }
+    } else {
+        for (const auto& wrong : {TakeText(options.search, options.searchFile, "search",
+                                           options.codePage, texts.search),
+                                  TakeText(options.replacement, options.replacementFile, "replace",
+                                           options.codePage, texts.replacement)}) {
+            if (wrong) return Usage(wrong->c_str());
+        }
     }
     const std::optional<skorvane::EncodedBlocks> blocks = BlocksOf(texts, options);
     if (!blocks) return kUsageError;
@@ -343,6 +466,23 @@ int RunPathForm(Options& options) {
     return ReplaceIn(here, names, texts, *blocks, options);
 }
 
+// Why --interactive cannot be asked for as given; nothing where it can.
+const char* InteractiveMisuse(const Options& options) {
+    if (!options.interactive) return nullptr;
+    if (options.preview)
+        return "--interactive writes what is chosen: no --dry-run, --diff or --json";
+    if (options.history || options.undo || options.undoGroup) {
+        return "--interactive asks of a run's changes: no --history or --undo";
+    }
+    if (options.filesFrom && std::string_view(options.filesFrom) == "-") {
+        return "--interactive reads the answers from standard input: no --files-from -";
+    }
+    if (::isatty(0) != 1) {
+        return "--interactive reads the answers from a terminal on standard input";
+    }
+    return nullptr;
+}
+
 int Run(int argc, char** argv) {
     skorvane::batch::ParsedCommandLine parsed = skorvane::batch::ParseCommandLine(argc, argv);
     if (parsed.usageError) return Usage(parsed.usageError->c_str());
@@ -355,6 +495,8 @@ int Run(int argc, char** argv) {
         std::cout << "mulzo-batch " << skorvane::kVersion << "\n";
         return 0;
     }
+    if (const char* misuse = InteractiveMisuse(options)) return Usage(misuse);
+    if (options.onePass && !options.pairs) return Usage("--one-pass goes with --pairs");
     const std::string journal = skorvane::JournalPath();
     if (!journal.empty()) skorvane::batch::RepairCutOffRuns(journal);
     if (options.history || options.undo || options.undoGroup) {

@@ -83,6 +83,9 @@ inline constexpr const char* kUnknownGroup =
 inline constexpr const char* kSearchNeedsOneLine =
     "Ignore case and whole word take a search text of one line, or a pattern";
 inline constexpr const char* kPreserveCaseNeedsIgnoreCase = "Preserve case goes with ignore case";
+inline constexpr const char* kEmptyPairList = "The list of pairs holds no row";
+// Followed by what is wrong with it.
+inline constexpr const char* kInvalidPairList = "Invalid pairs list at line %s: ";
 // Followed by the owner's name.
 inline constexpr const char* kJournalOfOtherUser =
     "The undo journal folder %s belongs to another user: ";

@@ -100,6 +100,27 @@ TEST(RunLogTest, KeepsTheSearchOptionsAndReadsALogWithoutThemAsTheDefaultSearch)
     EXPECT_TRUE(old->header.options.Plain());
 }
 
+TEST(RunLogTest, KeepsAListOfPairsWithItsRowsOptionsAndOnePass) {
+    const RunLogWriter log;
+    RunHeader header{5, "/w", "*.txt", "cat", "dog", {}, "group"};
+    header.pairs = {{"cat", "dog", {}},
+                    {"a\r\nb", "", {.all = true}},
+                    {"x+", "$0,", {.regex = true, .ignoreCase = true}}};
+    header.onePass = true;
+    const std::optional<RunLog> read = ParseRunLog(log.Start(header));
+    ASSERT_TRUE(read.has_value());
+    EXPECT_EQ(read->header.pairs, header.pairs);
+    EXPECT_TRUE(read->header.onePass);
+    EXPECT_EQ(read->header.group, "group");
+    EXPECT_FALSE(read->damaged);
+    // One pair: no list record, as the logs before lists were.
+    const std::optional<RunLog> single =
+        ParseRunLog(log.Start({5, "/w", "*.txt", "cat", "dog", {}}));
+    ASSERT_TRUE(single.has_value());
+    EXPECT_TRUE(single->header.pairs.empty());
+    EXPECT_FALSE(single->header.onePass);
+}
+
 TEST(RunLogTest, ALogOfTheFirstFormIsStillRead) {
     std::string start(1, '\x01');
     start += Le64(7);  // time

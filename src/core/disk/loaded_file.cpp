@@ -213,7 +213,7 @@ void LoadedFile::ReleaseLease() noexcept {
     leased_ = false;
 }
 
-LoadedText LoadFile(FolderEntry entry, const std::string& path) {
+LoadedFile OpenFile(FolderEntry entry, const std::string& path, Lease lease) {
     const auto cannotOpen = [&](int error) {
         return EFOpenError(FormatMessage(kCannotOpen, path), error);
     };
@@ -224,22 +224,30 @@ LoadedText LoadFile(FolderEntry entry, const std::string& path) {
         if (!FollowLinks(entry)) throw cannotOpen(errno);
         fd = Fd(::openat(entry.folder->get(), entry.name.c_str(), kReadFlags | O_NOFOLLOW));
     }
-    LoadedText loaded;
-    LoadedFile& file = loaded.file;
+    LoadedFile file;
     const bool failed = !fd.valid() || !StatusOf(fd.get(), file.status_, file.immutable_);
     if (failed || !S_ISREG(file.status_.st_mode)) {
         throw cannotOpen(WhyNotRegular(failed, file.status_));
     }
-    CountForks();
-    const unsigned forksBefore = forks.load(std::memory_order_relaxed);
-    const LeaseResult lease = TakeReadLease(fd.get(), file.leaseSlot_);
-    if (lease == LeaseResult::kOthersOpen) throw cannotOpen(0);  // in use, no call failed
-    file.leased_ = lease == LeaseResult::kTaken;
-    file.forksAtLease_ = forksBefore;
+    if (lease == Lease::kTake) {
+        CountForks();
+        const unsigned forksBefore = forks.load(std::memory_order_relaxed);
+        const LeaseResult taken = TakeReadLease(fd.get(), file.leaseSlot_);
+        if (taken == LeaseResult::kOthersOpen) throw cannotOpen(0);  // in use, no call failed
+        file.leased_ = taken == LeaseResult::kTaken;
+        file.forksAtLease_ = forksBefore;
+    }
     file.read_ = std::move(fd);
     file.path_ = path;
     file.entry_ = std::move(entry);
     file.stamp_ = StampOf(file.status_);
+    return file;
+}
+
+LoadedText LoadFile(FolderEntry entry, const std::string& path, Lease lease) {
+    LoadedText loaded;
+    loaded.file = OpenFile(std::move(entry), path, lease);
+    LoadedFile& file = loaded.file;
     loaded.bytes = ReadAll(file.read_.get(), file.status_, file.cold_);
     return loaded;
 }

@@ -19,6 +19,7 @@ namespace skorvane {
 FileStamp StampOf(const struct stat& st);
 
 struct LoadedText;
+enum class Lease { kTake, kNone };
 
 class LoadedFile {
   public:
@@ -59,7 +60,8 @@ class LoadedFile {
     // Closing the read descriptor gives the lease up with it, unless a child forked since
     // shares the descriptor: then the lease is given up explicitly.
     void ReleaseLeaseForClose() noexcept;
-    friend LoadedText LoadFile(FolderEntry entry, const std::string& path);
+    friend LoadedFile OpenFile(FolderEntry entry, const std::string& path, Lease lease);
+    friend LoadedText LoadFile(FolderEntry entry, const std::string& path, Lease lease);
     std::string path_;
     FolderEntry entry_;
     struct stat status_ {};
@@ -81,8 +83,13 @@ struct LoadedText {
 // ("Cannot open file %s", with `path`) when it cannot be opened, is no regular file, or
 // another program has it open for writing (where a lease can tell); EReadError on a failed
 // read; EInvalidOperation ("Text exceeds memo capacity") when memory cannot hold it.
-LoadedText LoadFile(FolderEntry entry, const std::string& path);
+// Without the lease (kNone), for a read whose file is opened again, leased, before it is
+// saved: nothing then keeps another program waiting, nor counts its writes.
+LoadedText LoadFile(FolderEntry entry, const std::string& path, Lease lease = Lease::kTake);
 LoadedText LoadFile(const std::string& path);
+// The same open, with its lease, without a read: for a file whose bytes were read before,
+// to be saved as a file loaded now where its stamp says it is still what was read.
+LoadedFile OpenFile(FolderEntry entry, const std::string& path, Lease lease = Lease::kTake);
 
 // The loaded file's bytes read once more from its descriptor, as they are now.
 ByteBuffer ReadAgain(const LoadedFile& file);

@@ -23,6 +23,7 @@ enum class Type : std::uint8_t {
     kNewKept = 0x81,        // may be skipped: a reader that does not know it only verifies less
     kGroup = 0x82,          // may be skipped: a reader that does not know it sees a run of its own
     kSearchOptions = 0x83,  // may be skipped: a reader that does not know it sees a plain search
+    kPairs = 0x84,  // may be skipped: a reader that does not know it sees the first pair alone
 };
 constexpr std::uint8_t kSkippable = 0x80;
 
@@ -166,6 +167,31 @@ class In {
     bool ok_ = true;
 };
 
+// The rows of a list: one pass or not, their number, and each row's texts and options.
+bool ReadPairs(In& in, RunHeader& header) {
+    header.onePass = in.U8() == 1;
+    const std::uint64_t count = in.U64();
+    header.pairs.clear();
+    for (std::uint64_t k = 0; k < count && in.ok(); ++k) {
+        LoggedPair pair;
+        pair.search = in.Str();
+        pair.replacement = in.Str();
+        pair.options = OptionsOfBits(in.U8());
+        header.pairs.push_back(std::move(pair));
+    }
+    return in.ok() && in.AtEnd();
+}
+
+std::string PairsRecord(const RunHeader& h, int version, std::uint64_t salt) {
+    if (h.pairs.empty()) return {};
+    Out out(Type::kPairs);
+    out.U8(h.onePass ? 1 : 0).U64(h.pairs.size());
+    for (const LoggedPair& pair : h.pairs) {
+        out.Str(pair.search).Str(pair.replacement).U8(OptionBits(pair.options));
+    }
+    return out.Done(version, salt);
+}
+
 // Applies one record's body; false where it makes no sense.
 bool Apply(RunLog& log, std::string_view body, bool first) {
     In in(body);
@@ -207,6 +233,8 @@ bool Apply(RunLog& log, std::string_view body, bool first) {
         case Type::kSearchOptions:
             log.header.options = OptionsOfBits(in.U8());
             return in.ok() && in.AtEnd();
+        case Type::kPairs:
+            return ReadPairs(in, log.header);
         case Type::kKept:
         case Type::kNewKept:
         case Type::kBegun:
@@ -255,7 +283,8 @@ std::string RunLogWriter::Start(const RunHeader& h) const {
                             : Out(Type::kGroup).Str(h.group).Done(version_, salt_)) +
            (h.options.Plain()
                 ? std::string()
-                : Out(Type::kSearchOptions).U8(OptionBits(h.options)).Done(version_, salt_));
+                : Out(Type::kSearchOptions).U8(OptionBits(h.options)).Done(version_, salt_)) +
+           PairsRecord(h, version_, salt_);
 }
 
 std::string RunLogWriter::Coming(const LoggedFile& f) const {

@@ -22,6 +22,13 @@
 
 namespace skorvane {
 
+// One row of a run's list of pairs: its texts, lines joined by CR LF, and its options.
+struct LoggedPair {
+    std::string search, replacement;
+    SearchOptions options = {};
+    bool operator==(const LoggedPair&) const = default;
+};
+
 struct RunHeader {
     std::int64_t time = 0;  // seconds since the epoch
     std::string folder, masks, search, replacement;
@@ -29,6 +36,10 @@ struct RunHeader {
     // The change made by many runs that this run is part of; empty for none.
     std::string group = {};
     SearchOptions options = {};  // how the search text was read
+    // A run of a list of pairs: its rows (the texts and options above are its first row's),
+    // and whether they went in one pass; empty for a run of one pair.
+    std::vector<LoggedPair> pairs = {};
+    bool onePass = false;
 };
 
 // One changed file. Its old text lies in the run's folder under the file's number.

@@ -86,8 +86,8 @@ ByteBuffer WithKeptBreaks(const TMemoStrings& lines, const KeptBreaks& kept) {
 }  // namespace
 
 std::optional<LoadedLines> LoadLines(TMemoStrings& lines, FolderEntry entry,
-                                     const std::string& path, BreakMode breaks) {
-    LoadedText loaded = LoadFile(std::move(entry), path);
+                                     const std::string& path, BreakMode breaks, Lease lease) {
+    LoadedText loaded = LoadFile(std::move(entry), path, lease);
     const TextFacts facts = ScanText(loaded.bytes);
     if (facts.hasNul) return std::nullopt;
     try {

@@ -24,7 +24,8 @@ struct LoadedLines {
 // file holds a NUL byte (a text box cannot hold one). Throws EFOpenError, EReadError,
 // EInvalidOperation.
 std::optional<LoadedLines> LoadLines(TMemoStrings& lines, FolderEntry entry,
-                                     const std::string& path, BreakMode breaks = BreakMode::kCrLf);
+                                     const std::string& path, BreakMode breaks = BreakMode::kCrLf,
+                                     Lease lease = Lease::kTake);
 std::optional<LoadedLines> LoadLinesFromFile(TMemoStrings& lines, const std::string& path);
 
 // Writes the list's whole text over the loaded file: exactly as it stands, or where the list

@@ -1,6 +1,7 @@
 #include "core/replace/blocks.h"
 
 #include <array>
+#include <functional>
 
 #include "core/errors.h"
 #include "core/text/code_page.h"
@@ -84,7 +85,80 @@ std::shared_ptr<const SingleBytePage> DecodingPage(const ReplaceBlocks& blocks,
     return std::make_shared<const SingleBytePage>(characters);
 }
 
+// The encoding of one row for a file whose census `census` gives, where asked.
+FileBlocks RowBlocksFor(const EncodedBlocks& encoded,
+                        const std::function<const Utf8Census&()>& census) {
+    if (encoded.decoding) {
+        if (census().LooksLikeUtf8()) return {&encoded.utf8};
+        FileBlocks decoded{&encoded.utf8};
+        decoded.decode = encoded.decoding;
+        return decoded;
+    }
+    if (encoded.sameBytes) return {&encoded.utf8};
+    if (census().LooksLikeUtf8()) return {&encoded.utf8};
+    if (!encoded.legacy) {  // a file in a legacy page cannot be searched at all
+        FileBlocks none;
+        none.pageCannotHold = true;
+        return none;
+    }
+    return {&*encoded.legacy, census().sequences > 0};
+}
+
+// A row's search as the automaton finds it; empty where it is no literal one.
+std::string KeyOf(const ReplaceBlocks& blocks) {
+    if (!blocks.Literal() || blocks.search.empty()) return {};
+    return blocks.search[0];
+}
+
+std::shared_ptr<const ListKeys> KeysOf(const std::vector<const EncodedBlocks*>& rows) {
+    std::vector<std::string> utf8, legacy;
+    for (const EncodedBlocks* row : rows) {
+        utf8.push_back(KeyOf(row->utf8));
+        legacy.push_back(row->legacy ? KeyOf(*row->legacy) : row->sameBytes ? utf8.back() : "");
+    }
+    return std::make_shared<const ListKeys>(ListKeys{AhoCorasick(utf8), AhoCorasick(legacy)});
+}
+
+std::vector<std::string> TextsOf(const ReplaceList& list) {
+    std::vector<std::string> texts;
+    for (const ReplaceBlocks& row : list.rows) {
+        texts.insert(texts.end(), row.search.begin(), row.search.end());
+        texts.insert(texts.end(), row.replacement.begin(), row.replacement.end());
+    }
+    return texts;
+}
+
+EncodedBlocks Listed(std::vector<EncodedBlocks> rows, bool onePass) {
+    if (rows.empty()) throw EInvalidOperation(kEmptyPairList);
+    EncodedBlocks first = std::move(rows.front());
+    if (rows.size() == 1) return first;
+    first.otherRows.assign(std::make_move_iterator(rows.begin() + 1),
+                           std::make_move_iterator(rows.end()));
+    first.onePass = onePass;
+    first.keys = KeysOf(first.Rows());
+    return first;
+}
+
 }  // namespace
+
+std::vector<const EncodedBlocks*> EncodedBlocks::Rows() const {
+    std::vector<const EncodedBlocks*> rows{this};
+    for (const EncodedBlocks& row : otherRows) rows.push_back(&row);
+    return rows;
+}
+
+EncodedBlocks EncodedBlocks::ForList(const ReplaceList& list, const std::string& chosenPage) {
+    const std::string page = PageForTexts(chosenPage, TextsOf(list));
+    std::vector<EncodedBlocks> rows;
+    for (const ReplaceBlocks& row : list.rows) rows.push_back(Of(row, page));
+    return Listed(std::move(rows), list.onePass);
+}
+
+EncodedBlocks EncodedBlocks::BytesList(const ReplaceList& list) {
+    std::vector<EncodedBlocks> rows;
+    for (const ReplaceBlocks& row : list.rows) rows.push_back(Bytes(row));
+    return Listed(std::move(rows), list.onePass);
+}
 
 ReplaceBlocks ReplaceBlocks::Of(const TMemoStrings& search, const TMemoStrings& replacement,
                                 const SearchOptions& options) {
@@ -122,25 +196,34 @@ EncodedBlocks EncodedBlocks::For(const ReplaceBlocks& utf8, const std::string& c
 // A file in which neither encoding's first search line occurs has no match either way, so
 // it is not read twice to tell its encoding.
 FileBlocks BlocksFor(const TMemoStrings& work, const EncodedBlocks& encoded) {
-    if (encoded.decoding) {
-        if (CensusOf(work).LooksLikeUtf8()) return {&encoded.utf8};
-        FileBlocks decoded{&encoded.utf8};
-        decoded.decode = encoded.decoding;
-        return decoded;
+    if (!encoded.decoding && !encoded.sameBytes && encoded.legacy && !Occurs(work, encoded.utf8) &&
+        !Occurs(work, *encoded.legacy)) {
+        return {};
     }
-    if (encoded.sameBytes) return {&encoded.utf8};
-    if (!encoded.legacy) {  // a file in a legacy page cannot be searched at all
-        if (CensusOf(work).LooksLikeUtf8()) return {&encoded.utf8};
-        FileBlocks none;
-        none.pageCannotHold = true;
-        return none;
+    std::optional<Utf8Census> census;
+    return RowBlocksFor(encoded, [&]() -> const Utf8Census& {
+        if (!census) census = CensusOf(work);
+        return *census;
+    });
+}
+
+// The census is taken once, where a row first needs it.
+ListFileBlocks ListBlocksFor(const TMemoStrings& work, const EncodedBlocks& encoded) {
+    std::optional<Utf8Census> census;
+    const auto take = [&]() -> const Utf8Census& {
+        if (!census) census = CensusOf(work);
+        return *census;
+    };
+    ListFileBlocks list;
+    for (const EncodedBlocks* row : encoded.Rows()) {
+        list.rows.push_back(RowBlocksFor(*row, take));
+        list.pageCannotHold = list.pageCannotHold || list.rows.back().pageCannotHold;
     }
-    const bool inUtf8 = Occurs(work, encoded.utf8);
-    const bool inLegacy = encoded.legacy && Occurs(work, *encoded.legacy);
-    if (!inUtf8 && !inLegacy) return {};
-    const Utf8Census census = CensusOf(work);
-    if (census.LooksLikeUtf8()) return {&encoded.utf8};
-    return {&*encoded.legacy, census.sequences > 0};
+    if (encoded.keys) {
+        const bool legacy = census && !census->LooksLikeUtf8();
+        list.keys = legacy ? &encoded.keys->legacy : &encoded.keys->utf8;
+    }
+    return list;
 }
 
 }  // namespace skorvane

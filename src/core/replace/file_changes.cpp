@@ -14,7 +14,10 @@ class ChangesSink : public PreviewSink {
   public:
     std::optional<FileChanges> found;
 
-    MatchChoice* ChoiceFor(const ListedFile&) override { return &recorded_; }
+    // One file, so one scan at a time.
+    std::unique_ptr<MatchChoice> ChoiceFor(const ListedFile&) override {
+        return std::make_unique<Into>(recorded_);
+    }
 
   protected:
     void WouldChange(const ScannedFile& file) override {
@@ -23,6 +26,13 @@ class ChangesSink : public PreviewSink {
     }
 
   private:
+    struct Into : MatchChoice {
+        explicit Into(RecordedChanges& to) : to(to) {}
+        bool Keep(std::size_t number, std::string_view text, const Match& match) override {
+            return to.Keep(number, text, match);
+        }
+        RecordedChanges& to;
+    };
     RecordedChanges recorded_;
 };
 

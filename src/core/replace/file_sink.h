@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -63,8 +64,10 @@ class FileSink {
         (void)file, (void)loaded;
         return std::nullopt;
     }
-    // Which of the file's matches its scan makes; nothing for every one.
-    virtual MatchChoice* ChoiceFor(const ListedFile& file) {
+    // Which of the file's matches its scan makes; nothing for every one. Asked on the thread
+    // that scans the file, which may be another than the run's, for several files at once:
+    // it reads the sink and changes nothing of it.
+    virtual std::unique_ptr<MatchChoice> ChoiceFor(const ListedFile& file) {
         (void)file;
         return nullptr;
     }

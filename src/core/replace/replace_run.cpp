@@ -1,11 +1,21 @@
 #include "core/replace/replace_run.h"
 
+#include "core/search/joined_lines.h"
+
 namespace skorvane {
 namespace {
 
-// The journal keeps how the search read its text.
+// The journal keeps how the search read its text, and a list's rows.
 RunOptions WithSearchOptions(RunOptions options, const EncodedBlocks& blocks) {
     options.header.options = blocks.utf8.options;
+    options.header.pairs.clear();
+    if (blocks.IsList()) {
+        for (const EncodedBlocks* row : blocks.Rows()) {
+            options.header.pairs.push_back({JoinedLines(row->utf8.search),
+                                            JoinedLines(row->utf8.replacement), row->utf8.options});
+        }
+        options.header.onePass = blocks.onePass;
+    }
     return options;
 }
 

@@ -3,7 +3,11 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <map>
+#include <memory>
+#include <mutex>
+#include <new>
 #include <optional>
 #include <set>
 
@@ -13,6 +17,7 @@
 #include "core/paths.h"
 #include "core/replace/read_ahead.h"
 #include "core/replace/scan.h"
+#include "core/replace/scan_ahead.h"
 
 namespace skorvane {
 
@@ -35,6 +40,22 @@ std::uint64_t ListedBytes(const std::string& folder, const std::vector<std::stri
 
 namespace {
 
+// A file larger than this is loaded by the run itself, so that the files held ahead of it
+// stay few bytes beside it.
+constexpr std::int64_t kMostBytesAhead = 4 << 20;
+
+// A file read and scanned ahead of the run, in a line list of its own. Its descriptor is
+// closed at once, so that nothing of the run holds it open, or leased, while the files
+// before it are saved; the run opens it again at its turn and takes the work where the
+// file's stamp is still the one read.
+struct Ahead {
+    std::unique_ptr<TMemoStrings> work = std::make_unique<TMemoStrings>();
+    FileStamp read;
+    bool bytesAsRead = false;
+    bool cold = false;
+    ScanOutcome scan;
+};
+
 // One run over the list, in its order. Each file is taken once, by its identity, where it
 // is first met.
 class Run {
@@ -56,8 +77,16 @@ class Run {
     std::optional<FileOutcome> Process(const ListedFile& file, const FolderRef& folder, bool& cold);
     std::optional<FileOutcome> Load(const ListedFile& file, const FolderEntry& entry,
                                     std::optional<LoadedLines>& loaded);
+    std::optional<FileOutcome> Met(const ListedFile& file, std::optional<LoadedLines>& loaded);
     FolderEntry EntryFor(const FolderRef& folder, const std::string& name);
-    ScanOutcome Scan(const ListedFile& file, const FileBlocks& blocks);
+    ScanOutcome Scan(const ListedFile& file, TMemoStrings& work);
+    bool MayGoAhead(const FolderRef& folder, std::size_t place);
+    std::optional<Ahead> DoAhead(const FolderRef& folder, std::size_t place);
+    void StartAhead(const FolderRef& folder, std::size_t first);
+    std::optional<LoadedLines> Reopened(const ListedFile& file, const FolderRef& folder,
+                                        const Ahead& ahead);
+    template <typename Work>
+    auto Retried(Work work) -> decltype(work());
 
     const RunList& list_;
     const EncodedBlocks& blocks_;
@@ -69,13 +98,39 @@ class Run {
     // The files met so far, and the new files that took their places: a name that leads
     // to one once its new text is in place is another name of a file met before.
     std::set<FileIdentity> taken_;
-    // The folders of names that hold a "/" (from a list of files), each opened once.
+    // The folders of names that hold a "/" (from a list of files), each opened once; guarded
+    // by `subfoldersMutex_`, for the threads ahead ask for them too.
     std::map<std::string, FolderRef> subfolders_;
+    std::mutex subfoldersMutex_;
+    // What the threads ahead know of the files, in list order, asked one at a time: the
+    // identity found at each place, and those found so far.
+    std::vector<FileIdentity> identities_;
+    std::set<FileIdentity> seen_;
+    ScanThreadCount threads_;
+    ScanPace pace_;
+    std::unique_ptr<ScanAhead<Ahead>> ahead_;  // last, so that its threads end first
 };
+
+// What the run does itself where threads ahead hold files: an error there may come of what
+// they hold (memory, descriptors), so they are let go and it is tried once more alone.
+template <typename Work>
+auto Run::Retried(Work work) -> decltype(work()) {
+    if (!ahead_) return work();
+    try {
+        return work();
+    } catch (const ESearchTooComplex&) {
+        throw;
+    } catch (const Exception&) {
+    } catch (const std::bad_alloc&) {
+    }
+    ahead_.reset();
+    return work();
+}
 
 FolderEntry Run::EntryFor(const FolderRef& folder, const std::string& name) {
     const std::size_t slash = name.rfind('/');
     if (slash == std::string::npos) return {folder, name};
+    std::lock_guard lock(subfoldersMutex_);
     const std::string part = slash == 0 ? std::string("/") : name.substr(0, slash);
     auto [at, added] = subfolders_.try_emplace(part);
     if (added) at->second = OpenFolderRefAt(folder, part);
@@ -86,15 +141,22 @@ FolderEntry Run::EntryFor(const FolderRef& folder, const std::string& name) {
 // leaves unread or unscanned, one holding a NUL byte, a file met before.
 std::optional<FileOutcome> Run::Load(const ListedFile& file, const FolderEntry& entry,
                                      std::optional<LoadedLines>& loaded) {
-    FileOutcome outcome;
     try {
-        loaded = LoadLines(work_, entry, file.path, breaks_);
+        loaded = Retried([&] { return LoadLines(work_, entry, file.path, breaks_); });
     } catch (const Exception& e) {
         const std::optional<FileOutcome::Kind> left = sink_.LeaveUnloadable(file, e);
         if (!left) throw;
+        FileOutcome outcome;
         outcome.kind = *left;
         return outcome;
     }
+    return Met(file, loaded);
+}
+
+// A file loaded: the outcome where it is not to be scanned (it holds a NUL byte, it was met
+// before, the sink leaves it).
+std::optional<FileOutcome> Run::Met(const ListedFile& file, std::optional<LoadedLines>& loaded) {
+    FileOutcome outcome;
     if (!loaded) {
         outcome.kind = sink_.LeaveHoldingNul(file);
         return outcome;
@@ -110,12 +172,22 @@ std::optional<FileOutcome> Run::Load(const ListedFile& file, const FolderEntry& 
     return std::nullopt;
 }
 
-// A pattern too complex for this file is the run's error, named by the file.
-ScanOutcome Run::Scan(const ListedFile& file, const FileBlocks& blocks) {
-    if (!blocks.blocks) return {};
+// The file just loaded, searched as its encoding asks. A pattern too complex for it is the
+// run's error, named by the file.
+ScanOutcome Run::Scan(const ListedFile& file, TMemoStrings& work) {
     try {
-        return ScanWorkingText(work_, *blocks.blocks, stop_, blocks.keepUtf8, blocks.decode,
-                               sink_.ChoiceFor(file));
+        if (blocks_.IsList()) {
+            const ListFileBlocks rows = ListBlocksFor(work, blocks_);
+            if (rows.pageCannotHold) return {0, false, true};
+            const std::unique_ptr<MatchChoice> choice = sink_.ChoiceFor(file);
+            return ScanWorkingText(work, rows, blocks_.onePass, stop_, choice.get());
+        }
+        const FileBlocks blocks = BlocksFor(work, blocks_);
+        if (blocks.pageCannotHold) return {0, false, true};
+        if (!blocks.blocks) return {};
+        const std::unique_ptr<MatchChoice> choice = sink_.ChoiceFor(file);
+        return ScanWorkingText(work, *blocks.blocks, stop_, blocks.keepUtf8, blocks.decode,
+                               choice.get());
     } catch (const ESearchTooComplex&) {
         throw ESearchTooComplex(FormatMessage(kPatternTooComplex, file.path));
     }
@@ -125,32 +197,93 @@ ScanOutcome Run::Scan(const ListedFile& file, const FileBlocks& blocks) {
 // scan.
 std::optional<FileOutcome> Run::Process(const ListedFile& file, const FolderRef& folder,
                                         bool& cold) {
+    std::optional<Ahead> ahead = ahead_ ? ahead_->Take(file.place) : std::nullopt;
     std::optional<LoadedLines> loaded;
-    if (auto early = Load(file, EntryFor(folder, list_.names[file.place]), loaded)) {
+    if (ahead) {
+        loaded = Reopened(file, folder, *ahead);
+        if (!loaded) ahead.reset();
+    }
+    TMemoStrings& work = ahead ? *ahead->work : work_;
+    if (auto early = ahead ? Met(file, loaded)
+                           : Load(file, EntryFor(folder, list_.names[file.place]), loaded)) {
         return early;
     }
     FileOutcome outcome;
-    cold = loaded->file.WasCold();
+    cold = ahead ? ahead->cold : loaded->file.WasCold();
     outcome.bytesRead = static_cast<std::uint64_t>(loaded->file.Status().st_size);
-    const FileBlocks blocks = BlocksFor(work_, blocks_);
-    if (blocks.pageCannotHold) {
-        outcome.kind = FileOutcome::Kind::kPageCannotHold;
-        return outcome;  // not saved: its breaks stay as they are too
+    ScanOutcome scan;
+    if (ahead) {
+        scan = ahead->scan;
+    } else {
+        const auto began = std::chrono::steady_clock::now();
+        scan = Retried([&] { return Scan(file, work); });
+        pace_.Add(outcome.bytesRead, std::chrono::steady_clock::now() - began);
     }
-    const ScanOutcome scan = Scan(file, blocks);
     if (scan.stopped) return std::nullopt;
     if (scan.pageCannotHold) {
         outcome.kind = FileOutcome::Kind::kPageCannotHold;
-        return outcome;  // not saved, as a file whose page cannot hold the texts
+        return outcome;  // not saved: its breaks stay as they are too
     }
     outcome.replaced = scan.replaced;
-    const Taken taken = sink_.Take({file, *loaded, work_, scan.replaced});
+    const Taken taken = sink_.Take({file, *loaded, work, scan.replaced});
     if (taken.holder) taken_.insert(*taken.holder);
     if (taken.changed) {
         outcome.kind = FileOutcome::Kind::kChanged;
         outcome.bytesWritten = taken.bytesWritten;
     }
     return outcome;
+}
+
+// Asked of each place in list order, one at a time: a file goes ahead only where it is a
+// plain file of one name, not too large, that no place before it leads to. Any other (a
+// link, a file of several names, a name met before) is the run's own, so that no file the
+// run saves is ever held open by a thread ahead.
+bool Run::MayGoAhead(const FolderRef& folder, std::size_t place) {
+    const FolderEntry entry = EntryFor(folder, list_.names[place]);
+    struct stat named {
+    }, st{};
+    if (!entry.folder) return false;
+    const int at = entry.folder->get();
+    if (::fstatat(at, entry.name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0) return false;
+    if (S_ISLNK(named.st_mode) && ::fstatat(at, entry.name.c_str(), &st, 0) != 0) return false;
+    if (!S_ISLNK(named.st_mode)) st = named;
+    const FileIdentity identity{static_cast<std::uint64_t>(st.st_dev),
+                                static_cast<std::uint64_t>(st.st_ino)};
+    identities_[place] = identity;
+    const bool first = seen_.insert(identity).second;
+    return first && S_ISREG(named.st_mode) && named.st_nlink == 1 &&
+           named.st_size <= kMostBytesAhead;
+}
+
+// On a thread ahead: the file read, unleased, and scanned as the run would; nothing where the
+// run is to do it itself.
+std::optional<Ahead> Run::DoAhead(const FolderRef& folder, std::size_t place) {
+    const std::string& name = list_.names[place];
+    const std::string path = ListedFilePath(list_.folder, name);
+    const ListedFile file{place, list_.IndexOf(place), path};
+    Ahead ahead;
+    std::optional<LoadedLines> loaded =
+        LoadLines(*ahead.work, EntryFor(folder, name), path, breaks_, Lease::kNone);
+    if (!loaded || loaded->file.Stamp().Identity() != identities_[place]) return std::nullopt;
+    ahead.read = loaded->file.Stamp();
+    ahead.bytesAsRead = loaded->bytesAsRead;
+    ahead.cold = loaded->file.WasCold();
+    loaded.reset();  // closed
+    ahead.scan = Scan(file, *ahead.work);
+    return ahead;
+}
+
+// At the file's turn: the file opened again, leased, as a load opens it; nothing where it is
+// no longer what was read ahead (or cannot be opened now), and the run does it all itself.
+std::optional<LoadedLines> Run::Reopened(const ListedFile& file, const FolderRef& folder,
+                                         const Ahead& ahead) {
+    try {
+        LoadedFile opened = OpenFile(EntryFor(folder, list_.names[file.place]), file.path);
+        if (opened.Stamp() != ahead.read) return std::nullopt;
+        return LoadedLines{std::move(opened), ahead.bytesAsRead};
+    } catch (const Exception&) {
+        return std::nullopt;
+    }
 }
 
 RunResult Run::ProcessAll() {
@@ -161,6 +294,12 @@ RunResult Run::ProcessAll() {
     // The folder is found once; every file is reached from it, so that a folder renamed or
     // a name swapped for a link during the run cannot lead a save elsewhere.
     const FolderRef folder = OpenFolderRef(list_.folder);
+    // A scan that the processor bounds goes ahead on every core; a literal one is bound by
+    // the reads and the saves, which threads would only add to. A list's scan is the run's.
+    if (names.size() > 1 && folder && !blocks_.utf8.Literal() && !blocks_.IsList()) {
+        threads_ = ScanThreads();
+    }
+    if (threads_.fromTheStart) StartAhead(folder, 0);
     std::optional<ReadAhead> readAhead;  // once a file had to come from disk
     for (std::size_t i = 0; i < names.size(); ++i) {
         if (readAhead) readAhead->Reached(i);
@@ -182,8 +321,25 @@ RunResult Run::ProcessAll() {
         result.counts.Add(*outcome);
         if (monitor_) monitor_->FileDone(i, path, *outcome);
         sink_.FileDone(file, *outcome);
+        if (!ahead_ && threads_.threads > 0 && pace_.BoundByProcessor()) {
+            StartAhead(folder, i + 1);
+        }
     }
     return result;
+}
+
+void Run::StartAhead(const FolderRef& folder, std::size_t first) {
+    const std::size_t places = list_.names.size();
+    if (threads_.threads == 0 || first >= places) return;
+    try {
+        identities_.resize(places);  // before any thread: never moved while they work
+        ahead_ = std::make_unique<ScanAhead<Ahead>>(
+            places, first, [this, folder](std::size_t place) { return MayGoAhead(folder, place); },
+            [this, folder](std::size_t place) { return DoAhead(folder, place); }, threads_.threads);
+    } catch (const std::bad_alloc&) {
+        ahead_.reset();  // the run goes alone
+    }
+    threads_.threads = 0;  // once
 }
 
 }  // namespace

@@ -23,9 +23,9 @@ SaveSink::SaveSink(const std::string& folder, std::size_t files, const RunOption
     kept_ = std::move(kept);
 }
 
-MatchChoice* SaveSink::ChoiceFor(const ListedFile& file) {
+std::unique_ptr<MatchChoice> SaveSink::ChoiceFor(const ListedFile& file) {
     if (file.place >= kept_.size() || kept_[file.place].empty()) return nullptr;
-    return &choice_.emplace(kept_[file.place]);
+    return std::make_unique<KeptNumbers>(kept_[file.place]);
 }
 
 FileOutcome::Kind SaveSink::Leave(const ListedFile& file, FileOutcome::Kind why) {

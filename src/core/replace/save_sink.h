@@ -49,7 +49,7 @@ class SaveSink : public FileSink {
     FileOutcome::Kind LeaveHoldingNul(const ListedFile& file) override;
     std::optional<FileOutcome::Kind> LeaveUnscanned(const ListedFile& file,
                                                     const LoadedFile& loaded) override;
-    MatchChoice* ChoiceFor(const ListedFile& file) override;
+    std::unique_ptr<MatchChoice> ChoiceFor(const ListedFile& file) override;
     Taken Take(const ScannedFile& file) override;
     void RunEnded() override;
     void RunFailed() override;
@@ -66,7 +66,6 @@ class SaveSink : public FileSink {
     SaveBatch batch_;  // after the journal it logs to, so that it goes first
     std::optional<std::vector<FileStamp>> read_;
     std::vector<std::vector<bool>> kept_;
-    std::optional<KeptNumbers> choice_;  // of the file at hand
     std::vector<LeftUnapplied> left_;
     std::string journalRun_;
 };

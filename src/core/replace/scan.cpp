@@ -7,8 +7,10 @@
 #include "core/search/decoded_matcher.h"
 #include "core/search/every_in_line.h"
 #include "core/search/first_in_line.h"
+#include "core/search/in_order_matcher.h"
 #include "core/search/line_blocks.h"
 #include "core/search/line_occurrences.h"
+#include "core/search/one_pass_matcher.h"
 #include "core/search/pattern_occurrences.h"
 #include "core/search/preserved_case.h"
 #include "core/search/regex_matcher.h"
@@ -75,7 +77,51 @@ std::unique_ptr<Matcher> MatcherFor(const ReplaceBlocks& blocks, bool keepUtf8) 
                                                 CaseFor(blocks));
 }
 
+// One row of a list as the file is searched with it; the pages of its decoded rows into
+// `decoded`.
+ListRow RowFor(const FileBlocks& row, std::vector<const DecodedMatcher*>& decoded) {
+    ListRow listed;
+    if (!row.blocks || row.blocks->search.empty()) return listed;
+    const ReplaceBlocks& blocks = *row.blocks;
+    listed.literal = blocks.Literal() && !row.decode;
+    listed.wholeLines = !blocks.options.regex && blocks.search.size() >= 2;
+    if (listed.literal) {
+        listed.make = [&blocks, keepUtf8 = row.keepUtf8] { return MatcherFor(blocks, keepUtf8); };
+        return listed;
+    }
+    listed.matcher = MatcherFor(blocks, row.decode ? false : row.keepUtf8);
+    if (!listed.matcher) return listed;
+    if (row.decode) {
+        auto inner = std::make_unique<DecodedMatcher>(std::move(listed.matcher), row.decode);
+        decoded.push_back(inner.get());
+        listed.matcher = std::move(inner);
+    }
+    return listed;
+}
+
 }  // namespace
+
+ScanOutcome ScanWorkingText(TMemoStrings& work, const ListFileBlocks& rows, bool onePass,
+                            const StopCheck& stop, MatchChoice* choice) {
+    if (rows.pageCannotHold) return {0, false, true};
+    std::vector<const DecodedMatcher*> decoded;
+    std::vector<ListRow> listed;
+    for (const FileBlocks& row : rows.rows) listed.push_back(RowFor(row, decoded));
+    ScanOutcome outcome;
+    if (onePass) {
+        OnePassMatcher matcher(std::move(listed), rows.keys);
+        const AppliedMatches applied = ApplyMatches(work, matcher, stop, choice);
+        outcome = {applied.replaced, applied.stopped};
+    } else {
+        InOrderMatcher matcher(std::move(listed), rows.keys);
+        const AppliedMatches applied = ApplyMatches(work, matcher, stop, choice);
+        outcome = {choice ? applied.replaced : matcher.Replaced(), applied.stopped};
+    }
+    for (const DecodedMatcher* row : decoded) {
+        outcome.pageCannotHold = outcome.pageCannotHold || row->PageCannotHold();
+    }
+    return outcome;
+}
 
 ScanOutcome ScanWorkingText(TMemoStrings& work, const ReplaceBlocks& blocks, const StopCheck& stop,
                             bool keepUtf8Sequences,

@@ -35,4 +35,11 @@ ScanOutcome ScanWorkingText(TMemoStrings& work, const ReplaceBlocks& blocks,
                             const std::shared_ptr<const SingleBytePage>& decode = {},
                             MatchChoice* choice = nullptr);
 
+// The same for the rows of a list, in one pass or one after another (see ReplaceList):
+// `replaced` counts every row's replacements as runs of them one by one would (with a
+// choice, the changes it keeps, each the change of all rows together at its place). A row whose
+// replacement the file's page cannot hold leaves the text not to be saved.
+ScanOutcome ScanWorkingText(TMemoStrings& work, const ListFileBlocks& rows, bool onePass,
+                            const StopCheck& stop = {}, MatchChoice* choice = nullptr);
+
 }  // namespace skorvane
