@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QKeyEvent>
 #include <QListView>
 #include <QTableView>
 #include <cstdio>
@@ -99,12 +100,18 @@ int SelectingAFileOfManyChanges(const std::string& folder) {
         preview.lstChanges->scrollToBottom();
         preview.lstChanges->viewport()->repaint();
         QApplication::processEvents();
+        const qint64 scrolled = clock.elapsed();
+        // A letter typed in the list.
+        QKeyEvent letter(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
+        QApplication::sendEvent(preview.lstChanges, &letter);
+        std::printf("a letter typed in the changes: %lld ms\n",
+                    static_cast<long long>(clock.elapsed() - scrolled));
         std::printf(
             "%s: %d changes; selected and read in %lld ms, painted at %lld ms, scrolled to the "
             "last and painted at %lld ms\n",
             oneLine ? "one line of 20 MB" : "200,000 lines, 20 MB",
             preview.lstChanges->model()->rowCount(), static_cast<long long>(read),
-            static_cast<long long>(painted), static_cast<long long>(clock.elapsed()));
+            static_cast<long long>(painted), static_cast<long long>(scrolled));
         ::unlink((folder + "/a.txt").c_str());
         ::unlink((folder + "/big.txt").c_str());
     }

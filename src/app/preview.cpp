@@ -121,9 +121,16 @@ void TfrmPreview::ConnectKeys() {
     // Home and End go to the first and the last file, not to the row's first and last
     // column; Space keeps or leaves the file whichever column is current.
     lstFiles->installEventFilter(this);
+    // No search by typing in the changes: it would make the text of every row (seconds for
+    // a file of 200,000 changes) where only the rows in sight are made.
+    lstChanges->installEventFilter(this);
 }
 
 bool TfrmPreview::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == lstChanges && event->type() == QEvent::KeyPress) {
+        const QString typed = static_cast<QKeyEvent*>(event)->text();
+        if (!typed.isEmpty() && typed[0].isPrint() && typed != QStringLiteral(" ")) return true;
+    }
     if (watched == lstFiles && event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
         const int rows = model_->rowCount();

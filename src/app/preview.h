@@ -39,7 +39,8 @@ class TfrmPreview : public vcl::TForm {
 
   protected:
     void keyPressEvent(QKeyEvent* event) override;  // Escape closes
-    // Home and End in the file list, and Space on its check boxes.
+    // Home and End in the file list, Space on its check boxes; no search by typing in the
+    // changes.
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:

@@ -211,6 +211,19 @@ TEST_F(PreviewChoiceTest, TheApplyWritesExactlyTheChangesKept) {
     EXPECT_TRUE(shown.empty()) << shown.front().text.toStdString();
 }
 
+// Typing in the changes searches nothing (the list's own search by typing would make the text
+// of every row): "2" stays on the first change, where a search would go to line 2.
+TEST_F(PreviewChoiceTest, TypingInTheChangesMovesNothing) {
+    WriteFile(work + "/a.txt", "cat cat\ncat\n");
+    CatForDog();
+    int row = -1;
+    WithPreview([&](TfrmPreview& preview) {
+        PressOnChange(preview, 0, Qt::Key_2);
+        row = preview.lstChanges->currentIndex().row();
+    });
+    EXPECT_EQ(row, 0);
+}
+
 struct Identity {
     ino_t inode = 0;
     timespec modified{};
