@@ -2,7 +2,7 @@
 // The user's choice among a preview's changes, as the plan keeps it: a file kept whole, left
 // whole (its line breaks too), or kept in part, change by change.
 
-#include <Qt>
+#include <qnamespace.h>
 #include <cstddef>
 
 #include "core/replace/plan_sink.h"

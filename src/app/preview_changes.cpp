@@ -87,13 +87,6 @@ void ChangesModel::ChoiceChanged() {
     emit dataChanged(index(0), index(rowCount() - 1), {Qt::CheckStateRole});
 }
 
-void ChangesModel::KeepAll(bool keep) {
-    if (!planned_) return;
-    KeepFile(*planned_, keep);
-    ChoiceChanged();
-    if (onChosen) onChosen();
-}
-
 ShownChange ChangesModel::Shown(int row, int columns) const {
     return ShowChange((*views_)[static_cast<std::size_t>(row)], columns);
 }

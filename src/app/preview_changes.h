@@ -28,8 +28,6 @@ class ChangesModel : public QAbstractListModel {
 
     // The boxes show the file's choice again, after it was chosen elsewhere.
     void ChoiceChanged();
-    // Keeps or drops every change of the file.
-    void KeepAll(bool keep);
 
     // The change of `row` cut to `columns` characters a line.
     ShownChange Shown(int row, int columns) const;
