@@ -1,17 +1,16 @@
 #include "app/preview.h"
 
-#include <QApplication>
 #include <QFontDatabase>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QShortcut>
 
-#include <optional>
-
 #include "app/background_run.h"
+#include "app/chosen_changes.h"
+#include "app/russian_counts.h"
 #include "app/undo_entry.h"
-#include "core/diff/unified_diff.h"
-#include "core/replace/diff_sink.h"
+#include "core/errors.h"
+#include "core/replace/file_changes.h"
 #include "platform/application.h"
 #include "platform/error_box.h"
 #include "platform/local_bytes.h"
@@ -20,31 +19,16 @@
 namespace skorvane::app {
 namespace {
 
-// The unified diff of one file, as it would change now.
-class DiffOfOne : public DiffSink {
-  public:
-    explicit DiffOfOne(std::string name) : name_(std::move(name)) {}
-    std::string diff;
-    std::optional<FileStamp> read;  // of the file, where it would change
-
-  protected:
-    void WouldChange(const ScannedFile& file) override {
-        read = file.loaded.file.Stamp();
-        DiffSink::WouldChange(file);
-    }
-    void Changes(const ListedFile&, std::string_view before, std::string_view after) override {
-        diff = UnifiedDiff(before, after, name_);
-    }
-
-  private:
-    std::string name_;
-};
-
-QString Totals(const RunCounts& c) {
-    QString text = QStringLiteral("%1: %2, замен: %3.")
-                       .arg(FormFor(c.changed, {"Изменится", "Изменятся", "Изменятся"}),
-                            FilesInRussian(c.changed))
-                       .arg(c.replaced);
+// "Изменятся: 2 файла, замен: 3.", and where the user dropped some, "Изменится: 1 файл из 2,
+// замен: 2 из 3."
+QString Totals(const RunCounts& c, const ChosenCounts& chosen) {
+    QString files = FilesInRussian(chosen.files);
+    if (chosen.files != c.changed) files += QStringLiteral(" из %1").arg(c.changed);
+    QString changes = QString::number(chosen.changes);
+    if (chosen.changes != c.replaced) changes += QStringLiteral(" из %1").arg(c.replaced);
+    QString text =
+        QStringLiteral("%1: %2, замен: %3.")
+            .arg(FormFor(chosen.files, {"Изменится", "Изменятся", "Изменятся"}), files, changes);
     const std::size_t left = c.skipped + c.pageCannotHold + c.unreadable;
     if (left == 0) return text;
     return text + QStringLiteral(
@@ -58,57 +42,38 @@ QString Totals(const RunCounts& c) {
 
 }  // namespace
 
-PreviewModel::PreviewModel(const PreviewedRun& run, QObject* parent)
-    : QAbstractTableModel(parent), run_(run), changedSince_(run.plan.changes.size(), false) {}
-
-void PreviewModel::MarkChangedSince(int row) {
-    if (changedSince_[static_cast<std::size_t>(row)]) return;
-    changedSince_[static_cast<std::size_t>(row)] = true;
-    emit dataChanged(index(row, 0), index(row, 1));
-}
-
-int PreviewModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : static_cast<int>(run_.plan.changes.size());
-}
-
-int PreviewModel::columnCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : 2;
-}
-
-QVariant PreviewModel::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || index.row() >= rowCount()) return {};
-    const PlannedFile& file = run_.plan.changes[static_cast<std::size_t>(index.row())];
-    const bool changedSince = changedSince_[static_cast<std::size_t>(index.row())];
-    if (role == Qt::DisplayRole) {
-        const QString name = vcl::FromLocalBytes(run_.names[file.index]);
-        if (index.column() == 0) {
-            return changedSince ? name + QStringLiteral(
-                                             " (изменён после просмотра, останется "
-                                             "как есть)")
-                                : name;
-        }
-        return changedSince ? QStringLiteral("—") : QString::number(file.replaced);
-    }
-    if (role == Qt::ForegroundRole && changedSince) {
-        return QApplication::palette().brush(QPalette::Disabled, QPalette::Text);
-    }
-    if (role == Qt::TextAlignmentRole && index.column() == 1) {
-        return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
-    }
-    return {};
-}
-
-QVariant PreviewModel::headerData(int section, Qt::Orientation orientation, int role) const {
-    if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
-    return section == 0 ? QStringLiteral("Файл") : QStringLiteral("Замен");
-}
-
 TfrmPreview::TfrmPreview(const QWidget* owner, PreviewedRun run, TMemoStrings& work)
-    : TForm(QStringLiteral("Просмотр изменений"), 560, 420), run_(std::move(run)), work_(work) {
+    : TForm(QStringLiteral("Просмотр изменений"), 640, 560), run_(std::move(run)), work_(work) {
     CentreOver(owner);
     model_ = new PreviewModel(run_, this);
+    changes_ = new ChangesModel(this);
+    PlaceControls();
+    setTabOrder(lstFiles, lstChanges);
+    setTabOrder(lstChanges, cmdRepl);
+    setTabOrder(cmdRepl, cmdClose);
+    connect(lstFiles->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            vcl::Handler([this](const QModelIndex& current, const QModelIndex&) {
+                ShowChangesOf(current);
+            }));
+    model_->onChosen = [this](int row) {
+        if (row == lstFiles->currentIndex().row()) changes_->ChoiceChanged();
+        ChoiceMade();
+    };
+    changes_->onChosen = [this] {
+        model_->ChoiceChanged(lstFiles->currentIndex().row());
+        ChoiceMade();
+    };
+    connect(cmdRepl, &QPushButton::clicked, this, vcl::Handler([this] { Apply(); }));
+    connect(cmdClose, &QPushButton::clicked, this, [this] { close(); });
+    ConnectKeys();
+    ChoiceMade();
+    if (model_->rowCount() > 0) lstFiles->setCurrentIndex(model_->index(0, 0));
+    lstFiles->setFocus();
+}
+
+void TfrmPreview::PlaceControls() {
     lstFiles = new QTableView(this);
-    vcl::Place(lstFiles, {8, 8, 544, 150});
+    vcl::Place(lstFiles, {8, 8, 624, 150});
     lstFiles->setModel(model_);
     lstFiles->setSelectionBehavior(QAbstractItemView::SelectRows);
     lstFiles->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -124,44 +89,63 @@ TfrmPreview::TfrmPreview(const QWidget* owner, PreviewedRun run, TMemoStrings& w
     lstFiles->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
     lstFiles->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Fixed);
     lstFiles->horizontalHeader()->resizeSection(1, 60);
-    lblTotals = new vcl::TLabel(this, 8, 162, Totals(run_.counts), 544);
+    lblTotals = new vcl::TLabel(this, 8, 162, QString(), 624);
     lblTotals->setWordWrap(true);
-    vcl::Place(lblTotals, {8, 162, 544, 30});
+    vcl::Place(lblTotals, {8, 162, 624, 30});
     lblTotals->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    txtChanges = new QPlainTextEdit(this);
-    vcl::Place(txtChanges, {8, 196, 544, 186});
-    txtChanges->setReadOnly(true);
-    txtChanges->setLineWrapMode(QPlainTextEdit::NoWrap);
-    txtChanges->setTabChangesFocus(true);
-    txtChanges->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
-    cmdRepl = new vcl::TButton(this, {396, 389, 75, 25}, QStringLiteral("Заменить"));
-    cmdClose = new vcl::TButton(this, {477, 389, 75, 25}, QStringLiteral("Закрыть"));
-    cmdRepl->setEnabled(!run_.plan.changes.empty());
-    setTabOrder(lstFiles, txtChanges);
-    setTabOrder(txtChanges, cmdRepl);
-    setTabOrder(cmdRepl, cmdClose);
-    connect(lstFiles->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            vcl::Handler([this](const QModelIndex& current, const QModelIndex&) {
-                ShowChangesOf(current);
-            }));
-    connect(cmdRepl, &QPushButton::clicked, this, vcl::Handler([this] { Apply(); }));
-    connect(cmdClose, &QPushButton::clicked, this, [this] { close(); });
+    lstChanges = new QListView(this);
+    vcl::Place(lstChanges, {8, 196, 624, 323});
+    lstChanges->setModel(changes_);
+    lstChanges->setItemDelegate(new ChangeDelegate(*changes_, lstChanges));
+    lstChanges->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    // One height for every row: the view never asks a row more than the first.
+    lstChanges->setUniformItemSizes(true);
+    lstChanges->setSelectionMode(QAbstractItemView::SingleSelection);
+    lstChanges->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    lstChanges->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    lstChanges->setTabKeyNavigation(false);
+    cmdRepl = new vcl::TButton(this, {476, 527, 75, 25}, QStringLiteral("Заменить"));
+    cmdClose = new vcl::TButton(this, {557, 527, 75, 25}, QStringLiteral("Закрыть"));
+}
+
+void TfrmPreview::ConnectKeys() {
     // Escape closes the window wherever the focus is (the list would keep the key).
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     connect(escape, &QShortcut::activated, this, [this] { close(); });
-    // Home and End go to the first and the last file, not to the row's first and last column.
+    auto* keepAll = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_A), this);
+    connect(keepAll, &QShortcut::activated, this,
+            vcl::Handler([this] { KeepAllOfFileAtHand(true); }));
+    auto* dropAll = new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_A), this);
+    connect(dropAll, &QShortcut::activated, this,
+            vcl::Handler([this] { KeepAllOfFileAtHand(false); }));
+    // Home and End go to the first and the last file, not to the row's first and last
+    // column; Space keeps or leaves the file whichever column is current.
     lstFiles->installEventFilter(this);
-    if (model_->rowCount() > 0) lstFiles->setCurrentIndex(model_->index(0, 0));
-    lstFiles->setFocus();
+    // No search by typing in the changes: it would make the text of every row (seconds for
+    // a file of 200,000 changes) where only the rows in sight are made.
+    lstChanges->installEventFilter(this);
 }
 
 bool TfrmPreview::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == lstChanges && event->type() == QEvent::KeyPress) {
+        const QString typed = static_cast<QKeyEvent*>(event)->text();
+        if (!typed.isEmpty() && typed[0].isPrint() && typed != QStringLiteral(" ")) return true;
+    }
     if (watched == lstFiles && event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
         const int rows = model_->rowCount();
         if ((key->key() == Qt::Key_Home || key->key() == Qt::Key_End) &&
             key->modifiers() == Qt::NoModifier && rows > 0) {
             lstFiles->setCurrentIndex(model_->index(key->key() == Qt::Key_End ? rows - 1 : 0, 0));
+            return true;
+        }
+        const QModelIndex current = lstFiles->currentIndex();
+        if (key->key() == Qt::Key_Space && key->modifiers() == Qt::NoModifier &&
+            current.isValid()) {
+            model_->KeepFile(
+                current.row(),
+                FileCheck(run_.plan.changes[static_cast<std::size_t>(current.row())]) !=
+                    Qt::Checked);
             return true;
         }
     }
@@ -176,24 +160,38 @@ void TfrmPreview::keyPressEvent(QKeyEvent* event) {
     TForm::keyPressEvent(event);
 }
 
+void TfrmPreview::KeepAllOfFileAtHand(bool keep) {
+    const QModelIndex current = lstFiles->currentIndex();
+    if (current.isValid()) model_->KeepFile(current.row(), keep);
+}
+
+void TfrmPreview::ChoiceMade() {
+    const ChosenCounts chosen = Chosen(run_.plan);
+    lblTotals->setText(Totals(run_.counts, chosen));
+    cmdRepl->setEnabled(!applied_ && chosen.files > 0);
+}
+
 void TfrmPreview::ShowChangesOf(const QModelIndex& index) {
-    txtChanges->clear();
+    changes_->ShowNote({});
     if (!index.isValid()) return;
-    const std::string& name =
-        run_.names[run_.plan.changes[static_cast<std::size_t>(index.row())].index];
-    const std::vector<std::string> one{name};
-    DiffOfOne diff(name);
-    RunOver({run_.folder, one}, run_.blocks, run_.options.breaks, work_, diff);
+    PlannedFile& planned = run_.plan.changes[static_cast<std::size_t>(index.row())];
+    std::optional<FileChanges> file = WithinMemory([&] {
+        return ChangesOf(run_.folder, run_.names[planned.index], run_.blocks, run_.options.breaks,
+                         work_);
+    });
     // The apply writes a file only while it is as the preview read it: any other changes
     // shown now would never be made.
-    const FileStamp& previewed = run_.plan.changes[static_cast<std::size_t>(index.row())].read;
-    if (!diff.read || *diff.read != previewed) {
+    if (!file || file->read != planned.read || file->changes.size() != planned.replaced) {
         model_->MarkChangedSince(index.row());
-        txtChanges->setPlainText(
-            QStringLiteral("Файл уже не изменится: он изменён после просмотра."));
+        changes_->ShowNote(QStringLiteral("Файл уже не изменится: он изменён после просмотра."));
         return;
     }
-    txtChanges->setPlainText(ChangesForDisplay(diff.diff));
+    if (file->changes.empty()) {
+        changes_->ShowNote(QStringLiteral("Изменятся только переводы строк."));
+        return;
+    }
+    WithinMemory([&] { changes_->Show(std::move(*file), planned); });
+    lstChanges->setCurrentIndex(changes_->index(0));
 }
 
 namespace {
@@ -227,6 +225,7 @@ void TfrmPreview::Apply() {
                                      file.why == FileOutcome::Kind::kGoneSincePreview});
     }
     // What was seen is applied: another press could only find every file changed since.
+    applied_ = true;
     cmdRepl->setEnabled(false);
     if (result.end == RunEnd::kStopped) TellStoppedRun(result.counts.changed);
     QStringList parts;
@@ -259,107 +258,6 @@ std::optional<PreviewedRun> PreviewInBackground(QWidget* window, PreviewedRun ru
     run.plan = std::move(planned.plan);
     run.counts = planned.result.counts;
     return run;
-}
-
-namespace {
-
-// One line of a diff as shown: its text, with a lone CR as "\r", and its break.
-struct DiffLine {
-    QString text;
-    bool lineFeed = false;
-    bool crLf = false;
-    bool changed = false;  // a line taken out ('-') or put in ('+'), past the two names
-};
-
-std::vector<DiffLine> DiffLines(const std::string& diff) {
-    std::vector<DiffLine> lines;
-    std::size_t start = 0;
-    for (int number = 0; start < diff.size(); ++number) {
-        std::size_t end = diff.find('\n', start);
-        DiffLine line;
-        line.lineFeed = end != std::string::npos;
-        if (!line.lineFeed) end = diff.size();
-        std::string_view bytes(diff.data() + start, end - start);
-        line.crLf = line.lineFeed && bytes.ends_with('\r');
-        if (line.crLf) bytes.remove_suffix(1);
-        line.changed = number >= 2 && (bytes.starts_with('-') || bytes.starts_with('+'));
-        line.text = vcl::FromLocalBytes(std::string(bytes));
-        line.text.replace(QLatin1Char('\r'), QStringLiteral("\\r"));
-        lines.push_back(std::move(line));
-        start = end + 1;
-    }
-    return lines;
-}
-
-// Where the two lines' texts (past their marks) first differ.
-qsizetype FirstDifference(const QString& before, const QString& after) {
-    const qsizetype shorter = std::min(before.size(), after.size());
-    qsizetype at = 1;
-    while (at < shorter && before[at] == after[at]) ++at;
-    if (at < shorter && before[at].isLowSurrogate()) --at;  // a pair stays whole
-    return at - 1;
-}
-
-// The line cut to `longest` from `from` (past its mark), with "…" where it goes on.
-QString Cut(const QString& line, qsizetype from, int longest) {
-    if (line.size() <= longest) return line;
-    const bool changed = line.startsWith(QLatin1Char('-')) || line.startsWith(QLatin1Char('+'));
-    const qsizetype mark = changed ? 1 : 0;
-    if (from > 0 && line[mark + from].isLowSurrogate()) --from;
-    QString shown = line.left(mark) + (from > 0 ? QStringLiteral("…") : QString());
-    const qsizetype room = longest - mark;
-    qsizetype length = std::min(room, line.size() - mark - from);
-    if (length < line.size() - mark - from && line[mark + from + length].isLowSurrogate()) --length;
-    shown += line.mid(mark + from, length);
-    if (mark + from + length < line.size()) shown += QStringLiteral("…");
-    return shown;
-}
-
-// Where each line is cut from: a line taken out and the line put in its place from a little
-// before their first difference, so that the change shows however far along the line it is.
-std::vector<qsizetype> CutStarts(const std::vector<DiffLine>& lines, int longest) {
-    const qsizetype before = std::min(20, longest / 4);
-    std::vector<qsizetype> starts(lines.size(), 0);
-    for (std::size_t i = 0; i < lines.size();) {
-        if (!lines[i].changed || !lines[i].text.startsWith(QLatin1Char('-'))) {
-            ++i;
-            continue;
-        }
-        std::size_t taken = i;
-        while (taken < lines.size() && lines[taken].changed &&
-               lines[taken].text.startsWith(QLatin1Char('-'))) {
-            ++taken;
-        }
-        std::size_t put = taken;
-        while (put < lines.size() && lines[put].changed &&
-               lines[put].text.startsWith(QLatin1Char('+'))) {
-            ++put;
-        }
-        for (std::size_t k = 0; i + k < taken && taken + k < put; ++k) {
-            const qsizetype first = FirstDifference(lines[i + k].text, lines[taken + k].text);
-            starts[i + k] = starts[taken + k] = std::max<qsizetype>(0, first - before);
-        }
-        i = put;
-    }
-    return starts;
-}
-
-}  // namespace
-
-QString ChangesForDisplay(const std::string& diff, int longest) {
-    const std::vector<DiffLine> lines = DiffLines(diff);
-    const std::vector<qsizetype> starts = CutStarts(lines, longest);
-    QString shown;
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        const DiffLine& line = lines[i];
-        shown += Cut(line.text, starts[i], longest);
-        // A changed line shows its break, so that a change of breaks alone can be seen.
-        if (line.changed && line.lineFeed) {
-            shown += line.crLf ? QStringLiteral("\\r\\n") : QStringLiteral("\\n");
-        }
-        shown += QLatin1Char('\n');
-    }
-    return shown;
 }
 
 }  // namespace skorvane::app

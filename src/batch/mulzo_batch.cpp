@@ -16,6 +16,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <clocale>
@@ -60,7 +61,10 @@ using skorvane::RunCounts;
 
 constexpr int kUsageError = 2;
 
-volatile sig_atomic_t stopSignal = 0;
+// Set in the signal handler, which may run on any of the run's threads; lock-free, so safe
+// there.
+std::atomic<int> stopSignal{0};
+static_assert(std::atomic<int>::is_always_lock_free);
 
 void AskToStop(int signal) {
     stopSignal = signal;

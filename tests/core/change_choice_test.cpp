@@ -202,6 +202,22 @@ TEST(ChangeViews, AChangeIsShownInItsLines) {
          true,
          true},
         {"cut past a character", cyrillic, {62, 65, "d"}, 1, std::string(59, 'x'), "", true, false},
+        {"a line that ends just in reach",
+         "cat" + std::string(60, 'y') + "\r\nz",
+         {0, 3, "dog"},
+         1,
+         "",
+         std::string(60, 'y'),
+         false,
+         false},
+        {"a line that ends just past it",
+         "cat" + std::string(61, 'y') + "\r\nz",
+         {0, 3, "dog"},
+         1,
+         "",
+         std::string(60, 'y'),
+         false,
+         true},
     };
     for (const View& c : cases) {
         const FileChanges file{{}, c.text, {c.change}};
@@ -216,6 +232,24 @@ TEST(ChangeViews, AChangeIsShownInItsLines) {
         EXPECT_EQ(view.leadCut, c.leadCut) << c.name;
         EXPECT_EQ(view.tailCut, c.tailCut) << c.name;
     }
+}
+
+// 400,000 changes in one line of 40 MB, each asked for its view. Not timed: views that
+// looked for the end of the line past what they show would take minutes, past the suite's
+// limit.
+TEST(ChangeViews, TheViewsOfALongLineStayLinear) {
+    FileChanges file;
+    for (std::size_t i = 0; i < 400000; ++i) {
+        file.text += std::string(96, 'x');
+        file.changes.push_back({file.text.size(), file.text.size() + 3, "dog"});
+        file.text += "cat ";
+    }
+    const ChangeViews views(file, 60);
+    std::size_t cut = 0;
+    for (std::size_t n = 0; n < views.size(); ++n) cut += views[n].tailCut ? 1 : 0;
+    EXPECT_EQ(cut, 399999u) << "all but the last";
+    EXPECT_EQ(views[views.size() - 1].tail, " ");
+    EXPECT_EQ(views[0].tail, " " + std::string(59, 'x'));
 }
 
 }  // namespace

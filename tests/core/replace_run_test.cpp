@@ -122,6 +122,27 @@ TEST(ReplaceScan, ScanTimeStaysLinearWhenEveryLineMatches) {
     EXPECT_EQ(blocks.size(), 200000u * 11);
 }
 
+// Every occurrence in one line of 40 MB, 400,000 of them, and in the line after it. Not
+// timed: a scan that looked for the end of the line again at every occurrence would take
+// minutes, past the suite's limit.
+TEST(ReplaceScan, EveryOccurrenceInALongLineStaysLinear) {
+    std::string text, expected;
+    for (int i = 0; i < 400000; ++i) {
+        text += std::string(96, 'x') + "cat ";
+        expected += std::string(96, 'x') + "dog ";
+    }
+    text += "\r\nend cat cat";
+    expected += "\r\nend dog dog";
+    TMemoStrings work, searchBox, replacementBox;
+    work.SetText(text);
+    searchBox.SetText("cat");
+    replacementBox.SetText("dog");
+    const ScanOutcome outcome =
+        ScanWorkingText(work, ReplaceBlocks::Of(searchBox, replacementBox, {.all = true}));
+    EXPECT_EQ(outcome.replaced, 400002u);
+    EXPECT_TRUE(work.Text() == expected);
+}
+
 class ReplaceRunTest : public ::testing::Test {
   protected:
     void Run(const std::vector<std::string>& names, const std::string& search,

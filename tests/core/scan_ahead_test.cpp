@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <map>
 #include <string>
@@ -44,8 +45,13 @@ class Heard : public RunMonitor {
     std::size_t stopAfter = static_cast<std::size_t>(-1);
     void FileDone(std::size_t place, const std::string&, const FileOutcome& file) override {
         done.emplace_back(place, file.kind);
+        ++doneCount_;
     }
-    bool StopRequested() override { return done.size() > stopAfter; }
+    // Asked by the threads ahead too.
+    bool StopRequested() override { return doneCount_ > stopAfter; }
+
+  private:
+    std::atomic<std::size_t> doneCount_{0};
 };
 
 // Files of every kind a run treats apart: plain ones, with no match, with a NUL byte, a

@@ -720,7 +720,8 @@ TEST_F(FileSelectionTest, ThePreviewShowsTheChangesAndAppliesThem) {
     Type(frmMain->memRepl, QStringLiteral("lion"));
     struct Seen {
         std::vector<QString> rows;
-        QString totals, changes;
+        QString totals;
+        std::vector<std::string> changes;
     } seen;
     QTimer poll;  // until the preview window is up, after the preview's run
     poll.start(10);
@@ -734,7 +735,7 @@ TEST_F(FileSelectionTest, ThePreviewShowsTheChangesAndAppliesThem) {
                                 model->index(row, 1).data().toString());
         }
         seen.totals = preview->lblTotals->text();
-        seen.changes = preview->txtChanges->toPlainText();
+        seen.changes = ChangesShown(*preview);
         seen.rows.push_back(ReadFile(w + "/a.txt") == "cat cat\ncat\n" ? QStringLiteral("unwritten")
                                                                        : QStringLiteral("written"));
         WriteFile(w + "/c.txt", "cat, said another program\n");
@@ -747,9 +748,7 @@ TEST_F(FileSelectionTest, ThePreviewShowsTheChangesAndAppliesThem) {
     EXPECT_EQ(seen.totals, QStringLiteral("Изменятся: 2 файла, замен: 3. Оставлены как есть: 1 (с "
                                           "байтом NUL: 1, кодировка не вмещает тексты: 0, не "
                                           "читаются: 0)."));
-    EXPECT_EQ(seen.changes, QStringLiteral("--- a/a.txt\n+++ b/a.txt\n@@ -1,2 +1,2 @@\n"
-                                           "-cat cat\\n\n-cat\\n\n+lion cat\\r\\n\n"
-                                           "+lion\\r\\n\n"));
+    EXPECT_EQ(seen.changes, (std::vector<std::string>{"1: cat cat → lion cat", "2: cat → lion"}));
     EXPECT_EQ(ReadFile(w + "/a.txt"), "lion cat\r\nlion\r\n");
     EXPECT_EQ(ReadFile(w + "/b.txt"), "dog\r\n");
     EXPECT_EQ(ReadFile(w + "/c.txt"), "cat, said another program\n");
@@ -872,7 +871,8 @@ TEST_F(FileSelectionTest, AFileFoundChangedSinceThePreviewIsMarkedInTheList) {
     ClickNode(Node("work"));
     Type(frmMain->memSrc, QStringLiteral("cat"));
     Type(frmMain->memRepl, QStringLiteral("lion"));
-    std::vector<QString> rows, changes;
+    std::vector<QString> rows;
+    std::vector<std::string> changes;
     WithPreview([&](app::TfrmPreview& preview) {
         for (const auto& c : cases) c.since(w + "/" + c.name);
         QAbstractItemModel* model = preview.lstFiles->model();
@@ -880,15 +880,15 @@ TEST_F(FileSelectionTest, AFileFoundChangedSinceThePreviewIsMarkedInTheList) {
             preview.lstFiles->setCurrentIndex(model->index(row, 0));
             rows.push_back(model->index(row, 0).data().toString() + QLatin1Char(' ') +
                            model->index(row, 1).data().toString());
-            changes.push_back(preview.txtChanges->toPlainText().section(QLatin1Char('\n'), 0, 0));
+            changes.push_back(ChangesShown(preview).at(0));
         }
     });
     const QString left = QStringLiteral(" (изменён после просмотра, останется как есть) —");
     EXPECT_EQ(rows, (std::vector<QString>{QStringLiteral("1.txt 1"), "2.txt" + left, "3.txt" + left,
                                           "4.txt" + left, QStringLiteral("5.txt 1")}));
-    const QString told = QStringLiteral("Файл уже не изменится: он изменён после просмотра.");
-    EXPECT_EQ(changes, (std::vector<QString>{QStringLiteral("--- a/1.txt"), told, told, told,
-                                             QStringLiteral("--- a/5.txt")}));
+    const std::string told = "Файл уже не изменится: он изменён после просмотра.";
+    EXPECT_EQ(changes,
+              (std::vector<std::string>{"1: cat → lion", told, told, told, "1: cat → lion"}));
 }
 
 // The preview's totals: the verb and the noun agree with the count, as Russian has them.
@@ -975,7 +975,7 @@ TEST_F(FileSelectionTest, ThePreviewsPartsAreReachedByKeyboard) {
         }
         QTest::keyClick(preview.focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
         focused.push_back(preview.focusWidget());
-        focused.push_back(preview.txtChanges);
+        focused.push_back(preview.lstChanges);
         focused.push_back(preview.cmdRepl);
         focused.push_back(preview.cmdClose);
     });
@@ -983,7 +983,7 @@ TEST_F(FileSelectionTest, ThePreviewsPartsAreReachedByKeyboard) {
     EXPECT_EQ(columnAfterEnd, 0);
     EXPECT_EQ(rowAfterHome, 0);
     ASSERT_EQ(focused.size(), 7u);
-    EXPECT_EQ(focused[0], focused[4]) << "Tab from the list: the diff";
+    EXPECT_EQ(focused[0], focused[4]) << "Tab from the list: the changes";
     EXPECT_EQ(focused[1], focused[5]) << "then Заменить";
     EXPECT_EQ(focused[2], focused[6]) << "then Закрыть";
     EXPECT_EQ(focused[3], focused[5]) << "Shift+Tab back to Заменить";

@@ -224,11 +224,9 @@ TEST_F(SearchOptionsTest, ThePreviewTakesTheOptionsChosen) {
     Press(Qt::Key_C);
     Type(frmMain->memSrc, QStringLiteral("cat"));
     Type(frmMain->memRepl, QStringLiteral("dog"));
-    QString changes;
-    WithPreview([&](app::TfrmPreview& preview) { changes = preview.txtChanges->toPlainText(); });
-    EXPECT_EQ(changes.toStdString(),
-              "--- a/a.txt\n+++ b/a.txt\n@@ -1 +1 @@\n"
-              "-CAT\\n\n+dog\\r\\n\n");
+    std::vector<std::string> changes;
+    WithPreview([&](app::TfrmPreview& preview) { changes = ChangesShown(preview); });
+    EXPECT_EQ(changes, std::vector<std::string>{"1: CAT → dog"});
     EXPECT_EQ(ReadFile(file), "CAT\n") << "closed without applying";
     EXPECT_TRUE(shown.empty());
 }

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
+#include <vector>
 
 #include <QApplication>
 #include <QTest>
@@ -54,6 +56,17 @@ class WindowsTest : public ::testing::Test {
 
     std::vector<vcl::ErrorBoxContent> shown;  // what the error box would have shown
 };
+
+// The changes the preview shows for the file at hand, as they are read out ("2: cat →
+// dog": the line's number, the line as it is and as it would be), or the note in their place.
+inline std::vector<std::string> ChangesShown(const app::TfrmPreview& preview) {
+    std::vector<std::string> rows;
+    const QAbstractItemModel* model = preview.lstChanges->model();
+    for (int row = 0; row < model->rowCount(); ++row) {
+        rows.push_back(model->index(row, 0).data().toString().toStdString());
+    }
+    return rows;
+}
 
 // Opens the preview of what is typed (Shift+Enter on Replace, or on `from`) and, once it is
 // up, hands it to `inPreview`; returns when the preview has closed.

@@ -73,8 +73,11 @@ ChangeView ChangeViews::operator[](std::size_t number) const {
     // A change that ends with a line's break ends its lines there.
     const bool endsLine =
         change.end > change.begin && change.end >= 2 && text.substr(change.end - 2, 2) == "\r\n";
+    // The line's end is looked for only as far as the view reaches: a line may be megabytes
+    // long, with a view asked for each of its changes.
+    const std::string_view reach = text.substr(0, std::min(text.size(), change.end + context_ + 2));
     std::size_t tailTo =
-        endsLine ? change.end : std::min(text.find("\r\n", change.end), text.size());
+        endsLine ? change.end : std::min(reach.find("\r\n", change.end), text.size());
     if (tailTo - change.end > context_) {
         tailTo = change.end + context_;
         while (tailTo > change.end && CutsUtf8Sequence(text, tailTo)) --tailTo;

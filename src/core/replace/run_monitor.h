@@ -23,6 +23,7 @@ class RunMonitor {
     }
     // Asked before each file and during the scan of a file: true ends the work there. The
     // files before keep what was done to them; the file at hand is done whole or not at all.
+    // Asked by the threads that scan files ahead of a run as well, at the same time.
     virtual bool StopRequested() { return false; }
 };
 

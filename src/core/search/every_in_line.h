@@ -20,13 +20,21 @@ class EveryInLineMatcher : public Matcher {
     // The occurrences that `finder` finds.
     EveryInLineMatcher(std::unique_ptr<OccurrenceFinder> finder,
                        const std::vector<std::string>& replacement, ReplacementCase withCase = {});
+    void Reset() override { lineText_ = nullptr; }
     std::optional<Match> Next(std::string_view text, std::size_t from, StopPoller&) override;
 
   private:
+    std::size_t LineEndOf(std::string_view text, std::size_t at);
+
     std::unique_ptr<OccurrenceFinder> occurrences_;
     std::string joined_;
     ReplacementCase withCase_;
     std::string cased_;
+    // The end of the line of the match before, and where it was looked for from: one look
+    // for all the matches of a line, not one for each (a line of megabytes may hold a
+    // hundred thousand).
+    const char* lineText_ = nullptr;
+    std::size_t lineSize_ = 0, lineFrom_ = 0, lineEnd_ = 0;
 };
 
 }  // namespace skorvane
