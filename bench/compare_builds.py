@@ -8,9 +8,9 @@ CPU time (user + system, which a busy machine disturbs less) of each, and the ne
 ratios to the old one and to sd -s.
 Usage: compare_builds.py OLD_BIN_DIR NEW_BIN_DIR WORK_DIR RUNS
 """
-import os, shutil, statistics, subprocess, sys, time
+import os, statistics, sys
 
-from bench_files import corpus, digest, sh, write
+from bench_files import corpus, sh, timed_run, write
 
 old_dir, new_dir, work, runs = (os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2]),
                                 sys.argv[3], int(sys.argv[4]))
@@ -39,18 +39,6 @@ cases = [
 ]
 
 
-def run_once(source, command):
-    shutil.rmtree("w", ignore_errors=True)
-    sh(f"cp -a {source} w && sync")
-    start = time.perf_counter()
-    child = subprocess.Popen(["bash", "-c", command], stdout=subprocess.DEVNULL)
-    _, status, usage = os.wait4(child.pid, 0)
-    took = time.perf_counter() - start
-    if status != 0:
-        raise SystemExit(f"failed: {command}")
-    return took, usage.ru_utime + usage.ru_stime, digest("w")
-
-
 print(f"{'case / build':46} {'wall':>9} {'cpu':>9} {'new/old wall':>13} {'new/old cpu':>12}"
       f" {'new/sd wall':>12}")
 for title, source, texts, sd_texts in cases:
@@ -64,7 +52,7 @@ for title, source, texts, sd_texts in cases:
     names = list(tools)
     for r in range(runs):
         for name in names[r % len(names):] + names[:r % len(names)]:
-            took, used, d = run_once(source, tools[name])
+            took, used, d = timed_run(source, tools[name])
             wall[name].append(took)
             cpu[name].append(used)
             digests[name] = d
