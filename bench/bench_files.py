@@ -1,5 +1,5 @@
 """What the benchmark scripts share: shell steps, small files, corpora made once, digests."""
-import hashlib, os, subprocess
+import hashlib, os, shutil, subprocess, time
 
 
 def sh(cmd):
@@ -24,3 +24,16 @@ def digest(folder):
         with open(os.path.join(folder, name), "rb") as f:
             h.update(name.encode()); h.update(f.read())
     return h.hexdigest()
+
+
+def timed_run(source, command, digest_of=digest):
+    """Runs `command` on a fresh copy `w` of `source`: its wall and CPU seconds, and w's digest."""
+    shutil.rmtree("w", ignore_errors=True)
+    sh(f"cp -a {source} w && sync")
+    start = time.perf_counter()
+    child = subprocess.Popen(["bash", "-c", command], stdout=subprocess.DEVNULL)
+    _, status, usage = os.wait4(child.pid, 0)
+    took = time.perf_counter() - start
+    if status != 0:
+        raise SystemExit(f"failed: {command}")
+    return took, usage.ru_utime + usage.ru_stime, digest_of("w")

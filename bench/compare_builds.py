@@ -6,14 +6,17 @@ once per case, in an order rotated from round to round, each on a fresh copy of 
 and checks that both builds wrote the same bytes. Prints the median wall time and the median
 CPU time (user + system, which a busy machine disturbs less) of each, and the new build's
 ratios to the old one and to sd -s.
-Usage: compare_builds.py OLD_BIN_DIR NEW_BIN_DIR WORK_DIR RUNS
+Each build keeps its undo journal in a folder of its own under WORK_DIR. CASE, where given,
+runs only the cases whose title holds it.
+Usage: compare_builds.py OLD_BIN_DIR NEW_BIN_DIR WORK_DIR RUNS [CASE]
 """
-import os, shutil, statistics, subprocess, sys, time
+import os, statistics, sys
 
-from bench_files import corpus, digest, sh, write
+from bench_files import corpus, sh, timed_run, write
 
 old_dir, new_dir, work, runs = (os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2]),
-                                sys.argv[3], int(sys.argv[4]))
+                                os.path.abspath(sys.argv[3]), int(sys.argv[4]))
+only = sys.argv[5] if len(sys.argv) > 5 else ""
 tool = os.path.join(new_dir, "bench_tool")
 os.makedirs(work, exist_ok=True)
 os.chdir(work)
@@ -39,23 +42,14 @@ cases = [
 ]
 
 
-def run_once(source, command):
-    shutil.rmtree("w", ignore_errors=True)
-    sh(f"cp -a {source} w && sync")
-    start = time.perf_counter()
-    child = subprocess.Popen(["bash", "-c", command], stdout=subprocess.DEVNULL)
-    _, status, usage = os.wait4(child.pid, 0)
-    took = time.perf_counter() - start
-    if status != 0:
-        raise SystemExit(f"failed: {command}")
-    return took, usage.ru_utime + usage.ru_stime, digest("w")
-
-
 print(f"{'case / build':46} {'wall':>9} {'cpu':>9} {'new/old wall':>13} {'new/old cpu':>12}"
       f" {'new/sd wall':>12}")
 for title, source, texts, sd_texts in cases:
-    tools = {"old": f"{old_dir}/mulzo-batch w '*.txt' {texts}",
-             "new": f"{new_dir}/mulzo-batch w '*.txt' {texts}"}
+    if only not in title:
+        continue
+    # Each build keeps a journal of its own, so that neither pays for the other's old runs.
+    tools = {"old": f"XDG_STATE_HOME={work}/state-old {old_dir}/mulzo-batch w '*.txt' {texts}",
+             "new": f"XDG_STATE_HOME={work}/state-new {new_dir}/mulzo-batch w '*.txt' {texts}"}
     if sd_texts:
         tools["sd -s"] = f"sd -s {sd_texts} w/*.txt"
     wall = {k: [] for k in tools}
@@ -64,7 +58,7 @@ for title, source, texts, sd_texts in cases:
     names = list(tools)
     for r in range(runs):
         for name in names[r % len(names):] + names[:r % len(names)]:
-            took, used, d = run_once(source, tools[name])
+            took, used, d = timed_run(source, tools[name])
             wall[name].append(took)
             cpu[name].append(used)
             digests[name] = d

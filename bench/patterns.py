@@ -10,9 +10,9 @@ two are timed apart and added. Prints the median wall and CPU time of each and m
 ratios to sd and to the floor.
 Usage: patterns.py BIN_DIR WORK_DIR RUNS
 """
-import hashlib, os, shutil, statistics, subprocess, sys, time
+import hashlib, os, statistics, sys
 
-from bench_files import corpus, sh, write
+from bench_files import corpus, sh, timed_run, write
 
 bin_dir, work, runs = os.path.abspath(sys.argv[1]), sys.argv[2], int(sys.argv[3])
 batch, tool = os.path.join(bin_dir, "mulzo-batch"), os.path.join(bin_dir, "bench_tool")
@@ -39,23 +39,12 @@ def quoted(text):
     return "'" + text.replace("'", "'\\''") + "'"
 
 
-def digest(folder):
+def digest_without_cr(folder):
     h = hashlib.sha256()
     for name in sorted(os.listdir(folder)):
         with open(os.path.join(folder, name), "rb") as f:
             h.update(name.encode()); h.update(f.read().replace(b"\r\n", b"\n"))
     return h.hexdigest()
-
-
-def run_once(source, command):
-    shutil.rmtree("w", ignore_errors=True)
-    sh(f"cp -a {source} w && sync")
-    start = time.perf_counter()
-    child = subprocess.Popen(["bash", "-c", command], stdout=subprocess.DEVNULL)
-    _, status, usage = os.wait4(child.pid, 0)
-    if status != 0:
-        raise SystemExit(f"failed: {command}")
-    return time.perf_counter() - start, usage.ru_utime + usage.ru_stime, digest("w")
 
 
 print(f"{'case / tool':40} {'wall':>8} {'cpu':>8} {'same':>5} {'vs sd':>7} {'vs floor':>9}")
@@ -72,7 +61,7 @@ for title, source, pattern, replacement, others in cases:
     names = list(tools)
     for r in range(runs):
         for name in names[r % len(names):] + names[:r % len(names)]:
-            wall, cpu, digests[name] = run_once(*tools[name])
+            wall, cpu, digests[name] = timed_run(*tools[name], digest_without_cr)
             times[name].append((wall, cpu))
     wall = {n: statistics.median(t[0] for t in times[n]) for n in names}
     cpu = {n: statistics.median(t[1] for t in times[n]) for n in names}

@@ -20,6 +20,7 @@
 #include "core/text/code_page.h"
 #include "support/case_names.h"
 #include "support/raises.h"
+#include "support/random_choice.h"
 #include "support/temp_folder.h"
 
 namespace skorvane {
@@ -211,20 +212,7 @@ TEST(PairList, EachRowIsEncodedForTheFilesPage) {
 
 // --- A list one after another against its rows run one by one -------------------------
 
-class Random {
-  public:
-    explicit Random(unsigned seed) : engine_(seed) {}
-    std::size_t Below(std::size_t n) {
-        return std::uniform_int_distribution<std::size_t>(0, n - 1)(engine_);
-    }
-    template <typename T>
-    const T& Of(const std::vector<T>& items) {
-        return items[Below(items.size())];
-    }
-
-  private:
-    std::mt19937 engine_;
-};
+using testing::Random;
 
 std::string RandomWord(Random& random) {
     static const std::vector<std::string> words = {"a", "b", "ab", "ba", "aa", "bab", "A", "Ab"};

@@ -13,6 +13,7 @@
 
 #include "core/replace/replace_run.h"
 #include "core/text/code_page.h"
+#include "support/random_choice.h"
 #include "support/temp_folder.h"
 
 namespace skorvane {
@@ -34,20 +35,7 @@ std::string Output(const std::string& command) {
     return out;
 }
 
-class Random {
-  public:
-    explicit Random(unsigned seed) : engine_(seed) {}
-    std::size_t Below(std::size_t n) {
-        return std::uniform_int_distribution<std::size_t>(0, n - 1)(engine_);
-    }
-    template <typename T>
-    const T& Of(const std::vector<T>& items) {
-        return items[Below(items.size())];
-    }
-
-  private:
-    std::mt19937 engine_;
-};
+using testing::Random;
 
 // A text of a few lines, no break at its end (a file that ends with one keeps it).
 std::string RandomText(Random& random) {
