@@ -40,6 +40,7 @@ ChosenCounts Chosen(const RunPlan& plan) {
     for (const PlannedFile& file : plan.changes) {
         if (file.Taken()) ++chosen.files;
         chosen.changes += file.Kept();
+        chosen.planned += file.replaced;
     }
     return chosen;
 }

@@ -22,6 +22,7 @@ void KeepChange(PlannedFile& file, std::size_t number, bool keep);
 struct ChosenCounts {
     std::size_t files = 0;    // that the apply writes
     std::size_t changes = 0;  // kept
+    std::size_t planned = 0;  // the changes of every file
 };
 ChosenCounts Chosen(const RunPlan& plan);
 

@@ -25,7 +25,7 @@ QString Totals(const RunCounts& c, const ChosenCounts& chosen) {
     QString files = FilesInRussian(chosen.files);
     if (chosen.files != c.changed) files += QStringLiteral(" из %1").arg(c.changed);
     QString changes = QString::number(chosen.changes);
-    if (chosen.changes != c.replaced) changes += QStringLiteral(" из %1").arg(c.replaced);
+    if (chosen.changes != chosen.planned) changes += QStringLiteral(" из %1").arg(chosen.planned);
     QString text =
         QStringLiteral("%1: %2, замен: %3.")
             .arg(FormFor(chosen.files, {"Изменится", "Изменятся", "Изменятся"}), files, changes);

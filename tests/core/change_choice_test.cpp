@@ -175,6 +175,26 @@ TEST_F(ChangeChoice, AFileChangedSinceThePreviewIsLeftWhateverWasKept) {
     EXPECT_EQ(applied.left[0].index, 0u);
 }
 
+TEST_F(ChangeChoice, AListInOrderIsChosenByTheChangesItsRowsMakeTogether) {
+    // cat→dog, then dog→bird, the first occurrence in each line: each line's "cat" becomes
+    // "bird", one change a line, whatever the rows' replacements were.
+    WriteFile(folder / "f.txt", "cat dog\ncat\n");
+    ReplaceList list;
+    list.rows.push_back(BlocksOf("cat", "dog").utf8);
+    list.rows.push_back(BlocksOf("dog", "bird").utf8);
+    const EncodedBlocks blocks = EncodedBlocks::ForList(list, kAutoCodePage);
+    const std::optional<FileChanges> found =
+        ChangesOf(folder.Path(), "f.txt", blocks, BreakMode::kCrLf, work);
+    ASSERT_TRUE(found);
+    const std::vector<FoundChange> expected = {{0, 3, "bird"}, {9, 12, "bird"}};
+    EXPECT_EQ(found->changes, expected);
+    PreviewAndApply({"f.txt"}, blocks, [&](const PlannedFile& file) {
+        EXPECT_EQ(file.replaced, found->changes.size());
+        return std::vector<bool>{false, true};
+    });
+    EXPECT_EQ(ReadFile(folder / "f.txt"), "cat dog\r\nbird\r\n");
+}
+
 struct View {
     const char* name;
     std::string text;

@@ -30,6 +30,7 @@ struct ScannedFile {
     LoadedLines& loaded;  // as read; a sink that saves takes it over
     TMemoStrings& work;
     std::size_t replaced;
+    std::size_t changes;  // as a choice numbers them (see ScanOutcome)
 };
 
 // What the sink made of a scanned file.

@@ -11,7 +11,7 @@ std::size_t PlannedFile::Kept() const {
 }
 
 void PlanSink::WouldChange(const ScannedFile& file) {
-    plan_.changes.push_back({file.listed.index, file.replaced, file.loaded.file.Stamp()});
+    plan_.changes.push_back({file.listed.index, file.changes, file.loaded.file.Stamp()});
 }
 
 PlannedRun PlanRun(const std::string& folder, const std::vector<std::string>& names,

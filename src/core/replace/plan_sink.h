@@ -19,6 +19,9 @@ namespace skorvane {
 // it is first met.
 struct PlannedFile {
     std::size_t index = 0;  // in the names
+    // Its changes, as ChangesOf gives them and the choice numbers them: its replacements,
+    // but for a list in order, whose rows' replacements are composed into changes of the
+    // text as read (cat→dog, then dog→bird: one change).
     std::size_t replaced = 0;
     FileStamp read;
     // The changes the user kept, by their numbers in the file (see ChangesOf); empty for

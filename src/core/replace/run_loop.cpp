@@ -225,7 +225,7 @@ std::optional<FileOutcome> Run::Process(const ListedFile& file, const FolderRef&
         return outcome;  // not saved: its breaks stay as they are too
     }
     outcome.replaced = scan.replaced;
-    const Taken taken = sink_.Take({file, *loaded, work, scan.replaced});
+    const Taken taken = sink_.Take({file, *loaded, work, scan.replaced, scan.changes});
     if (taken.holder) taken_.insert(*taken.holder);
     if (taken.changed) {
         outcome.kind = FileOutcome::Kind::kChanged;

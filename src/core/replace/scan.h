@@ -20,6 +20,9 @@ struct ScanOutcome {
     bool stopped = false;      // given up midway: the text is not to be saved
     // A replacement the file's page cannot hold: given up, the text is not to be saved.
     bool pageCannotHold = false;
+    // The matches made, as a choice numbers them: `replaced` but for a list in order, whose
+    // rows' replacements are composed into changes of the text as read.
+    std::size_t changes = 0;
 };
 
 // Replaces, in the working text, what the search block finds with the replacement block.
