@@ -19,6 +19,7 @@
 #include "core/search/in_order_matcher.h"
 #include "core/text/code_page.h"
 #include "support/case_names.h"
+#include "support/command_output.h"
 #include "support/raises.h"
 #include "support/random_choice.h"
 #include "support/temp_folder.h"
@@ -296,18 +297,6 @@ TEST(PairList, InOrderMakesWhatItsRowsRunOneByOneMake) {
 
 // --- One pass of patterns against Perl's alternation ------------------------------------
 
-std::string Output(const std::string& command) {
-    std::string out;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe) return out;
-    std::array<char, 4096> buffer{};
-    while (const std::size_t n = std::fread(buffer.data(), 1, buffer.size(), pipe)) {
-        out.append(buffer.data(), n);
-    }
-    ::pclose(pipe);
-    return out;
-}
-
 // Patterns that never match empty and hold no group, so that they can stand side by side
 // in one alternation whose groups tell which one matched.
 std::string RandomNonEmptyPattern(Random& random) {
@@ -346,8 +335,8 @@ TEST(PairList, OnePassOfPatternsMakesWhatPerlsAlternationMakes) {
         while (!text.empty() && text.back() == '\n') text.pop_back();
         WriteFile(path, text);
         ::setenv("PATTERN", alternation.c_str(), 1);
-        const std::string perl =
-            Output("perl -0777 -pe 's/(?m)$ENV{PATTERN}/" + choice + "/ge' " + path);
+        const std::string perl = testing::CommandOutput("perl -0777 -pe 's/(?m)$ENV{PATTERN}/" +
+                                                        choice + "/ge' " + path);
         RunOptions options;
         options.breaks = BreakMode::kKeep;
         RunReplace(folder.Path(), {"f.txt"},

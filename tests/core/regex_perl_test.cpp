@@ -13,6 +13,7 @@
 
 #include "core/replace/replace_run.h"
 #include "core/text/code_page.h"
+#include "support/command_output.h"
 #include "support/random_choice.h"
 #include "support/temp_folder.h"
 
@@ -22,18 +23,6 @@ namespace {
 using testing::ReadFile;
 using testing::TempFolder;
 using testing::WriteFile;
-
-std::string Output(const std::string& command) {
-    std::string out;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe) return out;
-    std::array<char, 4096> buffer{};
-    while (const std::size_t n = std::fread(buffer.data(), 1, buffer.size(), pipe)) {
-        out.append(buffer.data(), n);
-    }
-    ::pclose(pipe);
-    return out;
-}
 
 using testing::Random;
 
@@ -104,8 +93,8 @@ TEST(PatternAgainstPerl, RandomPatternsMakeWhatPerlMakes) {
         WriteFile(path, text);
         // The pattern from the environment, so that Perl takes no "$A" in it for a variable.
         ::setenv("PATTERN", pattern.text.c_str(), 1);
-        const std::string perl =
-            Output("perl -0777 -pe 's/(?m)$ENV{PATTERN}/" + replacement + "/g' " + path);
+        const std::string perl = testing::CommandOutput("perl -0777 -pe 's/(?m)$ENV{PATTERN}/" +
+                                                        replacement + "/g' " + path);
         TMemoStrings searchBox, replacementBox;
         searchBox.SetText(pattern.text);
         replacementBox.SetText(replacement);

@@ -210,16 +210,8 @@ class PairListTest : public HomeFolderTest {
     // What a click on the button shows in the preview window, closed without applying.
     std::vector<std::string> PreviewChanges(QAbstractButton* button) {
         std::vector<std::string> changes;
-        QTimer poll;
-        poll.start(10);
-        QObject::connect(&poll, &QTimer::timeout, [&] {
-            auto* preview = dynamic_cast<app::TfrmPreview*>(QApplication::activeModalWidget());
-            if (!preview || !preview->isVisible()) return;
-            poll.stop();
-            changes = ChangesShown(*preview);
-            preview->close();
-        });
-        button->click();
+        WhenPreviewUp([button] { button->click(); },
+                      [&](app::TfrmPreview& preview) { changes = ChangesShown(preview); });
         return changes;
     }
 

@@ -68,10 +68,10 @@ inline std::vector<std::string> ChangesShown(const app::TfrmPreview& preview) {
     return rows;
 }
 
-// Opens the preview of what is typed (Shift+Enter on Replace, or on `from`) and, once it is
-// up, hands it to `inPreview`; returns when the preview has closed.
-inline void WithPreview(const std::function<void(app::TfrmPreview&)>& inPreview,
-                        QWidget* from = nullptr) {
+// Does `open`, which brings a preview up, and once it is up hands it to `inPreview`;
+// returns when the preview has closed.
+inline void WhenPreviewUp(const std::function<void()>& open,
+                          const std::function<void(app::TfrmPreview&)>& inPreview) {
     QTimer poll;
     poll.start(10);
     QObject::connect(&poll, &QTimer::timeout, [&] {
@@ -81,10 +81,21 @@ inline void WithPreview(const std::function<void(app::TfrmPreview&)>& inPreview,
         inPreview(*preview);
         preview->close();  // where the apply failed and left it open
     });
-    QApplication::setActiveWindow(app::frmMain);
-    if (!from) from = app::frmMain->cmdRepl;
-    from->setFocus();
-    QTest::keyClick(from, Qt::Key_Return, Qt::ShiftModifier);
+    open();
+}
+
+// Opens the preview of what is typed (Shift+Enter on Replace, or on `from`) and, once it is
+// up, hands it to `inPreview`; returns when the preview has closed.
+inline void WithPreview(const std::function<void(app::TfrmPreview&)>& inPreview,
+                        QWidget* from = nullptr) {
+    WhenPreviewUp(
+        [from]() mutable {
+            QApplication::setActiveWindow(app::frmMain);
+            if (!from) from = app::frmMain->cmdRepl;
+            from->setFocus();
+            QTest::keyClick(from, Qt::Key_Return, Qt::ShiftModifier);
+        },
+        inPreview);
 }
 
 }  // namespace skorvane::testing
