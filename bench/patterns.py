@@ -6,7 +6,8 @@ a fresh copy of the case's corpus. sd writes LF files as they are and mulzo-batc
 CR LF: the bytes are compared with the CRs taken out. The durable floor of a case where few
 files change is what a program in C must do at least: read every file (bench_tool read) and
 write the changed ones anew, synced (bench_tool rewrite-batched over those files alone); the
-two are timed apart and added. Prints the median wall and CPU time of each and mulzo-batch's
+two are timed apart and added. Each case keeps mulzo-batch's undo journal in a folder of its
+own under WORK_DIR, so that no case pays for removing the runs another case left. Prints the median wall and CPU time of each and mulzo-batch's
 ratios to sd and to the floor.
 Usage: patterns.py BIN_DIR WORK_DIR RUNS
 """
@@ -48,9 +49,10 @@ def digest_without_cr(folder):
 
 
 print(f"{'case / tool':40} {'wall':>8} {'cpu':>8} {'same':>5} {'vs sd':>7} {'vs floor':>9}")
-for title, source, pattern, replacement, others in cases:
+for number, (title, source, pattern, replacement, others) in enumerate(cases):
     write("s", pattern + "\n"); write("r", replacement + "\n")
-    tools = {"mulzo-batch": (source, f"{batch} --regex w '*.txt' s r")}
+    state = os.path.join(os.path.abspath("."), f"state-{number}")
+    tools = {"mulzo-batch": (source, f"XDG_STATE_HOME={state} {batch} --regex w '*.txt' s r")}
     if "sd" in others:
         tools["sd"] = (source, f"sd {quoted(pattern)} {quoted(replacement)} w/*.txt")
     if "floor" in others:

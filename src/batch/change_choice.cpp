@@ -68,8 +68,9 @@ bool Chooser::ChooseChanges(PlannedFile& file) {
             continue;
         }
         std::cout << ShownChange(name, views[n], run_.legacyPage, colours_);
-        const std::optional<Answer> answer =
-            Ask("(" + std::to_string(n + 1) + "/" + std::to_string(views.size()) + ") Replace?");
+        std::string question = "(";
+        question += std::to_string(n + 1) + "/" + std::to_string(views.size()) + ") Replace?";
+        const std::optional<Answer> answer = Ask(question);
         if (!answer) return false;
         file.kept[n] = *answer == Answer::kYes || *answer == Answer::kRestOfFile ||
                        *answer == Answer::kAllOfRun;

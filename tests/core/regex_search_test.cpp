@@ -213,6 +213,9 @@ TEST(PatternByMeaning, FindsTheSameWordsInUtf8AndInEachLegacyPage) {
          "\\U$0",
          {.regex = true, .word = true},
          "ПРИВЕТ, МИР! ПРИВЕТ ЁЛКА\nПРИВЕТ"},
+        {"a pattern that holds a word", "мир(а|у)?!", "<$0>", kRegex,
+         "Привет, <мир!> ПРИВЕТ ёлка\nпривет"},
+        {"a whole word as typed", "ёлка", "ель", {.word = true}, "Привет, мир! ПРИВЕТ ель\nпривет"},
     };
     for (const char* page : {"CP1251", "KOI8-R", "CP866"}) {
         for (const auto& c : cases) {

@@ -9,34 +9,39 @@
 namespace skorvane {
 namespace {
 
-// Texts long enough for the vector loop, with the interesting byte at every position.
+// Texts long enough for the vector loops of either width, with the interesting byte at every
+// position.
 TEST(TextSearch, ScanTextAgreesWithTheByteRulesAtEveryOffset) {
     const char* const specials[] = {"\n", "\r", "\r\n", "", "\n\r"};  // [3]: a NUL
-    for (std::size_t length : {0u, 1u, 15u, 16u, 17u, 40u, 5000u}) {
-        for (std::size_t at = 0; at <= length; at += std::max<std::size_t>(1, length / 37)) {
-            for (int s = 0; s < 5; ++s) {
-                std::string text(length, 'a');
-                const std::string special = s == 3 ? std::string(1, '\0') : specials[s];
-                text.insert(at, special);
-                const TextFacts facts = ScanText(text);
-                EXPECT_EQ(facts.hasNul, text.find('\0') != std::string::npos);
-                EXPECT_EQ(facts.onlyCrLfBreaks, ToCrLfBreaks(text) == text)
-                    << length << " " << at << " " << s;
-                EXPECT_EQ(facts.lineFeeds,
-                          static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')));
+    for (const auto scan : {ScanText, ScanTextBy16}) {
+        for (std::size_t length : {0u, 1u, 15u, 16u, 17u, 31u, 32u, 33u, 40u, 70u, 5000u}) {
+            for (std::size_t at = 0; at <= length; at += std::max<std::size_t>(1, length / 37)) {
+                for (int s = 0; s < 5; ++s) {
+                    std::string text(length, 'a');
+                    const std::string special = s == 3 ? std::string(1, '\0') : specials[s];
+                    text.insert(at, special);
+                    const TextFacts facts = scan(text);
+                    EXPECT_EQ(facts.hasNul, text.find('\0') != std::string::npos);
+                    EXPECT_EQ(facts.onlyCrLfBreaks, ToCrLfBreaks(text) == text)
+                        << length << " " << at << " " << s;
+                    EXPECT_EQ(facts.lineFeeds,
+                              static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')));
+                }
             }
         }
     }
 }
 
 TEST(TextSearch, ManyLineFeedsAreCountedPastTheVectorCounters) {
-    const std::string text(100000, '\n');
-    EXPECT_EQ(ScanText(text).lineFeeds, 100000u);
-    EXPECT_FALSE(ScanText(text).onlyCrLfBreaks);
-    std::string pairs;
-    for (int i = 0; i < 50000; ++i) pairs += "\r\n";
-    EXPECT_TRUE(ScanText(pairs).onlyCrLfBreaks);
-    EXPECT_EQ(ScanText(pairs).lineFeeds, 50000u);
+    for (const auto scan : {ScanText, ScanTextBy16}) {
+        const std::string text(100000, '\n');
+        EXPECT_EQ(scan(text).lineFeeds, 100000u);
+        EXPECT_FALSE(scan(text).onlyCrLfBreaks);
+        std::string pairs;
+        for (int i = 0; i < 50000; ++i) pairs += "\r\n";
+        EXPECT_TRUE(scan(pairs).onlyCrLfBreaks);
+        EXPECT_EQ(scan(pairs).lineFeeds, 50000u);
+    }
 }
 
 TEST(TextSearch, FindBytesAgreesWithAPlainSearch) {

@@ -31,10 +31,17 @@ int Commonness(unsigned char c) {
 }  // namespace
 
 #if defined(__GNUC__)
-TextFacts ScanText(std::string_view text) {
-    // Sixteen bytes at a time with the compiler's vector types: LF count, NUL, and the
-    // rule that a byte is LF exactly when the byte before it is CR.
-    using V = unsigned char __attribute__((vector_size(16)));
+namespace {
+
+// `width` bytes at a time with the compiler's vector types: LF count, NUL, and the rule that
+// a byte is LF exactly when the byte before it is CR. Inlined into each caller, so that it
+// is compiled for the instructions that caller may use.
+typedef unsigned char Bytes16 __attribute__((vector_size(16)));
+typedef unsigned char Bytes32 __attribute__((vector_size(32)));
+
+template <typename V>
+[[gnu::always_inline]] inline TextFacts ScanTextVectors(std::string_view text) {
+    constexpr int width = sizeof(V);
     const auto* b = reinterpret_cast<const unsigned char*>(text.data());
     const std::size_t n = text.size();
     TextFacts facts;
@@ -45,24 +52,46 @@ TextFacts ScanText(std::string_view text) {
     facts.lineFeeds = b[0] == '\n';
     std::size_t i = 1;
     V mismatch{}, nul{};
-    while (i + 16 <= n) {
+    while (i + width <= n) {
         V counts{};
-        for (int round = 0; round < 255 && i + 16 <= n; ++round, i += 16) {
+        for (int round = 0; round < 255 && i + width <= n; ++round, i += width) {
             V cur, prev;
-            std::memcpy(&cur, b + i, 16);
-            std::memcpy(&prev, b + i - 1, 16);
+            std::memcpy(&cur, b + i, width);
+            std::memcpy(&prev, b + i - 1, width);
             const V lf = (V)(cur == '\n');
             mismatch |= lf ^ (V)(prev == '\r');
             nul |= (V)(cur == 0);
             counts -= lf;  // a match is all ones, so this adds one
         }
-        for (int k = 0; k < 16; ++k) facts.lineFeeds += counts[k];
+        for (int k = 0; k < width; ++k) facts.lineFeeds += counts[k];
     }
-    for (int k = 0; k < 16; ++k) {
+    for (int k = 0; k < width; ++k) {
         if (mismatch[k]) facts.onlyCrLfBreaks = false;
         if (nul[k]) facts.hasNul = true;
     }
     return ScanTextScalar(b, i, n, facts);
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+// Every file's bytes pass through here once: twice the bytes a step where the processor
+// has AVX2, chosen when the program starts.
+[[gnu::target("avx2")]] TextFacts ScanTextAvx2(std::string_view text) {
+    return ScanTextVectors<Bytes32>(text);
+}
+const bool kHasAvx2 = __builtin_cpu_supports("avx2");
+#endif
+
+}  // namespace
+
+TextFacts ScanText(std::string_view text) {
+#if defined(__x86_64__) || defined(__i386__)
+    if (kHasAvx2) return ScanTextAvx2(text);
+#endif
+    return ScanTextBy16(text);
+}
+
+TextFacts ScanTextBy16(std::string_view text) {
+    return ScanTextVectors<Bytes16>(text);
 }
 #else
 TextFacts ScanText(std::string_view text) {
@@ -70,6 +99,10 @@ TextFacts ScanText(std::string_view text) {
     facts.onlyCrLfBreaks = text.empty() || text.back() != '\r';
     return ScanTextScalar(reinterpret_cast<const unsigned char*>(text.data()), 0, text.size(),
                           facts);
+}
+
+TextFacts ScanTextBy16(std::string_view text) {
+    return ScanText(text);
 }
 #endif
 

@@ -16,6 +16,8 @@ struct TextFacts {
     std::size_t lineFeeds = 0;
 };
 TextFacts ScanText(std::string_view text);
+// The same, 16 bytes a step on any processor, where ScanText takes 32 on one that can.
+TextFacts ScanTextBy16(std::string_view text);
 
 // Whether an occurrence that starts at offset `at` of `text` counts.
 using OccurrenceTest = std::function<bool(std::string_view text, std::size_t at)>;

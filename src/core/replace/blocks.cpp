@@ -1,5 +1,6 @@
 #include "core/replace/blocks.h"
 
+#include <algorithm>
 #include <array>
 #include <functional>
 
@@ -43,10 +44,50 @@ Utf8Census CensusOf(const TMemoStrings& work) {
     return census;
 }
 
-// A search other than of the bytes as typed may match where its first line does not occur.
-bool Occurs(const TMemoStrings& work, const ReplaceBlocks& blocks) {
-    if (!blocks.Literal()) return true;
-    return !blocks.search.empty() && work.IndexOfLineContaining(blocks.search[0], 0) >= 0;
+// Bytes that a file holds where the blocks match in it: a literal search's first line, or
+// what its pattern requires; empty where nothing is known.
+std::string RequiredOf(const ReplaceBlocks& blocks) {
+    if (blocks.Literal()) return blocks.search.empty() ? std::string() : blocks.search[0];
+    return blocks.compiled ? blocks.compiled->required : std::string();
+}
+
+// The bytes of `utf8` in the page, where each of its characters has one byte alone there (so
+// that a decoded text holding `utf8` holds these bytes).
+std::optional<std::string> OnlyBytesOf(const SingleBytePage& page, const std::string& utf8) {
+    std::optional<std::string> bytes = page.Encode(utf8);
+    if (!bytes) return std::nullopt;
+    for (const char byte : *bytes) {
+        int same = 0;
+        for (int b = 0; b < 256; ++b) {
+            if (page.Character(b) == page.Character(static_cast<unsigned char>(byte))) ++same;
+        }
+        if (same != 1) return std::nullopt;
+    }
+    return bytes;
+}
+
+// Where a file could be read either way and the texts differ, what each reading needs.
+std::vector<std::string> RequiredTexts(const EncodedBlocks& blocks) {
+    std::vector<std::string> texts{RequiredOf(blocks.utf8)};
+    if (blocks.decoding) {
+        std::optional<std::string> bytes = OnlyBytesOf(*blocks.decoding, texts[0]);
+        if (!bytes) return {};
+        texts.push_back(*bytes);
+    } else if (blocks.legacy) {
+        texts.push_back(RequiredOf(*blocks.legacy));
+    } else if (!blocks.sameBytes) {
+        return {};  // a legacy file is told that the page cannot hold the texts
+    }
+    for (const std::string& text : texts) {
+        if (text.empty()) return {};
+    }
+    return texts;
+}
+
+// A literal search of the same bytes for every file finds its first line as fast alone.
+EncodedBlocks WithRequired(EncodedBlocks blocks) {
+    if (!(blocks.sameBytes && blocks.utf8.Literal())) blocks.required = RequiredTexts(blocks);
+    return blocks;
 }
 
 ReplaceBlocks Compiled(ReplaceBlocks blocks, bool utf) {
@@ -134,6 +175,7 @@ EncodedBlocks Listed(std::vector<EncodedBlocks> rows, bool onePass) {
     if (rows.size() == 1) return first;
     first.otherRows.assign(std::make_move_iterator(rows.begin() + 1),
                            std::make_move_iterator(rows.end()));
+    first.required.clear();  // a row may come to match by what the rows before it write
     first.onePass = onePass;
     first.keys = KeysOf(first.Rows());
     return first;
@@ -167,14 +209,14 @@ ReplaceBlocks ReplaceBlocks::Of(const TMemoStrings& search, const TMemoStrings& 
 
 EncodedBlocks EncodedBlocks::Bytes(const ReplaceBlocks& blocks) {
     const ReplaceBlocks compiled = Compiled(blocks, true);
-    return {compiled, compiled, true};
+    return WithRequired({compiled, compiled, true});
 }
 
 EncodedBlocks EncodedBlocks::Of(const ReplaceBlocks& utf8, const std::string& legacyPage) {
     if (auto decoding = DecodingPage(utf8, legacyPage)) {
         EncodedBlocks blocks{Compiled(utf8, true), std::nullopt, false};
         blocks.decoding = std::move(decoding);
-        return blocks;
+        return WithRequired(std::move(blocks));
     }
     if (AllAscii(utf8.search) && AllAscii(utf8.replacement)) return Bytes(utf8);
     EncodedBlocks blocks{Compiled(utf8, true), std::nullopt, false};
@@ -184,7 +226,7 @@ EncodedBlocks EncodedBlocks::Of(const ReplaceBlocks& utf8, const std::string& le
     if (search && replacement) {
         blocks.legacy = CompiledInBytes({*search, *replacement, utf8.options});
     }
-    return blocks;
+    return WithRequired(std::move(blocks));
 }
 
 EncodedBlocks EncodedBlocks::For(const ReplaceBlocks& utf8, const std::string& chosenPage) {
@@ -193,11 +235,14 @@ EncodedBlocks EncodedBlocks::For(const ReplaceBlocks& utf8, const std::string& c
     return Of(utf8, PageForTexts(chosenPage, texts));
 }
 
-// A file in which neither encoding's first search line occurs has no match either way, so
-// it is not read twice to tell its encoding.
+// A file that holds none of the required texts has no match in any reading, so it is not
+// read again to tell its encoding, nor searched.
 FileBlocks BlocksFor(const TMemoStrings& work, const EncodedBlocks& encoded) {
-    if (!encoded.decoding && !encoded.sameBytes && encoded.legacy && !Occurs(work, encoded.utf8) &&
-        !Occurs(work, *encoded.legacy)) {
+    const auto occurs = [&work](const std::string& text) {
+        return work.IndexOfLineContaining(text, 0) >= 0;
+    };
+    if (!encoded.required.empty() &&
+        std::none_of(encoded.required.begin(), encoded.required.end(), occurs)) {
         return {};
     }
     std::optional<Utf8Census> census;

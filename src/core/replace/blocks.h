@@ -64,6 +64,9 @@ struct EncodedBlocks {
     std::vector<EncodedBlocks> otherRows = {};
     bool onePass = false;
     std::shared_ptr<const ListKeys> keys = {};
+    // A file whose bytes hold none of these has no match in any encoding it may be read in;
+    // empty where no such texts are known (or a literal search finds its own as fast).
+    std::vector<std::string> required = {};
     bool IsList() const { return !otherRows.empty(); }
     // The rows of a list, this one first.
     std::vector<const EncodedBlocks*> Rows() const;

@@ -111,7 +111,9 @@ std::string PairListErrorText(const PairListError& error) {
 std::string OptionWords(const SearchOptions& options) {
     std::string words;
     for (const OptionWord& w : kOptionWords) {
-        if (options.*w.flag) words += (words.empty() ? "" : " ") + std::string(w.word);
+        if (!(options.*w.flag)) continue;
+        if (!words.empty()) words += ' ';
+        words += w.word;
     }
     return words;
 }

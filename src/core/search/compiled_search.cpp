@@ -2,6 +2,7 @@
 
 #include "core/errors.h"
 #include "core/search/joined_lines.h"
+#include "core/search/required_literal.h"
 
 namespace skorvane {
 namespace {
@@ -39,9 +40,11 @@ std::shared_ptr<const CompiledSearch> CompileSearch(const std::vector<std::strin
             text, PatternFlags{utf, options.ignoreCase, true, options.word});
         compiled->replacement = std::make_shared<const ReplacementTemplate>(
             JoinedLines(replacement), *compiled->pattern);
+        if (!options.ignoreCase) compiled->required = RequiredLiteral(text);
     } else {
         compiled->pattern = std::make_shared<const CompiledPattern>(
             EscapedLiteral(text), PatternFlags{utf, options.ignoreCase, false, options.word});
+        if (!options.ignoreCase) compiled->required = text;
     }
     return compiled;
 }

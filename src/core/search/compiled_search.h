@@ -15,6 +15,8 @@ namespace skorvane {
 struct CompiledSearch {
     std::shared_ptr<const CompiledPattern> pattern;
     std::shared_ptr<const ReplacementTemplate> replacement;  // a regex search's alone
+    // Bytes that every match holds (see RequiredLiteral); empty where none is known.
+    std::string required;
 };
 
 // The message where the options do not go with the search text (a block of lines searched
