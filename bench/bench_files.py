@@ -26,9 +26,12 @@ def digest(folder):
     return h.hexdigest()
 
 
-def timed_run(source, command, digest_of=digest):
-    """Runs `command` on a fresh copy `w` of `source`: its wall and CPU seconds, and w's digest."""
+def timed_run(source, command, digest_of=digest, fresh=()):
+    """Runs `command` on a fresh copy `w` of `source`: its wall and CPU seconds, and w's digest.
+    The folders `fresh` are removed first, untimed."""
     shutil.rmtree("w", ignore_errors=True)
+    for folder in fresh:
+        shutil.rmtree(folder, ignore_errors=True)
     sh(f"cp -a {source} w && sync")
     start = time.perf_counter()
     child = subprocess.Popen(["bash", "-c", command], stdout=subprocess.DEVNULL)

@@ -6,8 +6,9 @@ once per case, in an order rotated from round to round, each on a fresh copy of 
 and checks that both builds wrote the same bytes. Prints the median wall time and the median
 CPU time (user + system, which a busy machine disturbs less) of each, and the new build's
 ratios to the old one and to sd -s.
-Each build keeps its undo journal in a folder of its own under WORK_DIR. CASE, where given,
-runs only the cases whose title holds it.
+Each run starts with an empty undo journal of its own under WORK_DIR, so that no run pays
+for removing what earlier runs left (on a thread beside the run, at moments that differ from
+run to run). CASE, where given, runs only the cases whose title holds it.
 Usage: compare_builds.py OLD_BIN_DIR NEW_BIN_DIR WORK_DIR RUNS [CASE]
 """
 import os, statistics, sys
@@ -58,7 +59,8 @@ for title, source, texts, sd_texts in cases:
     names = list(tools)
     for r in range(runs):
         for name in names[r % len(names):] + names[:r % len(names)]:
-            took, used, d = timed_run(source, tools[name])
+            took, used, d = timed_run(source, tools[name], fresh=(f"{work}/state-old",
+                                                                  f"{work}/state-new"))
             wall[name].append(took)
             cpu[name].append(used)
             digests[name] = d

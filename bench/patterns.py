@@ -6,8 +6,8 @@ a fresh copy of the case's corpus. sd writes LF files as they are and mulzo-batc
 CR LF: the bytes are compared with the CRs taken out. The durable floor of a case where few
 files change is what a program in C must do at least: read every file (bench_tool read) and
 write the changed ones anew, synced (bench_tool rewrite-batched over those files alone); the
-two are timed apart and added. Each case keeps mulzo-batch's undo journal in a folder of its
-own under WORK_DIR, so that no case pays for removing the runs another case left. Prints the median wall and CPU time of each and mulzo-batch's
+two are timed apart and added. Each run of mulzo-batch starts with an empty undo journal, so
+that no run pays for removing the runs others left. Prints the median wall and CPU time of each and mulzo-batch's
 ratios to sd and to the floor.
 Usage: patterns.py BIN_DIR WORK_DIR RUNS
 """
@@ -63,7 +63,7 @@ for number, (title, source, pattern, replacement, others) in enumerate(cases):
     names = list(tools)
     for r in range(runs):
         for name in names[r % len(names):] + names[:r % len(names)]:
-            wall, cpu, digests[name] = timed_run(*tools[name], digest_without_cr)
+            wall, cpu, digests[name] = timed_run(*tools[name], digest_without_cr, fresh=[state])
             times[name].append((wall, cpu))
     wall = {n: statistics.median(t[0] for t in times[n]) for n in names}
     cpu = {n: statistics.median(t[1] for t in times[n]) for n in names}
