@@ -3,9 +3,75 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/lines/byte_vectors.h"
+
 namespace skorvane {
 
 namespace {
+
+struct BreakBytes {
+    std::size_t crs = 0, lfs = 0, pairs = 0;  // pairs: only where asked
+};
+
+BreakBytes CountBreakBytesScalar(const unsigned char* s, std::size_t from, std::size_t n,
+                                 bool pairs, BreakBytes counted) {
+    for (std::size_t i = from; i < n; ++i) {
+        counted.crs += s[i] == '\r';
+        counted.lfs += s[i] == '\n';
+        if (pairs && i > 0) counted.pairs += (s[i] == '\n') & (s[i - 1] == '\r');
+    }
+    return counted;
+}
+
+#if SKORVANE_BYTE_VECTORS
+template <typename V>
+[[gnu::always_inline]] inline BreakBytes CountBreakBytesVectors(std::string_view text, bool pairs) {
+    constexpr std::size_t width = sizeof(V);
+    const auto* s = reinterpret_cast<const unsigned char*>(text.data());
+    const std::size_t n = text.size();
+    BreakBytes counted = CountBreakBytesScalar(s, 0, n > 0 ? 1 : 0, pairs, {});
+    std::size_t i = 1;
+    while (i + width <= n) {
+        V crs{}, lfs{}, crLfs{};
+        for (int round = 0; round < 255 && i + width <= n; ++round, i += width) {
+            V cur, prev;
+            vectors::Load(cur, s + i);
+            const V lf = (V)(cur == '\n');
+            crs -= (V)(cur == '\r');  // a match is all ones, so this adds one
+            lfs -= lf;
+            if (pairs) {
+                vectors::Load(prev, s + i - 1);
+                crLfs -= lf & (V)(prev == '\r');
+            }
+        }
+        for (std::size_t k = 0; k < width; ++k) {
+            counted.crs += crs[k];
+            counted.lfs += lfs[k];
+            counted.pairs += crLfs[k];
+        }
+    }
+    return CountBreakBytesScalar(s, i, n, pairs, counted);
+}
+
+#if SKORVANE_AVX2_VECTORS
+[[gnu::target("avx2")]] BreakBytes CountBreakBytesAvx2(std::string_view text, bool pairs) {
+    return CountBreakBytesVectors<vectors::Bytes32>(text, pairs);
+}
+#endif
+#endif
+
+// The CRs and LFs of a text, and its CR LF pairs where `pairs`, in one pass.
+BreakBytes CountBreakBytes(std::string_view text, bool pairs) {
+#if SKORVANE_AVX2_VECTORS
+    if (vectors::HasAvx2()) return CountBreakBytesAvx2(text, pairs);
+#endif
+#if SKORVANE_BYTE_VECTORS
+    return CountBreakBytesVectors<vectors::Bytes16>(text, pairs);
+#else
+    return CountBreakBytesScalar(reinterpret_cast<const unsigned char*>(text.data()), 0,
+                                 text.size(), pairs, {});
+#endif
+}
 
 // A text whose breaks are all LF: each becomes CR LF, the runs between copied whole.
 void LfToCrLf(std::string_view text, char* to) {
@@ -27,11 +93,9 @@ void LfToCrLf(std::string_view text, char* to) {
 
 ByteBuffer ToCrLfBuffer(std::string_view text) {
     const std::size_t n = text.size();
-    // Every lone CR or LF grows by one byte; measure first, then fill. Counted in passes
-    // the compiler can make wide.
-    const auto crs = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\r'));
-    const auto lfs = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
-    const std::size_t pairs = crs > 0 && lfs > 0 ? CountCrLf(text) : 0;
+    // Every lone CR or LF grows by one byte; measure first, then fill.
+    const BreakBytes counted = CountBreakBytes(text, true);
+    const std::size_t crs = counted.crs, lfs = counted.lfs, pairs = counted.pairs;
     ByteBuffer out(n + crs + lfs - 2 * pairs);
     if (crs == 0) {
         LfToCrLf(text, out.data());
@@ -74,10 +138,7 @@ std::size_t CountCrLf(std::string_view text) {
         }
         return count;
     }
-    for (std::size_t i = 1; i < n; ++i) {
-        count += static_cast<std::size_t>((s[i] == '\n') & (s[i - 1] == '\r'));
-    }
-    return count;
+    return CountBreakBytes(text, true).pairs;
 }
 
 std::size_t FindCrLf(std::string_view text, std::size_t from) {

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "core/lines/byte_vectors.h"
+
 namespace skorvane {
 namespace {
 
@@ -30,15 +32,10 @@ int Commonness(unsigned char c) {
 
 }  // namespace
 
-#if defined(__GNUC__)
+#if SKORVANE_BYTE_VECTORS
 namespace {
 
-// `width` bytes at a time with the compiler's vector types: LF count, NUL, and the rule that
-// a byte is LF exactly when the byte before it is CR. Inlined into each caller, so that it
-// is compiled for the instructions that caller may use.
-typedef unsigned char Bytes16 __attribute__((vector_size(16)));
-typedef unsigned char Bytes32 __attribute__((vector_size(32)));
-
+// LF count, NUL, and the rule that a byte is LF exactly when the byte before it is CR.
 template <typename V>
 [[gnu::always_inline]] inline TextFacts ScanTextVectors(std::string_view text) {
     constexpr int width = sizeof(V);
@@ -56,8 +53,8 @@ template <typename V>
         V counts{};
         for (int round = 0; round < 255 && i + width <= n; ++round, i += width) {
             V cur, prev;
-            std::memcpy(&cur, b + i, width);
-            std::memcpy(&prev, b + i - 1, width);
+            vectors::Load(cur, b + i);
+            vectors::Load(prev, b + i - 1);
             const V lf = (V)(cur == '\n');
             mismatch |= lf ^ (V)(prev == '\r');
             nul |= (V)(cur == 0);
@@ -72,26 +69,24 @@ template <typename V>
     return ScanTextScalar(b, i, n, facts);
 }
 
-#if defined(__x86_64__) || defined(__i386__)
-// Every file's bytes pass through here once: twice the bytes a step where the processor
-// has AVX2, chosen when the program starts.
+#if SKORVANE_AVX2_VECTORS
 [[gnu::target("avx2")]] TextFacts ScanTextAvx2(std::string_view text) {
-    return ScanTextVectors<Bytes32>(text);
+    return ScanTextVectors<vectors::Bytes32>(text);
 }
-const bool kHasAvx2 = __builtin_cpu_supports("avx2");
 #endif
 
 }  // namespace
 
+// Every file's bytes pass through here once.
 TextFacts ScanText(std::string_view text) {
-#if defined(__x86_64__) || defined(__i386__)
-    if (kHasAvx2) return ScanTextAvx2(text);
+#if SKORVANE_AVX2_VECTORS
+    if (vectors::HasAvx2()) return ScanTextAvx2(text);
 #endif
     return ScanTextBy16(text);
 }
 
 TextFacts ScanTextBy16(std::string_view text) {
-    return ScanTextVectors<Bytes16>(text);
+    return ScanTextVectors<vectors::Bytes16>(text);
 }
 #else
 TextFacts ScanText(std::string_view text) {
