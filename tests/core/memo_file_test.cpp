@@ -435,7 +435,8 @@ TEST(TextFile, SavingWhereNoFileIsCreatesIt) {
 namespace skorvane {
 namespace {
 
-// One syncfs a file system, however many folders the new files lie in.
+// One syncfs a file system, however many folders the new files lie in; a file system that
+// holds two files at most has them synced one by one.
 TEST(SaveBatch, NewFilesAreMadeDurableWithOneSyncAFileSystem) {
     TempFolder folder;
     ASSERT_EQ(::mkdir((folder / "one").c_str(), 0755), 0);
@@ -450,6 +451,10 @@ TEST(SaveBatch, NewFilesAreMadeDurableWithOneSyncAFileSystem) {
     EXPECT_EQ(MakeDurable(files), 1u);
     files.push_back({open.back().get(), files.back().device + 1});  // as if another one
     EXPECT_EQ(MakeDurable(files), 2u);
+    files.push_back({open.front().get(), files.back().device});  // two on that one
+    EXPECT_EQ(MakeDurable(files), 3u);
+    files.resize(2);
+    EXPECT_EQ(MakeDurable(files), 2u);  // two files on one: each synced
 }
 
 }  // namespace

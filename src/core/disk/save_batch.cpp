@@ -42,12 +42,25 @@ std::size_t CapacityByDescriptorLimit() {
 std::size_t MakeDurable(const std::vector<NewFileOn>& files) {
     std::size_t syncs = 0;
 #ifdef __linux__
+    // A file system that holds two of the files at most (a file and the journal's log, as
+    // a rule) has them synced one by one: a syncfs would wait for whatever else other
+    // programs left to write there.
+    constexpr std::ptrdiff_t kFewFiles = 2;
     std::vector<std::uint64_t> synced;
     for (const NewFileOn& file : files) {
         if (std::find(synced.begin(), synced.end(), file.device) != synced.end()) continue;
-        if (::syncfs(file.fd) != 0) throw EWriteError(kStreamWrite, errno);
         synced.push_back(file.device);
-        ++syncs;
+        const auto onDevice = [&](const NewFileOn& other) { return other.device == file.device; };
+        if (std::count_if(files.begin(), files.end(), onDevice) > kFewFiles) {
+            if (::syncfs(file.fd) != 0) throw EWriteError(kStreamWrite, errno);
+            ++syncs;
+            continue;
+        }
+        for (const NewFileOn& few : files) {
+            if (!onDevice(few)) continue;
+            if (::fsync(few.fd) != 0) throw EWriteError(kStreamWrite, errno);
+            ++syncs;
+        }
     }
 #else
     for (const NewFileOn& file : files) {

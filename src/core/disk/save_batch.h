@@ -27,7 +27,8 @@ struct NewFileOn {
 // Makes the data of every new file durable. Where the system has syncfs, one call per file
 // system does it for all of them with a single journal commit, instead of one commit per
 // file; it reports a write-back error of any of them, since every descriptor it is given
-// was opened before the files were written. Returns the number of syncs made.
+// was opened before the files were written. The files of a file system that holds two of
+// them at most are synced one by one. Returns the number of syncs made.
 std::size_t MakeDurable(const std::vector<NewFileOn>& files);
 
 // The saves of one run. Each new file is written in full and its write-back started at
