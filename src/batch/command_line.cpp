@@ -53,6 +53,11 @@ std::optional<std::string> TakeCodePage(Options& o, const char* value) {
     if (o.codePage != kAutoCodePage && !ToUtf8("", o.codePage)) {
         return "--codepage: iconv knows no code page " + o.codePage;
     }
+    if (o.codePage != kAutoCodePage && HasCharactersOfSeveralBytes(o.codePage)) {
+        return "--codepage: " + o.codePage +
+               " writes characters in several bytes; only UTF-8 and the pages of one byte a "
+               "character can be searched";
+    }
     return Fine();
 }
 

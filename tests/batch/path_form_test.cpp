@@ -282,6 +282,10 @@ TEST_F(PathFormTest, AWrongValueIsAUsageErrorThatNamesTheOption) {
         {{"-e", "a", "-r", "b", "--codepage", "NO-SUCH"},
          2,
          "mulzo-batch: --codepage: iconv knows no code page NO-SUCH"},
+        {{"-e", "a", "-r", "b", "--codepage", "CP932"},
+         2,
+         "mulzo-batch: --codepage: CP932 writes characters in several bytes; only UTF-8 and the "
+         "pages of one byte a character can be searched"},
         {{"-e", "a", "-r", "b", "--glob"}, 2, "mulzo-batch: --glob needs a glob"},
         {{"-e", "a", "-r", "b", "--group="},
          2,

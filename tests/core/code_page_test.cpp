@@ -89,5 +89,23 @@ TEST(CodePage, TheLegacyPageFollowsTheLocaleThenTheFirstThatHoldsTheTexts) {
     }
 }
 
+// A byte of a text in these pages may be the second of a character, which no search of
+// bytes may take apart.
+TEST(CodePage, PagesWithCharactersOfSeveralBytesAreToldApart) {
+    const struct {
+        const char* page;
+        bool several;
+    } cases[] = {
+        {"CP1251", false},  {"KOI8-R", false}, {"CP866", false},      {"CP1255", false},
+        {"CP874", false},   {"CP1258", false}, {"ISO-8859-1", false}, {"IBM037", false},
+        {"UTF-8", false},   {"CP932", true},   {"SHIFT_JIS", true},   {"GBK", true},
+        {"BIG5", true},     {"EUC-JP", true},  {"GB18030", true},     {"UTF-16", true},
+        {"UTF-16LE", true}, {"UTF-32", true},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(HasCharactersOfSeveralBytes(c.page), c.several) << c.page;
+    }
+}
+
 }  // namespace
 }  // namespace skorvane

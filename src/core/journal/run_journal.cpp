@@ -80,8 +80,9 @@ void RunJournal::Start(RunHeader header) {
 // as long as removing the old files did before there was a journal.
 void RunJournal::StartRemovingDropped() {
     try {
-        pruning_ = std::jthread([journal = &*journal_](std::stop_token stop) {
+        pruning_ = std::jthread([this, journal = &*journal_](std::stop_token stop) {
             try {
+                if (journal->DroppedBeyondLimits()) droppedBeyondLimits_ = true;
                 journal->RemoveDropped(stop);
             } catch (const std::bad_alloc&) {
                 // What is left waits for a later run.
@@ -95,8 +96,11 @@ void RunJournal::StartRemovingDropped() {
 void RunJournal::FinishRemovingDropped() {
     if (pruning_.joinable()) {
         // What was dropped beyond the limits is removed before the run ends, so that dropped
-        // runs never pile up; within them, it is left for the next run.
-        if (!journal_->DroppedBeyondLimits()) pruning_.request_stop();
+        // runs never pile up; within them, it is left for the next run. Asked in this order:
+        // a thread that removed anything before the count here said whether it had found
+        // too much before it did.
+        const bool beyondNow = journal_->DroppedBeyondLimits();
+        if (!beyondNow && !droppedBeyondLimits_) pruning_.request_stop();
         pruning_.join();
     } else if (journal_->DroppedBeyondLimits()) {
         journal_->RemoveDropped(std::stop_token());

@@ -4,6 +4,7 @@
 
 #include <sys/types.h>
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <mutex>
@@ -85,6 +86,9 @@ class RunJournal : public SaveLog {
     // Removes the runs dropped before while this one works; none where no thread could be
     // had, and the removal then waits for a run that finds them beyond the limits.
     std::jthread pruning_;
+    // Set by that thread before it removes anything, where it found what was dropped beyond
+    // the limits: all of it is then removed before the run ends.
+    std::atomic<bool> droppedBeyondLimits_ = false;
 };
 
 }  // namespace skorvane

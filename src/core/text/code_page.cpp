@@ -136,6 +136,21 @@ std::optional<std::string> ToUtf8(std::string_view bytes, const std::string& cod
     return Convert(bytes, "UTF-8", codePage.c_str());
 }
 
+bool HasCharactersOfSeveralBytes(const std::string& codePage) {
+    if (ToUtf8("\xD0\x96", codePage) == "\xD0\x96" && !ToUtf8("\xFF", codePage)) return false;
+    // A byte that is no character alone but starts one with a byte after it; the bytes
+    // after are those that the common pages of this kind take second.
+    for (int lead = 0x80; lead <= 0xFF; ++lead) {
+        const std::string alone(1, static_cast<char>(lead));
+        if (ToUtf8(alone, codePage)) continue;
+        for (const char second : {'\x40', '\x5C', '\x80', '\xA1'}) {
+            const std::optional<std::string> character = ToUtf8(alone + second, codePage);
+            if (character && !character->empty()) return true;
+        }
+    }
+    return !ToUtf8(std::string(1, 'A'), codePage).has_value();
+}
+
 std::string WindowsCodePageOf(std::string_view language) {
     for (const auto& [code, page] : kLanguagePages) {
         if (language == code) return page;

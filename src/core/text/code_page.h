@@ -35,6 +35,11 @@ std::optional<std::string> FromUtf8(std::string_view text, const std::string& co
 // Bytes in the code page as UTF-8; nothing where they are not valid there.
 std::optional<std::string> ToUtf8(std::string_view bytes, const std::string& codePage);
 
+// Whether the page writes some characters in several bytes (CP932, GBK, Big5, UTF-16), where
+// a byte of a text may be the second of a character: UTF-8 excepted, whose files are read
+// as UTF-8. Only pages of one byte a character can be searched byte by byte.
+bool HasCharactersOfSeveralBytes(const std::string& codePage);
+
 // The Windows code page of a language ("ru" -> "CP1251"); empty for one without.
 std::string WindowsCodePageOf(std::string_view language);
 // The language of the user's locale (LC_ALL, LC_MESSAGES, LANG): "ru" for "ru_RU.UTF-8".
