@@ -209,8 +209,9 @@ const OptionRow kOptions[] = {
          return o.undoGroup = v, Fine();
      }},
     {"codepage", 0, Takes::kValue, "NAME",
-     "the code page of files not in UTF-8 (any name iconv knows, such\n"
-     "as CP1251 or KOI8-R), and of the two texts where they are not\n"
+     "the code page of files not in UTF-8 (any name iconv knows of a\n"
+     "page of one byte a character, such as CP1251 or KOI8-R), and of\n"
+     "the two texts where they are not\n"
      "UTF-8; \"auto\" (the default) takes the locale's Windows page, or\n"
      "else the first common one that can hold both texts",
      TakeCodePage},
