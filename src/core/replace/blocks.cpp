@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "core/errors.h"
+#include "core/lines/text_search.h"
 #include "core/text/code_page.h"
 
 namespace skorvane {
@@ -238,8 +239,14 @@ EncodedBlocks EncodedBlocks::For(const ReplaceBlocks& utf8, const std::string& c
 // A file that holds none of the required texts has no match in any reading, so it is not
 // read again to tell its encoding, nor searched.
 FileBlocks BlocksFor(const TMemoStrings& work, const EncodedBlocks& encoded) {
+    // Read in the runs of the text as loaded, which no text without a CR LF spans, so that the
+    // line list is left as it was for the search after.
     const auto occurs = [&work](const std::string& text) {
-        return work.IndexOfLineContaining(text, 0) >= 0;
+        bool found = false;
+        work.ForEachRun([&](std::string_view run) {
+            found = found || FindBytes(run, text) != std::string_view::npos;
+        });
+        return found;
     };
     if (!encoded.required.empty() &&
         std::none_of(encoded.required.begin(), encoded.required.end(), occurs)) {
