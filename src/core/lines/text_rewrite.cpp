@@ -172,14 +172,19 @@ bool TMemoStrings::Rewriter::CarryOn(std::size_t open, std::size_t begin) {
     constexpr std::size_t kMostGap = 512;
     if (editedBreaks_ && (!movedCounted_ || lines_.kept_)) return false;
     if (pieceSize_ > kMostCarried || begin - open > kMostGap) return false;
-    // The break that ends the open line, and one for each line between.
-    std::size_t breaks = 0, lineStart = open;
-    for (std::size_t at = open + 1; at < begin; ++at) {
-        if (text_[at] != '\n') continue;
-        ++breaks;
-        lineStart = at + 1;
+    // The break that ends the open line, and one for each line between; none between where
+    // the range begins on the next line.
+    std::size_t breaks = 1, lineStart = begin;
+    if (begin != open + 2 || text_[open + 1] != '\n') {
+        breaks = 0;
+        lineStart = open;
+        for (std::size_t at = open + 1; at < begin; ++at) {
+            if (text_[at] != '\n') continue;
+            ++breaks;
+            lineStart = at + 1;
+        }
+        if (!IsShortGap(breaks - 1, begin - open)) return false;
     }
-    if (!IsShortGap(breaks - 1, begin - open)) return false;
     if (editedBreaks_) {
         carriedBreaks_ += gainedBreaks_;
         carriedBaseBreaks_ += lostBreaks_;

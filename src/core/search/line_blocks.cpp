@@ -15,10 +15,16 @@ std::vector<std::string> Head(const std::vector<std::string>& lines, std::size_t
     return {lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(count)};
 }
 
-Match WholeLines(Match match, std::size_t takenBreaks, std::size_t withBreaks) {
-    match.takenBreaks = takenBreaks;
-    match.withBreaks = withBreaks;
-    return match;
+// A match of whole lines for whole lines, with the breaks of both counted.
+std::optional<Match> WholeLines(std::size_t begin, std::size_t end, std::string_view with,
+                                std::size_t next, std::size_t takenBreaks, std::size_t withBreaks) {
+    return Match{.begin = begin,
+                 .end = end,
+                 .with = with,
+                 .next = next,
+                 .lineEnd = end,
+                 .takenBreaks = takenBreaks,
+                 .withBreaks = withBreaks};
 }
 
 // A block must take in at least one line of the text's own: only a replacement's tail that
@@ -60,23 +66,34 @@ LineBlockMatcher::LineBlockMatcher(const std::vector<std::string>& search,
 
 std::optional<Match> LineBlockMatcher::Next(std::string_view text, std::size_t from,
                                             StopPoller& stop) {
-    std::optional<Block> block;
     if (pending_) {
-        block = pending_;
+        const Block block = *pending_;
         pending_.reset();
-    } else {
-        block = FindBlock(text, from, stop);
+        return MatchFor(text, block);
     }
+    // Matches come close together as a rule: a block that begins where the search goes on
+    // (always a line start) is the first one, found with no search.
+    const std::string& first = search_[0];
+    if (!first.empty() && from + first.size() + 2 <= text.size() && text[from] == first[0] &&
+        std::memcmp(text.data() + from, first.data(), first.size()) == 0 &&
+        BreakStartsAt(text, from + first.size())) {
+        if (const auto block = WholeBlockAt(text, from, from + first.size())) {
+            return MatchFor(text, *block);
+        }
+    }
+    const std::optional<Block> block = FindBlock(text, from, stop);
     if (!block) return std::nullopt;
     return MatchFor(text, *block);
 }
 
-Match LineBlockMatcher::MatchFor(std::string_view text, const Block& block) {
+std::optional<Match> LineBlockMatcher::MatchFor(std::string_view text, const Block& block) {
     if (block.endsText) {
-        Match last{block.begin, text.size(), {}, text.size()};
-        last.lines = &replacement_;
-        last.lineCount = search_.size();
-        return last;
+        return Match{.begin = block.begin,
+                     .end = text.size(),
+                     .with = {},
+                     .next = text.size(),
+                     .lines = &replacement_,
+                     .lineCount = search_.size()};
     }
     // The replacement's lines after its first are read again: a block that begins there
     // ends this one's replacement before it.
@@ -84,14 +101,19 @@ Match LineBlockMatcher::MatchFor(std::string_view text, const Block& block) {
         if (auto next = BlockFromReplacement(text, block.after, s)) {
             pending_ = next;
             with_ = JoinedLines(Head(replacement_, s));
-            return WholeLines({block.begin, block.end, with_, block.after}, block.lines - 1, s - 1);
+            return WholeLines(block.begin, block.end, with_, block.after, block.lines - 1, s - 1);
         }
     }
     if (replacement_.empty()) {  // the lines go with their breaks; the next line starts none
-        return WholeLines({block.begin, block.after, {}, NextLineStart(text, block.after)},
-                          block.lines, 0);
+        Match gone{.begin = block.begin,
+                   .end = block.after,
+                   .with = {},
+                   .next = NextLineStart(text, block.after),
+                   .takenBreaks = block.lines,
+                   .withBreaks = 0};
+        return gone;
     }
-    return WholeLines({block.begin, block.end, joined_, block.after, block.end}, block.lines - 1,
+    return WholeLines(block.begin, block.end, joined_, block.after, block.lines - 1,
                       replacement_.size() - 1);
 }
 

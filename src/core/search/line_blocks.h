@@ -41,7 +41,7 @@ class LineBlockMatcher : public Matcher {
     // on in the text's lines from `after`.
     std::optional<Block> BlockFromReplacement(std::string_view text, std::size_t after,
                                               std::size_t s) const;
-    Match MatchFor(std::string_view text, const Block& block);
+    std::optional<Match> MatchFor(std::string_view text, const Block& block);
 
     const std::vector<std::string> search_;
     const std::vector<std::string> replacement_;
