@@ -34,6 +34,7 @@
 #include "batch/command_line.h"
 #include "batch/git_ignores.h"
 #include "batch/journal_commands.h"
+#include "batch/listed_bytes_count.h"
 #include "batch/memory_exhausted.h"
 #include "batch/path_operands.h"
 #include "batch/preview_commands.h"
@@ -223,12 +224,16 @@ std::vector<std::string> NamesOfList(const skorvane::ByteBuffer& list, bool nulS
 
 using skorvane::batch::Options;
 
-// The journal for the run, where one is to be kept and it can hold the run.
+// The journal for the run, where one is to be kept and it can hold the run; `counted`, where
+// given, counts the files' bytes (or has begun to).
 void ChooseJournal(Options& options, const std::string& folder,
-                   const std::vector<std::string>& names) {
+                   const std::vector<std::string>& names,
+                   skorvane::batch::ListedBytesCount* counted = nullptr) {
     if (options.noUndo) return;
     const std::string journal = skorvane::JournalPathForRun();
-    if (!skorvane::batch::JournalCanHold(journal, skorvane::ListedBytes(folder, names))) return;
+    const std::uint64_t bytes =
+        counted ? counted->Total(folder, names) : skorvane::ListedBytes(folder, names);
+    if (!skorvane::batch::JournalCanHold(journal, bytes)) return;
     options.run.journal = journal;
 }
 
@@ -355,7 +360,8 @@ int ReplaceChosen(const std::string& folder, const std::vector<std::string>& nam
 
 // A run or a preview of `names` in `folder`: the exit code.
 int ReplaceIn(const std::string& folder, const std::vector<std::string>& names, Texts& texts,
-              const skorvane::EncodedBlocks& blocks, Options& options) {
+              const skorvane::EncodedBlocks& blocks, Options& options,
+              skorvane::batch::ListedBytesCount* counted = nullptr) {
     skorvane::TMemoStrings work;
     if (options.preview) {
         BatchObserver observer(names.size());
@@ -367,7 +373,7 @@ int ReplaceIn(const std::string& folder, const std::vector<std::string>& names, 
     options.run.header.search = texts.search.Text();
     options.run.header.replacement = texts.replacement.Text();
     if (options.interactive) return ReplaceChosen(folder, names, blocks, work, options);
-    ChooseJournal(options, folder, names);
+    ChooseJournal(options, folder, names, counted);
     skorvane::RunResult result;
     {
         BatchObserver observer(names.size());
@@ -408,9 +414,16 @@ int RunFourOperandForm(Options& options) {
         }
         listed = skorvane::ListTree(list.Directory(), operand[1], rules);
     }
+    // The journal's check counts the files' bytes while the list is put in order.
+    skorvane::batch::ListedBytesCount counted;
+    if (!options.noUndo && !options.preview && !options.interactive) {
+        list.SetOnFound(
+            [&](const std::vector<std::string>& names) { counted.Begin(list.Directory(), names); });
+    }
     if (!listed) list.Created();
     options.run.header.masks = operand[1];
-    return ReplaceIn(list.Directory(), listed ? *listed : list.Items(), texts, *blocks, options);
+    return ReplaceIn(list.Directory(), listed ? *listed : list.Items(), texts, *blocks, options,
+                     listed ? nullptr : &counted);
 }
 
 // One box's text in the path form: typed, or from a file; a usage error where it is given

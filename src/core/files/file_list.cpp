@@ -133,6 +133,7 @@ std::vector<std::string> FileList::CollectNames() {
             if (names.size() == kBusyFrom) busy.Show();
         }
     }
+    if (onFound_) onFound_(names);
     SortForFileList(names);
     return names;
 }

@@ -49,6 +49,11 @@ class FileList {
     void SetOnChange(std::function<void(bool namesChanged)> onChange) {
         onChange_ = std::move(onChange);
     }
+    // Called with the names found in a folder, before they are put in order (which takes a
+    // while for many): work that needs no order can go on beside the ordering.
+    void SetOnFound(std::function<void(const std::vector<std::string>&)> onFound) {
+        onFound_ = std::move(onFound);
+    }
     bool IsCreated() const { return created_; }
     // Whether the last change of folder asked for one that could not be entered (the list
     // then stays where it was).
@@ -69,6 +74,7 @@ class FileList {
     bool subfolders_ = false;
     BusyCursor* cursor_ = nullptr;
     std::function<void(bool)> onChange_;
+    std::function<void(const std::vector<std::string>&)> onFound_;
 };
 
 }  // namespace skorvane
