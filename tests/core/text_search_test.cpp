@@ -14,7 +14,8 @@ namespace {
 TEST(TextSearch, ScanTextAgreesWithTheByteRulesAtEveryOffset) {
     const char* const specials[] = {"\n", "\r", "\r\n", "", "\n\r"};  // [3]: a NUL
     for (const auto scan : {ScanText, ScanTextBy16}) {
-        for (std::size_t length : {0u, 1u, 15u, 16u, 17u, 31u, 32u, 33u, 40u, 70u, 5000u}) {
+        for (std::size_t length : {0u, 1u, 15u, 16u, 17u, 31u, 32u, 33u, 40u, 63u, 64u, 65u, 70u,
+                                   97u, 127u, 128u, 129u, 5000u}) {
             for (std::size_t at = 0; at <= length; at += std::max<std::size_t>(1, length / 37)) {
                 for (int s = 0; s < 5; ++s) {
                     std::string text(length, 'a');

@@ -1,6 +1,8 @@
 #include "core/lines/text_search.h"
 
 #include <string.h>
+
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -35,6 +37,20 @@ int Commonness(unsigned char c) {
 #if SKORVANE_BYTE_VECTORS
 namespace {
 
+// One vector of bytes from `at`: LFs counted, NULs and LFs without a CR before them (or CRs
+// without an LF after them) noted.
+template <typename V>
+[[gnu::always_inline]] inline void ScanStep(const unsigned char* at, V& mismatch, V& nul,
+                                            V& counts) {
+    V cur, prev;
+    vectors::Load(cur, at);
+    vectors::Load(prev, at - 1);
+    const V lf = (V)(cur == '\n');
+    mismatch |= lf ^ (V)(prev == '\r');
+    nul |= (V)(cur == 0);
+    counts -= lf;  // a match is all ones, so this adds one
+}
+
 // LF count, NUL, and the rule that a byte is LF exactly when the byte before it is CR.
 template <typename V>
 [[gnu::always_inline]] inline TextFacts ScanTextVectors(std::string_view text) {
@@ -49,17 +65,20 @@ template <typename V>
     facts.lineFeeds = b[0] == '\n';
     std::size_t i = 1;
     V mismatch{}, nul{};
-    while (i + width <= n) {
+    // Two vectors a step, and at most 127 steps before a byte of the counts could overflow.
+    while (i + 2 * width <= n) {
         V counts{};
-        for (int round = 0; round < 255 && i + width <= n; ++round, i += width) {
-            V cur, prev;
-            vectors::Load(cur, b + i);
-            vectors::Load(prev, b + i - 1);
-            const V lf = (V)(cur == '\n');
-            mismatch |= lf ^ (V)(prev == '\r');
-            nul |= (V)(cur == 0);
-            counts -= lf;  // a match is all ones, so this adds one
+        const std::size_t steps = std::min<std::size_t>(127, (n - i) / (2 * width));
+        for (std::size_t s = 0; s < steps; ++s, i += 2 * width) {
+            ScanStep(b + i, mismatch, nul, counts);
+            ScanStep(b + i + width, mismatch, nul, counts);
         }
+        for (int k = 0; k < width; ++k) facts.lineFeeds += counts[k];
+    }
+    if (i + width <= n) {
+        V counts{};
+        ScanStep(b + i, mismatch, nul, counts);
+        i += width;
         for (int k = 0; k < width; ++k) facts.lineFeeds += counts[k];
     }
     for (int k = 0; k < width; ++k) {
