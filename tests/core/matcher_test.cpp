@@ -169,10 +169,11 @@ struct SpecialRow {
     std::string text;
     std::vector<std::string> found;
     std::string makes;
+    std::size_t replaced;  // occurrences
 };
 
 TEST(Matcher, WhatAReplacementBringsInIsReadAgainWhereTheRulesSaySo) {
-    static const std::string needle = "ab", crNeedle = "b\r";
+    static const std::string needle = "ab", crNeedle = "b\r", e = "e";
     static const Lines twoLines{"X", "zab"}, blockAgain{"X", "ab"}, one{"X"};
     const std::vector<SpecialRow> rows = {
         {"first in line: an occurrence the replacement and the line make together counts",
@@ -181,41 +182,56 @@ TEST(Matcher, WhatAReplacementBringsInIsReadAgainWhereTheRulesSaySo) {
          },
          "abb\r\nq",
          {"0-3=X\r\nX\r\na"},
-         "X\r\nX\r\na\r\nq"},
+         "X\r\nX\r\na\r\nq",
+         2},
+        {"first in line: each line the replacement makes has its first occurrence replaced",
+         [] {
+             return std::make_unique<FirstInLineMatcher>(e, Lines{"X", ""});
+         },
+         "ee\r\n",
+         {"0-2=X\r\nX\r\n"},
+         "X\r\nX\r\n\r\n",
+         2},
         {"first in line: one wholly in what the replacement brought passes the line over",
          [] { return std::make_unique<FirstInLineMatcher>(needle, twoLines); },
          "ab ab\r\nab",
          {"0-5=X\r\nzab ab", "7-9=X\r\nzab"},
-         "X\r\nzab ab\r\nX\r\nzab"},
+         "X\r\nzab ab\r\nX\r\nzab",
+         2},
         {"every in line: nothing brought in is read again",
          [] {
              return std::make_unique<EveryInLineMatcher>(needle, Lines{"X", "a"});
          },
          "abb",
          {"0-2=X\r\na"},
-         "X\r\nab"},
+         "X\r\nab",
+         1},
         {"blocks: a block may begin in the replacement and end in the text",
          [] { return std::make_unique<LineBlockMatcher>(kBlock, blockAgain); },
          "ab\r\ncd\r\ncd\r\nz",
          {"0-6=X", "8-10=X\r\nab"},
-         "X\r\nX\r\nab\r\nz"},
+         "X\r\nX\r\nab\r\nz",
+         2},
         {"blocks: none lies wholly in the replacement",
          [] {
              return std::make_unique<LineBlockMatcher>(kBlock, Lines{"q", "ab", "cd"});
          },
          "ab\r\ncd\r\nz",
          {"0-6=q\r\nab\r\ncd"},
-         "q\r\nab\r\ncd\r\nz"},
+         "q\r\nab\r\ncd\r\nz",
+         1},
         {"blocks: without replacement lines, the line after a block begins none",
          [] { return std::make_unique<LineBlockMatcher>(kBlock, Lines{}); },
          "ab\r\ncd\r\nab\r\ncd\r\nq",
          {"0-8="},
-         "ab\r\ncd\r\nq"},
+         "ab\r\ncd\r\nq",
+         1},
         {"a search text's CR does not reach into a break",
          [] { return std::make_unique<FirstInLineMatcher>(crNeedle, one); },
          "ab\r\nab\rc",
          {"5-7=X"},
-         "ab\r\naXc"},
+         "ab\r\naXc",
+         1},
         {"first in line, found by a pattern: the rule of what is brought in holds",
          [] {
              return std::make_unique<FirstInLineMatcher>(
@@ -225,17 +241,20 @@ TEST(Matcher, WhatAReplacementBringsInIsReadAgainWhereTheRulesSaySo) {
          },
          "ab AB\r\naB",
          {"0-5=X\r\nzab AB", "7-9=X\r\nzab"},
-         "X\r\nzab AB\r\nX\r\nzab"},
+         "X\r\nzab AB\r\nX\r\nzab",
+         2},
         {"a pattern: a match takes a break whole, and empty ones come between",
          [] { return RegexMatcherOf("b\\n|x*", "-"); },
          "ab\r\nc",
          {"0-0=-", "1-4=-", "4-4=-", "5-5=-"},
-         "-a--c-"},
+         "-a--c-",
+         4},
         {"a pattern: an empty match at the end of the one before counts",
          [] { return RegexMatcherOf("a|", "-"); },
          "ab",
          {"0-1=-", "1-1=-", "2-2=-"},
-         "--b-"},
+         "--b-",
+         3},
     };
     for (const SpecialRow& row : rows) {
         SCOPED_TRACE(row.name);
@@ -243,8 +262,10 @@ TEST(Matcher, WhatAReplacementBringsInIsReadAgainWhereTheRulesSaySo) {
         EXPECT_EQ(MatchesIn(*matcher, row.text), row.found);
         TMemoStrings work;
         work.SetText(row.text);
-        ApplyMatches(work, *matcher);
+        const AppliedMatches applied = ApplyMatches(work, *matcher);
         EXPECT_EQ(work.Text(), row.makes);
+        EXPECT_EQ(applied.replaced, row.replaced);
+        EXPECT_EQ(applied.made, row.found.size());
     }
 }
 

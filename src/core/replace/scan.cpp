@@ -112,12 +112,12 @@ ScanOutcome ScanWorkingText(TMemoStrings& work, const ListFileBlocks& rows, bool
         OnePassMatcher matcher(std::move(listed), rows.keys);
         const AppliedMatches applied = ApplyMatches(work, matcher, stop, choice);
         outcome = {applied.replaced, applied.stopped};
-        outcome.changes = applied.replaced;
+        outcome.changes = applied.made;
     } else {
         InOrderMatcher matcher(std::move(listed), rows.keys);
         const AppliedMatches applied = ApplyMatches(work, matcher, stop, choice);
         outcome = {choice ? applied.replaced : matcher.Replaced(), applied.stopped};
-        outcome.changes = applied.replaced;
+        outcome.changes = applied.made;
     }
     for (const DecodedMatcher* row : decoded) {
         outcome.pageCannotHold = outcome.pageCannotHold || row->PageCannotHold();
@@ -134,11 +134,11 @@ ScanOutcome ScanWorkingText(TMemoStrings& work, const ReplaceBlocks& blocks, con
     if (!matcher) return {};
     if (!decode) {
         const AppliedMatches applied = ApplyMatches(work, *matcher, stop, choice);
-        return {applied.replaced, applied.stopped, false, applied.replaced};
+        return {applied.replaced, applied.stopped, false, applied.made};
     }
     DecodedMatcher decoded(std::move(matcher), decode);
     const AppliedMatches applied = ApplyMatches(work, decoded, stop, choice);
-    return {applied.replaced, applied.stopped, decoded.PageCannotHold(), applied.replaced};
+    return {applied.replaced, applied.stopped, decoded.PageCannotHold(), applied.made};
 }
 
 }  // namespace skorvane

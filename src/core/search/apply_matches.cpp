@@ -34,7 +34,8 @@ AppliedMatches ApplyMatches(TMemoStrings& work, Matcher& matcher, const std::fun
                 from = match->next;
                 continue;
             }
-            ++applied.replaced;
+            applied.replaced += match->occurrences;
+            ++applied.made;
             if (match->lines) {
                 last = LastLines{out.LineIndexOf(match->begin), match->lineCount, match->lines};
                 return;

@@ -11,8 +11,9 @@
 namespace skorvane {
 
 struct AppliedMatches {
-    std::size_t replaced = 0;
-    bool stopped = false;  // given up midway: the text is not to be saved
+    std::size_t replaced = 0;  // occurrences
+    std::size_t made = 0;      // matches, as a choice numbers them
+    bool stopped = false;      // given up midway: the text is not to be saved
 };
 
 // Replaces, left to right, every match the matcher finds in the working text. `stop`, where

@@ -72,12 +72,14 @@ std::optional<Match> FirstInLineMatcher::Next(std::string_view text, std::size_t
         return match;
     }
     const std::size_t lineStart = LineStartBefore(text, at, from);
-    ReplaceInMadeLines(text.substr(lineStart, lineEnd - lineStart),
-                       {at - lineStart, end - lineStart});
-    return Match{at, lineEnd, std::string_view(made_).substr(at - lineStart), next, lineEnd};
+    Match match{at, lineEnd, {}, next, lineEnd};
+    match.occurrences = ReplaceInMadeLines(text.substr(lineStart, lineEnd - lineStart),
+                                           {at - lineStart, end - lineStart});
+    match.with = std::string_view(made_).substr(at - lineStart);
+    return match;
 }
 
-void FirstInLineMatcher::ReplaceInMadeLines(std::string_view line, Occurrence first) {
+std::size_t FirstInLineMatcher::ReplaceInMadeLines(std::string_view line, Occurrence first) {
     const std::size_t at = first.begin;
     const std::string with(With(line.substr(at, first.end - at)));
     made_.assign(line.substr(0, at));
@@ -85,6 +87,7 @@ void FirstInLineMatcher::ReplaceInMadeLines(std::string_view line, Occurrence fi
     made_ += line.substr(first.end);
     std::vector<MadeLine> lines;
     AddMadeLines(made_, 0, at + with.size(), lines);
+    std::size_t replaced = 1;
     for (std::size_t k = 0; k < lines.size(); ++k) {
         const MadeLine l = lines[k];
         const std::string_view text = std::string_view(made_).substr(l.start, l.end - l.start);
@@ -92,6 +95,7 @@ void FirstInLineMatcher::ReplaceInMadeLines(std::string_view line, Occurrence fi
         if (!found || found->end <= l.broughtIn) continue;
         const std::size_t hit = found->begin;
         const std::string brought(With(text.substr(hit, found->end - hit)));
+        ++replaced;
         const std::string changed =
             std::string(text.substr(0, hit)) + brought + std::string(text.substr(found->end));
         made_.replace(l.start, l.end - l.start, changed);
@@ -111,6 +115,7 @@ void FirstInLineMatcher::ReplaceInMadeLines(std::string_view line, Occurrence fi
         lines.resize(k + 1);
         lines.insert(lines.end(), after.begin(), after.end());
     }
+    return replaced;
 }
 
 }  // namespace skorvane

@@ -32,8 +32,8 @@ class FirstInLineMatcher : public Matcher {
     // one forms where it meets the line's bytes.
     bool MakesLines(std::string_view text, std::size_t at, std::size_t end) const;
     // What `line` becomes with the occurrence `first` replaced, and the lines that makes
-    // read on with their own replacements; into `made_`.
-    void ReplaceInMadeLines(std::string_view line, Occurrence first);
+    // read on with their own replacements; into `made_`. The occurrences replaced.
+    std::size_t ReplaceInMadeLines(std::string_view line, Occurrence first);
     // What replaces `matched` (valid until the next call).
     std::string_view With(std::string_view matched);
 

@@ -30,6 +30,9 @@ struct Match {
     // lines, as the line list replaces lines. Always the last match of a text.
     const std::vector<std::string>* lines = nullptr;
     std::size_t lineCount = 0;
+    // The occurrences replaced: more than one where lines that the replacement brought in
+    // had their own occurrences replaced with it.
+    std::size_t occurrences = 1;
 };
 
 class Matcher {
