@@ -1,7 +1,9 @@
 #pragma once
 // The bytes of the files a run lists, which the journal's check needs before the run starts:
-// counted on a thread of its own while the list is put in order.
+// counted on a thread of its own while the list is put in order, and by the caller too once
+// it asks for the total.
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <thread>
@@ -14,19 +16,23 @@ class ListedBytesCount {
     ListedBytesCount() = default;
     ListedBytesCount(const ListedBytesCount&) = delete;
     ListedBytesCount& operator=(const ListedBytesCount&) = delete;
-    ~ListedBytesCount() = default;  // a count under way is waited for, and dropped
+    ~ListedBytesCount();  // a count under way is given up and waited for
 
     // Begins to count the files `names` of `folder` on a thread; does nothing where no
     // thread, or no memory for the names, can be had.
     void Begin(const std::string& folder, const std::vector<std::string>& names);
     // The bytes of the files `names` of `folder`, the names begun with in any order: the
-    // count begun, else one made now.
+    // count begun, finished together with the thread, else one made now.
     std::uint64_t Total(const std::string& folder, const std::vector<std::string>& names);
 
   private:
+    // Counts slices of the names until none is left.
+    std::uint64_t CountSlices();
+
     std::string folder_;
     std::vector<std::string> names_;
-    std::uint64_t total_ = 0;
+    std::atomic<std::size_t> nextSlice_{0};
+    std::uint64_t threadTotal_ = 0;
     std::jthread counting_;  // last: it ends before what it reads goes
 };
 

@@ -23,8 +23,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <new>
 #include <optional>
 #include <string_view>
+#include <system_error>
+#include <thread>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -39,12 +42,14 @@
 #include "batch/path_operands.h"
 #include "batch/preview_commands.h"
 #include "batch/terminal_text.h"
+#include "core/address_space.h"
 #include "core/disk/dir_listing.h"
 #include "core/disk/fd.h"
 #include "core/disk/file_size_limit.h"
 #include "core/disk/loaded_file.h"
 #include "core/errors.h"
 #include "core/files/file_list.h"
+#include "core/files/name_order.h"
 #include "core/files/tree_listing.h"
 #include "core/files/wildcard.h"
 #include "core/journal/journal_folder.h"
@@ -389,11 +394,28 @@ std::vector<std::string> NamesFrom(const Options& options, const std::string& ma
     return NamesOfList(skorvane::ReadWholeFile(from), options.nulSeparated, mask);
 }
 
+// A thread that loads what the file list's order needs (the collation library) beside the
+// rest of a run's start; none where it would not help or no thread can be had: the order
+// then loads when first asked for.
+std::optional<std::jthread> PreparingNameOrder() {
+    if (std::thread::hardware_concurrency() < 2 || !skorvane::AddressSpaceUnlimited()) {
+        return std::nullopt;
+    }
+    try {
+        return std::jthread(skorvane::PrepareNameOrder);
+    } catch (const std::system_error&) {
+    } catch (const std::bad_alloc&) {
+    }
+    return std::nullopt;
+}
+
 // FOLDER MASKS SEARCH_FILE REPLACE_FILE, as the window's file list and boxes take them.
 int RunFourOperandForm(Options& options) {
     if (!options.globs.empty()) return Usage("--glob takes PATHs, with --search or --search-file");
     if (options.operands.size() != (options.pairs ? 2u : 4u)) return Usage(nullptr);
     const auto& operand = options.operands;
+    const std::optional<std::jthread> ordering =
+        options.filesFrom ? std::nullopt : PreparingNameOrder();
     // The texts first: their paths are relative to the caller's directory.
     Texts texts;
     if (!options.pairs) {

@@ -92,6 +92,13 @@ void SortForFolderTree(std::vector<std::string>& names) {
     SortByCollation(names, true);
 }
 
+void PrepareNameOrder() {
+    try {
+        OpenCollator(false);
+    } catch (...) {
+    }
+}
+
 void SetCollationLocale(const std::string& locale) {
     localeName = locale;
 }

@@ -15,6 +15,11 @@ void SortForFileList(std::vector<std::string>& names);
 // The folder tree's order, as a file manager's: case ignored, runs of digits by their value.
 void SortForFolderTree(std::vector<std::string>& names);
 
+// Loads what the orders need (the collation library, the locale's rules), so that the first
+// order asked for is quick: for a thread beside a program's start. What fails is left for
+// the order itself to meet and report. Not to be called beside SetCollationLocale.
+void PrepareNameOrder();
+
 // The collation's locale ("ru_RU"); empty for the locale of the environment (LC_ALL,
 // LC_COLLATE, LANG), which is the one used until this is called.
 void SetCollationLocale(const std::string& locale);

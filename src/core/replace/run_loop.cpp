@@ -26,7 +26,7 @@ std::string ListedFilePath(const std::string& folder, const std::string& name) {
     return JoinPath(folder, name, Separator::kAlways);
 }
 
-std::uint64_t ListedBytes(const std::string& folder, const std::vector<std::string>& names) {
+std::uint64_t ListedBytes(const std::string& folder, std::span<const std::string> names) {
     const Fd at = OpenFolderPath(folder);
     std::uint64_t total = 0;
     for (const std::string& name : names) {

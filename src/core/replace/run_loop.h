@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -22,7 +23,7 @@ std::string ListedFilePath(const std::string& folder, const std::string& name);
 
 // The sizes of the listed regular files together, as they are now: what a run reads, and
 // what the journal would have to keep at most.
-std::uint64_t ListedBytes(const std::string& folder, const std::vector<std::string>& names);
+std::uint64_t ListedBytes(const std::string& folder, std::span<const std::string> names);
 
 // The files a run goes through, in order. Where they are a part of a longer list (an apply
 // goes through the planned files alone), `places` gives each one's index in that list.

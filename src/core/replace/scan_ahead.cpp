@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "core/address_space.h"
+
 namespace skorvane {
 
 namespace {
@@ -13,8 +15,8 @@ namespace {
 // Under a limit of address space, or of descriptors much below the usual, files held ahead
 // could take from the run what it needs to save: it goes alone.
 bool LimitsLeaveRoom() {
-    rlimit space{}, descriptors{};
-    if (::getrlimit(RLIMIT_AS, &space) != 0 || space.rlim_cur != RLIM_INFINITY) return false;
+    rlimit descriptors{};
+    if (!AddressSpaceUnlimited()) return false;
     return ::getrlimit(RLIMIT_NOFILE, &descriptors) == 0 && descriptors.rlim_cur >= 256;
 }
 
