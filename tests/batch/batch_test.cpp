@@ -56,6 +56,21 @@ TEST_F(BatchTest, RewritesTheMatchingFilesAndPrintsNothing) {
     EXPECT_EQ(ReadFile(folder / "c.dat"), "begin\nend\n");
 }
 
+// A mask part that names a folder takes the files there, not those of the same name here.
+TEST_F(BatchTest, AMaskPartThatNamesAFolderReplacesInThatFolder) {
+    TempFolder other;
+    for (const std::string& at : {folder.Path(), folder / "sub", other.Path()}) {
+        ::mkdir(at.c_str(), 0755);
+        WriteFile(at + "/q.txt", "x\nbegin\nend\n");
+    }
+    const Result r = RunBatch(
+        {folder.Path(), "sub/*.txt;" + other / "*.txt", texts / "search", texts / "replace"});
+    EXPECT_EQ(r.exitCode, 0) << r.stderrText;
+    EXPECT_EQ(ReadFile(folder / "sub/q.txt"), "x\r\nBEGIN-END\r\n");
+    EXPECT_EQ(ReadFile(other / "q.txt"), "x\r\nBEGIN-END\r\n");
+    EXPECT_EQ(ReadFile(folder / "q.txt"), "x\nbegin\nend\n");
+}
+
 TEST_F(BatchTest, RelativePathsAreTakenFromTheCallersDirectory) {
     ::mkdir((texts / "files").c_str(), 0755);
     WriteFile(texts / "files/a.txt", "begin\nend\n");

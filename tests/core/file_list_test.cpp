@@ -73,8 +73,9 @@ TEST_F(FileListTest, ListsVisibleRegularFilesMatchingTheMasksSortedIgnoringCase)
         {"b.txt;*.txt", "A.TXT b.txt link.txt ro.txt"},  // a file two parts match: once
         {"", ""},
         {"*.txt;", "A.TXT b.txt link.txt ro.txt"},
-        {"x;; *.txt", ""},           // empty parts find nothing, the blank stays in the pattern
-        {"sub/*.txt", "inner.txt"},  // found in a subfolder, listed bare
+        {"x;; *.txt", ""},               // empty parts find nothing, the blank stays in the pattern
+        {"sub/*.txt", "sub/inner.txt"},  // found in a subfolder, named by the path to it
+        {"sub/*.txt;*.txt;sub/inner.txt", "A.TXT b.txt link.txt ro.txt sub/inner.txt"},
         {"pipe.txt;dir.txt;dirlink.txt;.hidden.txt", ""},
     };
     for (const auto& c : cases) {

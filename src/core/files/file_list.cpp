@@ -116,7 +116,8 @@ std::vector<std::string> FileList::CollectNames() {
     std::vector<std::string> names;
     std::unordered_set<std::string> seen;  // a file that two parts match is listed once
     for (const std::string& part : SplitMask(mask_)) {
-        // A part may name a subfolder before its pattern; the names found stand bare.
+        // A part may name a folder before its pattern; the names found there keep that folder,
+        // as typed, so that the run takes the files listed and not those of the same name here.
         const std::size_t slash = part.rfind('/');
         const std::string folder =
             slash == std::string::npos ? directory_
@@ -125,9 +126,11 @@ std::vector<std::string> FileList::CollectNames() {
                 ? part.substr(0, slash)
                 : JoinPath(directory_, part.substr(0, slash), Separator::kUnlessThere);
         const std::string pattern = slash == std::string::npos ? part : part.substr(slash + 1);
+        const std::string prefix = slash == std::string::npos ? "" : part.substr(0, slash + 1);
         if (pattern.empty()) continue;
         const auto matches = [&](std::string_view name) { return MatchesWildcard(name, pattern); };
-        for (std::string& name : ListFiles(folder, matches)) {
+        for (std::string& bare : ListFiles(folder, matches)) {
+            std::string name = prefix + bare;
             if (!seen.insert(name).second) continue;
             names.push_back(std::move(name));
             if (names.size() == kBusyFrom) busy.Show();
@@ -139,6 +142,7 @@ std::vector<std::string> FileList::CollectNames() {
 }
 
 std::string FileList::FullPathOf(const std::string& name) const {
+    if (name.starts_with('/')) return name;  // found by a mask part of an absolute folder
     return JoinPath(directory_, name, Separator::kUnlessThere);
 }
 
