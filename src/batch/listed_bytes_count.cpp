@@ -31,7 +31,13 @@ void ListedBytesCount::Begin(const std::string& folder, const std::vector<std::s
         folder_ = folder;
         names_ = names;
         nextSlice_ = 0;
-        counting_ = std::jthread([this] { threadTotal_ = CountSlices(); });
+        counting_ = std::jthread([this] {
+            try {
+                threadSizes_ = CountSlices();
+            } catch (const std::bad_alloc&) {
+                failed_ = true;
+            }
+        });
     } catch (const std::system_error&) {
         names_.clear();
     } catch (const std::bad_alloc&) {
@@ -39,23 +45,28 @@ void ListedBytesCount::Begin(const std::string& folder, const std::vector<std::s
     }
 }
 
-std::uint64_t ListedBytesCount::CountSlices() {
-    std::uint64_t total = 0;
+std::vector<ListedSize> ListedBytesCount::CountSlices() {
+    std::vector<ListedSize> sizes;
     for (;;) {
         const std::size_t first = nextSlice_.fetch_add(kSliceNames);
-        if (first >= names_.size()) return total;
+        if (first >= names_.size()) return sizes;
         const std::size_t end = std::min(names_.size(), first + kSliceNames);
-        total += ListedBytes(folder_, std::span(names_).subspan(first, end - first));
+        const std::vector<ListedSize> slice =
+            ListedSizes(folder_, std::span(names_).subspan(first, end - first));
+        sizes.insert(sizes.end(), slice.begin(), slice.end());
     }
 }
 
 std::uint64_t ListedBytesCount::Total(const std::string& folder,
                                       const std::vector<std::string>& names) {
     if (!counting_.joinable()) return ListedBytes(folder, names);
-    const std::uint64_t mine = CountSlices();
+    std::vector<ListedSize> sizes = CountSlices();
     counting_.join();
-    if (folder != folder_ || names.size() != names_.size()) return ListedBytes(folder, names);
-    return mine + threadTotal_;
+    if (failed_ || folder != folder_ || names.size() != names_.size()) {
+        return ListedBytes(folder, names);
+    }
+    sizes.insert(sizes.end(), threadSizes_.begin(), threadSizes_.end());
+    return BytesOfDistinct(std::move(sizes));
 }
 
 }  // namespace skorvane::batch

@@ -9,6 +9,8 @@
 #include <thread>
 #include <vector>
 
+#include "core/replace/run_loop.h"
+
 namespace skorvane::batch {
 
 class ListedBytesCount {
@@ -26,13 +28,14 @@ class ListedBytesCount {
     std::uint64_t Total(const std::string& folder, const std::vector<std::string>& names);
 
   private:
-    // Counts slices of the names until none is left.
-    std::uint64_t CountSlices();
+    // Takes slices of the names until none is left.
+    std::vector<ListedSize> CountSlices();
 
     std::string folder_;
     std::vector<std::string> names_;
     std::atomic<std::size_t> nextSlice_{0};
-    std::uint64_t threadTotal_ = 0;
+    std::vector<ListedSize> threadSizes_;
+    bool failed_ = false;    // the thread found no memory for its sizes
     std::jthread counting_;  // last: it ends before what it reads goes
 };
 

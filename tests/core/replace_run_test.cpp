@@ -1,4 +1,5 @@
 #include "core/replace/replace_run.h"
+#include "core/replace/run_loop.h"
 #include "core/replace/scan.h"
 
 #include "core/text/code_page.h"
@@ -208,6 +209,33 @@ TEST_F(ReplaceRunTest, AFileUnderTwoNamesIsReplacedOnce) {
         EXPECT_EQ(result.counts.changed, c.changed) << c.what;
         EXPECT_EQ(result.counts.replaced, c.changed) << c.what;
         EXPECT_EQ(result.counts.unchanged, c.names.size() - c.changed) << c.what;
+    }
+}
+
+// What the journal must keep at most: each file once, whatever leads to it, and only files.
+TEST(ListedBytes, CountEachRegularFileOnceHoweverManyNamesLeadToIt) {
+    TempFolder files;
+    WriteFile(files / "a.txt", std::string(1000, 'a'));
+    WriteFile(files / "b.txt", std::string(20, 'b'));
+    ::mkdir((files / "sub").c_str(), 0755);
+    ASSERT_EQ(::link((files / "a.txt").c_str(), (files / "hard.txt").c_str()), 0);
+    ASSERT_EQ(::symlink("a.txt", (files / "link.txt").c_str()), 0);
+    const struct {
+        const char* what;
+        std::vector<std::string> names;
+        std::uint64_t bytes;
+    } cases[] = {
+        {"two files", {"a.txt", "b.txt"}, 1020},
+        {"a name twice", {"a.txt", "a.txt"}, 1000},
+        {"a hard link", {"a.txt", "hard.txt", "b.txt"}, 1020},
+        {"a symbolic link", {"link.txt", "a.txt"}, 1000},
+        {"a path through a folder, and the absolute path",
+         {"sub/../a.txt", files / "a.txt", "./a.txt"},
+         1000},
+        {"a folder and a missing name count nothing", {"sub", "missing.txt", "b.txt"}, 20},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ListedBytes(files.Path(), c.names), c.bytes) << c.what;
     }
 }
 

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <map>
 #include <memory>
@@ -26,16 +27,34 @@ std::string ListedFilePath(const std::string& folder, const std::string& name) {
     return JoinPath(folder, name, Separator::kAlways);
 }
 
-std::uint64_t ListedBytes(const std::string& folder, std::span<const std::string> names) {
+std::vector<ListedSize> ListedSizes(const std::string& folder, std::span<const std::string> names) {
     const Fd at = OpenFolderPath(folder);
-    std::uint64_t total = 0;
+    std::vector<ListedSize> sizes;
+    if (!at.valid()) return sizes;
+    sizes.reserve(names.size());
     for (const std::string& name : names) {
         struct stat st {};
-        if (at.valid() && ::fstatat(at.get(), name.c_str(), &st, 0) == 0 && S_ISREG(st.st_mode)) {
-            total += static_cast<std::uint64_t>(st.st_size);
+        if (::fstatat(at.get(), name.c_str(), &st, 0) == 0 && S_ISREG(st.st_mode)) {
+            sizes.push_back(
+                {{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)},
+                 static_cast<std::uint64_t>(st.st_size)});
         }
     }
+    return sizes;
+}
+
+std::uint64_t BytesOfDistinct(std::vector<ListedSize> sizes) {
+    std::sort(sizes.begin(), sizes.end(),
+              [](const ListedSize& a, const ListedSize& b) { return a.file < b.file; });
+    std::uint64_t total = 0;
+    for (std::size_t k = 0; k < sizes.size(); ++k) {
+        if (k == 0 || sizes[k].file != sizes[k - 1].file) total += sizes[k].bytes;
+    }
     return total;
+}
+
+std::uint64_t ListedBytes(const std::string& folder, std::span<const std::string> names) {
+    return BytesOfDistinct(ListedSizes(folder, names));
 }
 
 namespace {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/disk/file_stamp.h"
 #include "core/lines/kept_breaks.h"
 #include "core/lines/memo_strings.h"
 #include "core/replace/blocks.h"
@@ -21,8 +22,16 @@ namespace skorvane {
 // that is a path of its own (from a list of files) is relative to the folder, or absolute.
 std::string ListedFilePath(const std::string& folder, const std::string& name);
 
-// The sizes of the listed regular files together, as they are now: what a run reads, and
+// A listed regular file as it is now: which file it is, and its size.
+struct ListedSize {
+    FileIdentity file;
+    std::uint64_t bytes = 0;
+};
+// The listed regular files, a name at a time (a file under two names comes twice).
+std::vector<ListedSize> ListedSizes(const std::string& folder, std::span<const std::string> names);
+// Their sizes together, each file once however many names lead to it: what a run reads, and
 // what the journal would have to keep at most.
+std::uint64_t BytesOfDistinct(std::vector<ListedSize> sizes);
 std::uint64_t ListedBytes(const std::string& folder, std::span<const std::string> names);
 
 // The files a run goes through, in order. Where they are a part of a longer list (an apply
