@@ -254,6 +254,34 @@ TEST_F(LimitsTest, GitsIgnoreRulesUnderLittleMemoryAreFollowedOrTheRunEndsWithOu
     }
 }
 
+// A tree of more folders than the descriptor limit: the run holds no descriptor for every
+// folder it met, with and without the journal.
+TEST_F(LimitsTest, ATreeOfManyFoldersRunsWholeUnderADescriptorLimit) {
+    TempFolder work;
+    constexpr int kFolders = 300;
+    for (int i = 0; i < kFolders; ++i) {
+        const std::string folder = work / ("d" + std::to_string(i));
+        ::mkdir(folder.c_str(), 0755);
+        WriteFile(folder + "/f.txt", "begin\n");
+    }
+    for (const rlim_t descriptors : {rlim_t{64}, rlim_t{24}}) {
+        for (const bool journal : {false, true}) {
+            std::vector<std::string> command{"--recursive"};
+            if (!journal) command.push_back("--no-undo");
+            for (const std::string& arg : RunOf(work.Path())) command.push_back(arg);
+            const Ended ended = RunLimited(RLIMIT_NOFILE, descriptors, command);
+            EXPECT_EQ(ended.exitCode, 0) << descriptors << " " << journal << ": " << ended.output;
+            int changed = 0;
+            for (int i = 0; i < kFolders; ++i) {
+                const std::string file = work / ("d" + std::to_string(i) + "/f.txt");
+                changed += ReadFile(file) == "BEGIN\r\n" ? 1 : 0;
+                WriteFile(file, "begin\n");
+            }
+            EXPECT_EQ(changed, kFolders) << descriptors << " " << journal;
+        }
+    }
+}
+
 // A write past the file size limit is the error of that write, also where an undo or the
 // repair at start writes: the program ends with its message, never of SIGXFSZ, and the file
 // is whole (at the latest once a start without the limit has repaired it).

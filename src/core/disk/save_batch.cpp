@@ -24,17 +24,23 @@ std::size_t OpenDescriptors() {
     return count;
 }
 
+// The folders whose renames wait to be synced, at most: a run over many folders syncs each
+// batch's folders once there are more, and holds no descriptor for every folder it met.
+constexpr std::size_t kMostFoldersWaiting = 16;
+
 std::size_t CapacityByDescriptorLimit() {
     constexpr std::size_t kMaxPending = 128;
-    constexpr std::size_t kSpare = 16;  // for loading the next file and for the caller
+    // For loading the next file, for the caller, and for the folders waiting.
+    constexpr std::size_t kSpare = 16 + kMostFoldersWaiting;
     struct rlimit limit {};
     if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) {
         return kMaxPending;
     }
     const std::size_t inUse = OpenDescriptors() + kSpare;
     const std::size_t free = limit.rlim_cur > inUse ? limit.rlim_cur - inUse : 0;
-    // Two batches of two descriptors a file, and one a file waiting to be closed.
-    return std::clamp<std::size_t>(free / 5, 1, kMaxPending);
+    // Two batches of two descriptors a file and its folder (where each file is in a folder
+    // of its own), and one a file waiting to be closed.
+    return std::clamp<std::size_t>(free / 7, 1, kMaxPending);
 }
 
 }  // namespace
@@ -187,6 +193,7 @@ void SaveBatch::Finish(Files& files) {
         }
         closer_.Close(p.file.TakeDescriptor());
     }
+    if (renamedIn_.size() > kMostFoldersWaiting) SyncFolders();
 }
 
 // The renames made durable too. Until then a crash can only undo a rename, which leaves

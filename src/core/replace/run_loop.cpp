@@ -117,8 +117,10 @@ class Run {
     // The files met so far, and the new files that took their places: a name that leads
     // to one once its new text is in place is another name of a file met before.
     std::set<FileIdentity> taken_;
-    // The folders of names that hold a "/" (from a list of files), each opened once; guarded
-    // by `subfoldersMutex_`, for the threads ahead ask for them too.
+    // The folders of names that hold a "/" (from a list of files, a tree), the last few
+    // opened, so that the names of one folder open it once and a tree of many folders holds
+    // no descriptor for each; guarded by `subfoldersMutex_`, for the threads ahead ask for
+    // them too. A file's own load holds its folder for as long as it needs it.
     std::map<std::string, FolderRef> subfolders_;
     std::mutex subfoldersMutex_;
     // What the threads ahead know of the files, in list order, asked one at a time: the
@@ -151,6 +153,8 @@ FolderEntry Run::EntryFor(const FolderRef& folder, const std::string& name) {
     if (slash == std::string::npos) return {folder, name};
     std::lock_guard lock(subfoldersMutex_);
     const std::string part = slash == 0 ? std::string("/") : name.substr(0, slash);
+    constexpr std::size_t kFoldersKept = 4;
+    if (subfolders_.size() >= kFoldersKept && !subfolders_.contains(part)) subfolders_.clear();
     auto [at, added] = subfolders_.try_emplace(part);
     if (added) at->second = OpenFolderRefAt(folder, part);
     return {at->second, name.substr(slash + 1)};
