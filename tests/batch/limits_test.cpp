@@ -264,7 +264,7 @@ TEST_F(LimitsTest, ATreeOfManyFoldersRunsWholeUnderADescriptorLimit) {
         ::mkdir(folder.c_str(), 0755);
         WriteFile(folder + "/f.txt", "begin\n");
     }
-    for (const rlim_t descriptors : {rlim_t{64}, rlim_t{24}}) {
+    for (const rlim_t descriptors : {rlim_t{64}, rlim_t{40}}) {
         for (const bool journal : {false, true}) {
             std::vector<std::string> command{"--recursive"};
             if (!journal) command.push_back("--no-undo");

@@ -24,26 +24,24 @@ std::size_t OpenDescriptors() {
     return count;
 }
 
-// The folders whose renames wait to be synced, at most: a run over many folders syncs each
-// batch's folders once there are more, and holds no descriptor for every folder it met.
-constexpr std::size_t kMostFoldersWaiting = 16;
+}  // namespace
 
-std::size_t CapacityByDescriptorLimit() {
-    constexpr std::size_t kMaxPending = 128;
-    // For loading the next file, for the caller, and for the folders waiting.
-    constexpr std::size_t kSpare = 16 + kMostFoldersWaiting;
+// A run over many folders syncs a batch's folders once more than a few wait, so that it
+// holds no descriptor for every folder it met.
+SaveBatch::Sizes SaveBatch::SizesByDescriptorLimit() {
+    constexpr std::size_t kMaxPending = 128, kMostFolders = 16;
+    constexpr std::size_t kSpare = 16;  // for loading the next file and for the caller
     struct rlimit limit {};
     if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) {
-        return kMaxPending;
+        return {kMaxPending, kMostFolders};
     }
     const std::size_t inUse = OpenDescriptors() + kSpare;
     const std::size_t free = limit.rlim_cur > inUse ? limit.rlim_cur - inUse : 0;
+    const std::size_t folders = std::clamp<std::size_t>(free / 8, 1, kMostFolders);
     // Two batches of two descriptors a file and its folder (where each file is in a folder
     // of its own), and one a file waiting to be closed.
-    return std::clamp<std::size_t>(free / 7, 1, kMaxPending);
+    return {std::clamp<std::size_t>((free - std::min(free, folders)) / 7, 1, kMaxPending), folders};
 }
-
-}  // namespace
 
 std::size_t MakeDurable(const std::vector<NewFileOn>& files) {
     std::size_t syncs = 0;
@@ -77,7 +75,10 @@ std::size_t MakeDurable(const std::vector<NewFileOn>& files) {
     return syncs;
 }
 
-SaveBatch::SaveBatch() : capacity_(CapacityByDescriptorLimit()), closer_(capacity_) {}
+SaveBatch::SaveBatch() : SaveBatch(SizesByDescriptorLimit()) {}
+
+SaveBatch::SaveBatch(const Sizes& sizes)
+    : capacity_(sizes.files), foldersWaiting_(sizes.folders), closer_(capacity_) {}
 
 SaveBatch::~SaveBatch() {
     if (worker_.joinable()) {
@@ -193,7 +194,7 @@ void SaveBatch::Finish(Files& files) {
         }
         closer_.Close(p.file.TakeDescriptor());
     }
-    if (renamedIn_.size() > kMostFoldersWaiting) SyncFolders();
+    if (renamedIn_.size() > foldersWaiting_) SyncFolders();
 }
 
 // The renames made durable too. Until then a crash can only undo a rename, which leaves

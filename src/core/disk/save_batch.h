@@ -70,6 +70,12 @@ class SaveBatch {
         LoadedFile file;
         NewFile content;
     };
+    // The files a batch holds, and the folders whose renames may wait to be synced.
+    struct Sizes {
+        std::size_t files, folders;
+    };
+    static Sizes SizesByDescriptorLimit();
+    explicit SaveBatch(const Sizes& sizes);
     using Files = std::vector<Pending>;
     void Finish(Files& files);
     void SyncFolders() noexcept;
@@ -80,7 +86,8 @@ class SaveBatch {
 
     Files pending_;  // the run's thread's
     std::size_t capacity_;
-    WriteAccess access_;  // the run's thread's, and the worker's while it finishes
+    std::size_t foldersWaiting_;  // more than these are synced when a batch is finished
+    WriteAccess access_;          // the run's thread's, and the worker's while it finishes
     SaveLog* log_ = nullptr;
     DescriptorCloser closer_;           // the old files, once their names have the new text
     std::vector<FolderRef> renamedIn_;  // folders with renames not yet synced; see below
