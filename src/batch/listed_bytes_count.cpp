@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "core/address_space.h"
+#include "core/disk/path_walk.h"
 #include "core/replace/run_loop.h"
 
 namespace skorvane::batch {
@@ -29,6 +30,7 @@ void ListedBytesCount::Begin(const std::string& folder, const std::vector<std::s
     if (counting_.joinable() || !HelperThreadWorthIt(names.size())) return;
     try {
         folder_ = folder;
+        at_ = OpenFolderPath(folder);  // once, for every slice
         names_ = names;
         nextSlice_ = 0;
         counting_ = std::jthread([this] {
@@ -52,7 +54,7 @@ std::vector<ListedSize> ListedBytesCount::CountSlices() {
         if (first >= names_.size()) return sizes;
         const std::size_t end = std::min(names_.size(), first + kSliceNames);
         const std::vector<ListedSize> slice =
-            ListedSizes(folder_, std::span(names_).subspan(first, end - first));
+            ListedSizes(at_, std::span(names_).subspan(first, end - first));
         sizes.insert(sizes.end(), slice.begin(), slice.end());
     }
 }

@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/disk/fd.h"
 #include "core/replace/run_loop.h"
 
 namespace skorvane::batch {
@@ -32,6 +33,7 @@ class ListedBytesCount {
     std::vector<ListedSize> CountSlices();
 
     std::string folder_;
+    Fd at_;
     std::vector<std::string> names_;
     std::atomic<std::size_t> nextSlice_{0};
     std::vector<ListedSize> threadSizes_;

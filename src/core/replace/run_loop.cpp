@@ -27,8 +27,7 @@ std::string ListedFilePath(const std::string& folder, const std::string& name) {
     return JoinPath(folder, name, Separator::kAlways);
 }
 
-std::vector<ListedSize> ListedSizes(const std::string& folder, std::span<const std::string> names) {
-    const Fd at = OpenFolderPath(folder);
+std::vector<ListedSize> ListedSizes(const Fd& at, std::span<const std::string> names) {
     std::vector<ListedSize> sizes;
     if (!at.valid()) return sizes;
     sizes.reserve(names.size());
@@ -54,7 +53,7 @@ std::uint64_t BytesOfDistinct(std::vector<ListedSize> sizes) {
 }
 
 std::uint64_t ListedBytes(const std::string& folder, std::span<const std::string> names) {
-    return BytesOfDistinct(ListedSizes(folder, names));
+    return BytesOfDistinct(ListedSizes(OpenFolderPath(folder), names));
 }
 
 namespace {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/disk/fd.h"
 #include "core/disk/file_stamp.h"
 #include "core/lines/kept_breaks.h"
 #include "core/lines/memo_strings.h"
@@ -27,8 +28,9 @@ struct ListedSize {
     FileIdentity file;
     std::uint64_t bytes = 0;
 };
-// The listed regular files, a name at a time (a file under two names comes twice).
-std::vector<ListedSize> ListedSizes(const std::string& folder, std::span<const std::string> names);
+// The listed regular files of the folder `at` (none where it could not be opened), a name at
+// a time (a file under two names comes twice).
+std::vector<ListedSize> ListedSizes(const Fd& at, std::span<const std::string> names);
 // Their sizes together, each file once however many names lead to it: what a run reads, and
 // what the journal would have to keep at most.
 std::uint64_t BytesOfDistinct(std::vector<ListedSize> sizes);
