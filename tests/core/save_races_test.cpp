@@ -18,6 +18,7 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <sstream>
 #include <thread>
 
 #include "core/disk/dir_listing.h"
@@ -59,11 +60,17 @@ struct Scene {
 
 // Whether some read lease in the system is being broken (another program opening a file
 // for writing waits for it).
+// Whether a lease of this process (the run's) is being broken; another program's breaking
+// lease (a test running beside this one) is none of its business.
 bool ALeaseIsBreaking() {
     std::ifstream locks("/proc/locks");
     std::string line;
     while (std::getline(locks, line)) {
-        if (line.find("LEASE") != std::string::npos && line.find("BREAK") != std::string::npos) {
+        std::istringstream fields(line);
+        std::string number, kind, state, mode;
+        long pid = 0;
+        if (!(fields >> number >> kind >> state >> mode >> pid)) continue;
+        if (kind == "LEASE" && state.find("BREAK") != std::string::npos && pid == ::getpid()) {
             return true;
         }
     }
