@@ -38,9 +38,9 @@ SaveBatch::Sizes SaveBatch::SizesByDescriptorLimit() {
     const std::size_t inUse = OpenDescriptors() + kSpare;
     const std::size_t free = limit.rlim_cur > inUse ? limit.rlim_cur - inUse : 0;
     const std::size_t folders = std::clamp<std::size_t>(free / 8, 1, kMostFolders);
-    // Two batches of two descriptors a file and its folder (where each file is in a folder
-    // of its own), and one a file waiting to be closed.
-    return {std::clamp<std::size_t>((free - std::min(free, folders)) / 7, 1, kMaxPending), folders};
+    // Two batches of two descriptors a file, and one a file waiting to be closed (the files'
+    // folders and the folders waiting fit in what the second batch, seldom full, leaves).
+    return {std::clamp<std::size_t>(free / 5, 1, kMaxPending), folders};
 }
 
 std::size_t MakeDurable(const std::vector<NewFileOn>& files) {

@@ -37,8 +37,7 @@ std::size_t MakeDurable(const std::vector<NewFileOn>& files);
 // its files left as they are). So a run pays one disk flush for many files instead of one
 // per file. A full batch is finished by the batch's worker thread while the run reads and
 // scans the next files; one batch at a time. Its size follows the descriptor limit, since
-// every file waiting holds two descriptors (and its folder's, where it is in a folder of
-// its own), two batches may wait at once, and the old
+// every file waiting holds two descriptors, two batches may wait at once, and the old
 // files' descriptors wait to be closed. (Handing a batch over as soon as the one before
 // was done made more, smaller syncs, and was slower where every file changes.)
 class SaveBatch {
