@@ -1,6 +1,8 @@
 #include "core/lines/break_conversion.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cstring>
 
 #include "core/lines/byte_vectors.h"
@@ -89,7 +91,44 @@ void LfToCrLf(std::string_view text, char* to) {
     }
 }
 
+// The LF bytes of eight, each marked by its top bit (exact: no carry crosses a byte).
+std::uint64_t LineFeedBits(const char* at) {
+    constexpr std::uint64_t kLow7 = 0x7f7f7f7f7f7f7f7f, kLf = 0x0a0a0a0a0a0a0a0a;
+    std::uint64_t word;
+    std::memcpy(&word, at, sizeof word);
+    if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
+    const std::uint64_t t = word ^ kLf;
+    return ~(((t & kLow7) + kLow7) | t | kLow7);
+}
+
 }  // namespace
+
+LineFeeds LineFeedsIn(std::string_view bytes) {
+    // Eight bytes a step (the gaps between edits are a line or two): the last step takes the
+    // eight that end the run, without those counted already.
+    LineFeeds feeds;
+    const auto take = [&feeds](std::size_t at, std::uint64_t bits) {
+        if (bits == 0) return;
+        // One bit a byte at most: their sum by a multiply (a processor without a count
+        // instruction would call the library's).
+        feeds.count += static_cast<std::size_t>(((bits >> 7) * 0x0101010101010101) >> 56);
+        feeds.afterLast = at + static_cast<std::size_t>(63 - std::countl_zero(bits)) / 8 + 1;
+    };
+    const std::size_t n = bytes.size();
+    if (n < 8) {
+        for (std::size_t at = 0; at < n; ++at) {
+            if (bytes[at] == '\n') feeds = {feeds.count + 1, at + 1};
+        }
+        return feeds;
+    }
+    std::size_t at = 0;
+    for (; at + 8 <= n; at += 8) take(at, LineFeedBits(bytes.data() + at));
+    if (at < n) {
+        const std::size_t counted = at + 8 - n;  // of the eight, those taken already
+        take(n - 8, LineFeedBits(bytes.data() + n - 8) & (~std::uint64_t{0} << 8 * counted));
+    }
+    return feeds;
+}
 
 ByteBuffer ToCrLfBuffer(std::string_view text) {
     const std::size_t n = text.size();
@@ -145,6 +184,11 @@ std::size_t FindCrLf(std::string_view text, std::size_t from) {
     const char* const begin = text.data();
     const char* const end = begin + text.size();
     const char* p = begin + (from < text.size() ? from + 1 : text.size());
+    // The first bytes one by one: the pair is near, as a rule, where a library call would
+    // cost more than the search.
+    for (const char* const near = p + std::min<std::size_t>(16, end - p); p < near; ++p) {
+        if (*p == '\n' && p[-1] == '\r') return static_cast<std::size_t>(p - 1 - begin);
+    }
     while (p < end) {
         const void* lf = std::memchr(p, '\n', static_cast<std::size_t>(end - p));
         if (!lf) return std::string_view::npos;

@@ -25,6 +25,13 @@ std::size_t FindCrLf(std::string_view text, std::size_t from = 0);
 // `from` where there is none.
 std::size_t LineStartBefore(std::string_view text, std::size_t end, std::size_t from = 0);
 
+// The LF bytes of a short run of bytes (a gap between two edits, say): how many, and the
+// offset just past the last one (0 where there is none).
+struct LineFeeds {
+    std::size_t count = 0, afterLast = 0;
+};
+LineFeeds LineFeedsIn(std::string_view bytes);
+
 // Whether the text holds a CR or an LF anywhere.
 inline bool HasCrOrLf(std::string_view text) {
     // Byte by byte where the text is short (the texts of one replacement, as a rule): a

@@ -21,6 +21,7 @@
 
 #include "core/byte_buffer.h"
 #include "core/lines/kept_breaks.h"
+#include "core/lines/replacement_facts.h"
 #include "core/lines/text_search.h"
 
 namespace skorvane {
@@ -155,13 +156,7 @@ class TMemoStrings::Rewriter {
 
     // The text as it stood when the rewrite began; offsets below are into it.
     std::string_view Text() const { return text_; }
-    // What the caller may know of a replacement, which spares the rewrite a look at bytes.
-    struct Known {
-        // The end of the line that holds the range's end (its CR LF, or the text's size).
-        std::size_t lineEnd = std::string_view::npos;
-        // The CR LF pairs in the range and in what takes its place, none cut at the edges.
-        std::size_t takenBreaks = std::string_view::npos, withBreaks = std::string_view::npos;
-    };
+    using Known = ReplacementFacts;
     // The bytes [begin, end) replaced by `with`; `begin` is not before the end of the range
     // replaced before. Breaks that `with` brings in take the break of the line it ends in.
     void Replace(std::size_t begin, std::size_t end, std::string_view with, const Known& known);

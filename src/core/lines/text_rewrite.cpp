@@ -176,13 +176,9 @@ bool TMemoStrings::Rewriter::CarryOn(std::size_t open, std::size_t begin) {
     // the range begins on the next line.
     std::size_t breaks = 1, lineStart = begin;
     if (begin != open + 2 || text_[open + 1] != '\n') {
-        breaks = 0;
-        lineStart = open;
-        for (std::size_t at = open + 1; at < begin; ++at) {
-            if (text_[at] != '\n') continue;
-            ++breaks;
-            lineStart = at + 1;
-        }
+        const LineFeeds feeds = LineFeedsIn(text_.substr(open + 1, begin - open - 1));
+        breaks = feeds.count;
+        lineStart = feeds.count > 0 ? open + 1 + feeds.afterLast : open;
         if (!IsShortGap(breaks - 1, begin - open)) return false;
     }
     if (editedBreaks_) {

@@ -120,6 +120,20 @@ TextFacts ScanTextBy16(std::string_view text) {
 }
 #endif
 
+namespace {
+
+// Whether the bytes at `at` are the needle's; a short needle byte by byte, which costs less
+// than a library call.
+bool SameBytes(const char* at, std::string_view needle) {
+    if (needle.size() > 16) return std::memcmp(at, needle.data(), needle.size()) == 0;
+    for (std::size_t k = 0; k < needle.size(); ++k) {
+        if (at[k] != needle[k]) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 BytePattern::BytePattern(std::string_view needle) : needle_(needle) {
     for (std::size_t k = 1; k < needle.size(); ++k) {
         if (Commonness(needle[k]) < Commonness(needle[key_])) key_ = k;
@@ -141,7 +155,7 @@ std::size_t BytePattern::FindIn(std::string_view haystack, std::size_t from) con
             std::memchr(start + key_, needle[key_], static_cast<std::size_t>(last - start) + 1);
         if (!hit) return std::string_view::npos;
         const char* candidate = static_cast<const char*>(hit) - key_;
-        if (std::memcmp(candidate, needle.data(), needle.size()) == 0) {
+        if (SameBytes(candidate, needle)) {
             return static_cast<std::size_t>(candidate - begin);
         }
         start = candidate + 1;

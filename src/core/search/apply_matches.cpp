@@ -40,8 +40,7 @@ AppliedMatches ApplyMatches(TMemoStrings& work, Matcher& matcher, const std::fun
                 last = LastLines{out.LineIndexOf(match->begin), match->lineCount, match->lines};
                 return;
             }
-            out.Replace(match->begin, match->end, match->with,
-                        {match->lineEnd, match->takenBreaks, match->withBreaks});
+            out.Replace(match->begin, match->end, match->with, match->facts);
             from = match->next;
         }
     });

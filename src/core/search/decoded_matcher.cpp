@@ -76,7 +76,9 @@ std::optional<Match> DecodedMatcher::Next(std::string_view text, std::size_t fro
     }
     with_ = std::move(*with);
     Match match{ByteAt(found->begin), ByteAt(found->end), with_, ByteAt(found->next)};
-    if (found->lineEnd != std::string_view::npos) match.lineEnd = ByteAt(found->lineEnd);
+    if (found->facts.lineEnd != std::string_view::npos) {
+        match.facts.lineEnd = ByteAt(found->facts.lineEnd);
+    }
     match.occurrences = found->occurrences;
     return match;
 }

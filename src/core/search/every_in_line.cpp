@@ -32,12 +32,12 @@ std::size_t EveryInLineMatcher::LineEndOf(std::string_view text, std::size_t at)
 
 std::optional<Match> EveryInLineMatcher::Next(std::string_view text, std::size_t from,
                                               StopPoller&) {
-    const std::optional<Occurrence> found = occurrences_->Find(text, from);
+    const Occurrence found = occurrences_->Find(text, from);
     if (!found) return std::nullopt;
-    const std::size_t lineEnd = LineEndOf(text, found->end);
-    if (!withCase_) return Match{found->begin, found->end, joined_, found->end, lineEnd};
-    cased_ = withCase_(text.substr(found->begin, found->end - found->begin), joined_);
-    return Match{found->begin, found->end, cased_, found->end, lineEnd};
+    const std::size_t lineEnd = LineEndOf(text, found.end);
+    if (!withCase_) return Match{found.begin, found.end, joined_, found.end, {lineEnd}};
+    cased_ = withCase_(text.substr(found.begin, found.end - found.begin), joined_);
+    return Match{found.begin, found.end, cased_, found.end, {lineEnd}};
 }
 
 }  // namespace skorvane

@@ -60,23 +60,26 @@ bool FirstInLineMatcher::MakesLines(std::string_view text, std::size_t at, std::
 
 std::optional<Match> FirstInLineMatcher::Next(std::string_view text, std::size_t from,
                                               StopPoller&) {
-    const std::optional<Occurrence> found = occurrences_->Find(text, from);
+    // Each match is made in the place it is returned to: one built aside and copied there is
+    // read back before its stores land, which stalls the copy on every line.
+    const Occurrence found = occurrences_->Find(text, from);
     if (!found) return std::nullopt;
-    const std::size_t at = found->begin, end = found->end;
+    const std::size_t at = found.begin, end = found.end;
     const std::size_t lineEnd = LineEndAt(text, end);
     const std::size_t next = lineEnd == text.size() ? lineEnd : lineEnd + 2;
     if (!MakesLines(text, at, end)) {
         // Inside one line, by the finder's word, and a replacement without a break.
-        Match match{at, end, With(text.substr(at, end - at)), next, lineEnd};
-        match.takenBreaks = match.withBreaks = 0;
-        return match;
+        // begin, end, with, next, facts
+        return std::optional<Match>(std::in_place, at, end, With(text.substr(at, end - at)), next,
+                                    ReplacementFacts{lineEnd, 0, 0});
     }
     const std::size_t lineStart = LineStartBefore(text, at, from);
-    Match match{at, lineEnd, {}, next, lineEnd};
-    match.occurrences = ReplaceInMadeLines(text.substr(lineStart, lineEnd - lineStart),
-                                           {at - lineStart, end - lineStart});
-    match.with = std::string_view(made_).substr(at - lineStart);
-    return match;
+    const std::size_t occurrences = ReplaceInMadeLines(text.substr(lineStart, lineEnd - lineStart),
+                                                       {at - lineStart, end - lineStart});
+    // begin, end, with, next, facts, lines, lineCount, occurrences
+    return std::optional<Match>(std::in_place, at, lineEnd,
+                                std::string_view(made_).substr(at - lineStart), next,
+                                ReplacementFacts{.lineEnd = lineEnd}, nullptr, 0, occurrences);
 }
 
 std::size_t FirstInLineMatcher::ReplaceInMadeLines(std::string_view line, Occurrence first) {
@@ -91,13 +94,13 @@ std::size_t FirstInLineMatcher::ReplaceInMadeLines(std::string_view line, Occurr
     for (std::size_t k = 0; k < lines.size(); ++k) {
         const MadeLine l = lines[k];
         const std::string_view text = std::string_view(made_).substr(l.start, l.end - l.start);
-        const std::optional<Occurrence> found = occurrences_->FindInLine(text);
-        if (!found || found->end <= l.broughtIn) continue;
-        const std::size_t hit = found->begin;
-        const std::string brought(With(text.substr(hit, found->end - hit)));
+        const Occurrence found = occurrences_->FindInLine(text);
+        if (!found || found.end <= l.broughtIn) continue;
+        const std::size_t hit = found.begin;
+        const std::string brought(With(text.substr(hit, found.end - hit)));
         ++replaced;
         const std::string changed =
-            std::string(text.substr(0, hit)) + brought + std::string(text.substr(found->end));
+            std::string(text.substr(0, hit)) + brought + std::string(text.substr(found.end));
         made_.replace(l.start, l.end - l.start, changed);
         // The lines after this one move by what it grew; those it made come next.
         const std::ptrdiff_t grown =

@@ -22,9 +22,7 @@ std::optional<Match> WholeLines(std::size_t begin, std::size_t end, std::string_
                  .end = end,
                  .with = with,
                  .next = next,
-                 .lineEnd = end,
-                 .takenBreaks = takenBreaks,
-                 .withBreaks = withBreaks};
+                 .facts = {.lineEnd = end, .takenBreaks = takenBreaks, .withBreaks = withBreaks}};
 }
 
 // A block must take in at least one line of the text's own: only a replacement's tail that
@@ -109,8 +107,7 @@ std::optional<Match> LineBlockMatcher::MatchFor(std::string_view text, const Blo
                    .end = block.after,
                    .with = {},
                    .next = NextLineStart(text, block.after),
-                   .takenBreaks = block.lines,
-                   .withBreaks = 0};
+                   .facts = {.takenBreaks = block.lines, .withBreaks = 0}};
         return gone;
     }
     return WholeLines(block.begin, block.end, joined_, block.after, block.lines - 1,

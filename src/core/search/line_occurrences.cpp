@@ -9,9 +9,9 @@ namespace skorvane {
 LineOccurrences::LineOccurrences(std::string_view needle, OccurrenceTest counts)
     : pattern_(needle), counts_(std::move(counts)), mayTakeInBreak_(HasCrOrLf(needle)) {}
 
-std::optional<Occurrence> LineOccurrences::Find(std::string_view text, std::size_t from) const {
+Occurrence LineOccurrences::Find(std::string_view text, std::size_t from) const {
     const std::size_t size = Size();
-    if (size == 0) return std::nullopt;
+    if (size == 0) return {};
     for (std::size_t at = from;; ++at) {
         at = pattern_.FindIn(text, at, counts_);
         if (at == std::string_view::npos || !mayTakeInBreak_) return At(at);
@@ -20,8 +20,8 @@ std::optional<Occurrence> LineOccurrences::Find(std::string_view text, std::size
     }
 }
 
-std::optional<Occurrence> LineOccurrences::FindInLine(std::string_view line) const {
-    if (Size() == 0) return std::nullopt;
+Occurrence LineOccurrences::FindInLine(std::string_view line) const {
+    if (Size() == 0) return {};
     return At(pattern_.FindIn(line, 0, counts_));
 }
 

@@ -14,14 +14,14 @@ class LineOccurrences : public OccurrenceFinder {
   public:
     // `needle` is held by the caller; `counts`, where given, takes the occurrences that count.
     LineOccurrences(std::string_view needle, OccurrenceTest counts);
-    std::optional<Occurrence> Find(std::string_view text, std::size_t from) const override;
-    std::optional<Occurrence> FindInLine(std::string_view line) const override;
+    Occurrence Find(std::string_view text, std::size_t from) const override;
+    Occurrence FindInLine(std::string_view line) const override;
 
   private:
     std::size_t Size() const { return pattern_.Bytes().size(); }
-    std::optional<Occurrence> At(std::size_t at) const {
-        if (at == std::string_view::npos) return std::nullopt;
-        return Occurrence{at, at + Size()};
+    Occurrence At(std::size_t at) const {
+        if (at == std::string_view::npos) return {};
+        return {at, at + Size()};
     }
 
     BytePattern pattern_;

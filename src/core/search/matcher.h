@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/lines/replacement_facts.h"
 #include "core/lines/stop_poller.h"
 
 namespace skorvane {
@@ -19,12 +20,9 @@ struct Match {
     std::string_view with;
     // Where the search goes on: never before `end`.
     std::size_t next = 0;
-    // Where the matcher knows it, the end of the line that holds `end` (its CR LF, or the
-    // text's size), which spares the pass a search for it.
-    std::size_t lineEnd = std::string_view::npos;
-    // Where the matcher knows them, the CR LF pairs in the bytes replaced and in `with`,
-    // none of them cut at the edges (whole lines for whole lines, say).
-    std::size_t takenBreaks = std::string_view::npos, withBreaks = std::string_view::npos;
+    // What the matcher knows of the line that holds `end` and of the breaks replaced, which
+    // spares the pass a look at the bytes; handed to the rewrite as it stands.
+    ReplacementFacts facts = {};
     // Where set, a block of whole lines that takes in the text's last line (or reads past
     // it): `lineCount` lines from the one that starts at `begin` are replaced by these
     // lines, as the line list replaces lines. Always the last match of a text.

@@ -8,7 +8,7 @@ PatternOccurrences::PatternOccurrences(std::shared_ptr<const CompiledPattern> pa
                                        SpanTest counts)
     : pattern_(std::move(pattern)), counts_(std::move(counts)), search_(*pattern_) {}
 
-std::optional<Occurrence> PatternOccurrences::Find(std::string_view text, std::size_t from) const {
+Occurrence PatternOccurrences::Find(std::string_view text, std::size_t from) const {
     for (std::size_t at = from; at < text.size() && search_.Find(text, at);) {
         const Occurrence found{search_.Begin(), search_.End()};
         if (found.end > found.begin && (!counts_ || counts_(text, found.begin, found.end))) {
@@ -16,7 +16,7 @@ std::optional<Occurrence> PatternOccurrences::Find(std::string_view text, std::s
         }
         at = found.begin + 1;
     }
-    return std::nullopt;
+    return {};
 }
 
 }  // namespace skorvane

@@ -19,10 +19,8 @@ class PatternOccurrences : public OccurrenceFinder {
     // of a search text that is not empty).
     explicit PatternOccurrences(std::shared_ptr<const CompiledPattern> pattern,
                                 SpanTest counts = {});
-    std::optional<Occurrence> Find(std::string_view text, std::size_t from) const override;
-    std::optional<Occurrence> FindInLine(std::string_view line) const override {
-        return Find(line, 0);
-    }
+    Occurrence Find(std::string_view text, std::size_t from) const override;
+    Occurrence FindInLine(std::string_view line) const override { return Find(line, 0); }
 
   private:
     std::shared_ptr<const CompiledPattern> pattern_;
