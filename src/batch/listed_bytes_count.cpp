@@ -13,11 +13,15 @@ namespace skorvane::batch {
 namespace {
 
 constexpr std::size_t kSliceNames = 64;
+constexpr std::size_t kMostThreads = 3;
 
-// A thread helps where a second core can run it, and a few names are counted faster alone.
-bool HelperThreadWorthIt(std::size_t names) {
-    return names > kSliceNames && std::thread::hardware_concurrency() > 1 &&
-           AddressSpaceUnlimited();
+// Threads help where other cores can run them, and a few names are counted faster alone:
+// one for each slice beyond the caller's first, on the cores the caller leaves.
+std::size_t HelperThreads(std::size_t names) {
+    const std::size_t cores = std::thread::hardware_concurrency();
+    if (names <= kSliceNames || cores < 2 || !AddressSpaceUnlimited()) return 0;
+    const std::size_t slices = (names + kSliceNames - 1) / kSliceNames;
+    return std::min({kMostThreads, cores - 1, slices - 1});
 }
 
 }  // namespace
@@ -27,23 +31,35 @@ ListedBytesCount::~ListedBytesCount() {
 }
 
 void ListedBytesCount::Begin(const std::string& folder, const std::vector<std::string>& names) {
-    if (counting_.joinable() || !HelperThreadWorthIt(names.size())) return;
+    const std::size_t threads = HelperThreads(names.size());
+    if (!counting_.empty() || threads == 0) return;
     try {
         folder_ = folder;
         at_ = OpenFolderPath(folder);  // once, for every slice
         names_ = names;
         nextSlice_ = 0;
-        counting_ = std::jthread([this] {
-            try {
-                threadSizes_ = CountSlices();
-            } catch (const std::bad_alloc&) {
-                failed_ = true;
-            }
-        });
-    } catch (const std::system_error&) {
-        names_.clear();
+        counted_.resize(threads);
+        counting_.reserve(threads);
     } catch (const std::bad_alloc&) {
         names_.clear();
+        return;
+    }
+    StartThreads(threads);
+}
+
+void ListedBytesCount::StartThreads(std::size_t count) {
+    try {
+        for (std::size_t k = 0; k < count; ++k) {
+            counting_.emplace_back([this, &counted = counted_[k]] {
+                try {
+                    counted.sizes = CountSlices();
+                } catch (const std::bad_alloc&) {
+                    counted.failed = true;
+                }
+            });
+        }
+    } catch (const std::system_error&) {
+        // The threads started count on; where none could, the caller counts alone.
     }
 }
 
@@ -61,13 +77,17 @@ std::vector<ListedSize> ListedBytesCount::CountSlices() {
 
 std::uint64_t ListedBytesCount::Total(const std::string& folder,
                                       const std::vector<std::string>& names) {
-    if (!counting_.joinable()) return ListedBytes(folder, names);
+    if (counting_.empty()) return ListedBytes(folder, names);
     std::vector<ListedSize> sizes = CountSlices();
-    counting_.join();
-    if (failed_ || folder != folder_ || names.size() != names_.size()) {
+    for (std::jthread& thread : counting_) thread.join();
+    const bool failed = std::any_of(counted_.begin(), counted_.begin() + counting_.size(),
+                                    [](const Counted& c) { return c.failed; });
+    if (failed || folder != folder_ || names.size() != names_.size()) {
         return ListedBytes(folder, names);
     }
-    sizes.insert(sizes.end(), threadSizes_.begin(), threadSizes_.end());
+    for (std::size_t k = 0; k < counting_.size(); ++k) {
+        sizes.insert(sizes.end(), counted_[k].sizes.begin(), counted_[k].sizes.end());
+    }
     return BytesOfDistinct(std::move(sizes));
 }
 

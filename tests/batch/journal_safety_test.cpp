@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -309,6 +310,31 @@ TEST_F(JournalSafetyTest, ARunTooLargeForTheJournalSaysBothSizes) {
               "mulzo-batch: the listed files (300.0 KB) are more than the undo journal can keep "
               "(204.8 KB, a tenth of its file system's free space); this run cannot be undone\n");
     EXPECT_EQ(ReadFile(folder / "a.txt").substr(0, 5), "dog\r\n");
+}
+
+// The same with many files, whose bytes are counted on several threads beside the sort of
+// the list: every file counts, once.
+TEST_F(JournalSafetyTest, ManyFilesTooLargeForTheJournalAreCountedEach) {
+    TempFolder small;
+    if (::geteuid() != 0 ||
+        std::system(
+            ("mount -t tmpfs -o size=2m tmpfs " + Quote(small.Path()) + " 2>/dev/null").c_str()) !=
+            0) {
+        GTEST_SKIP() << "no tmpfs to be mounted here";
+    }
+    for (int i = 0; i < 600; ++i) {
+        WriteFile(folder / ("f" + std::to_string(i) + ".txt"), "cat\n" + std::string(508, 'x'));
+    }
+    std::filesystem::create_hard_link(folder / "f0.txt", folder / "link.txt");
+    const Result r =
+        RunCommand("env", {"XDG_STATE_HOME=" + small.Path(), MULZO_BATCH, folder.Path(), "*.txt",
+                           texts / "search", texts / "replace"});
+    ::umount(small.Path().c_str());
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.stderrText,
+              "mulzo-batch: the listed files (300.0 KB) are more than the undo journal can keep "
+              "(204.8 KB, a tenth of its file system's free space); this run cannot be undone\n");
+    EXPECT_EQ(ReadFile(folder / "f599.txt").substr(0, 5), "dog\r\n");
 }
 
 // A repair or an undo that cannot write blocks no other command and leaves no empty entry;
