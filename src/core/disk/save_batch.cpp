@@ -180,8 +180,12 @@ void SaveBatch::Finish(Files& files) {
         }
         log_->RenamesComing(renames);
         newFiles.push_back({log_->Fd(), log_->Device()});
+        if (const int folder = log_->FolderToMakeDurable(); folder >= 0) {
+            newFiles.push_back({folder, log_->Device()});
+        }
     }
     MakeDurable(newFiles);
+    if (log_) log_->MadeDurable();
     for (Pending& p : files) {
         // Checked at the last moment: a program that wrote the file or put another in its
         // place since it was loaded keeps what it did.

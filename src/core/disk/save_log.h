@@ -31,6 +31,12 @@ class SaveLog {
     virtual void HiddenNameComing(const LoadedFile& file, const std::string& hidden) = 0;
     virtual int Fd() const = 0;
     virtual std::uint64_t Device() const = 0;
+    // The folder that holds the log's file while the file's name there is not durable yet
+    // (a log begun without a sync of its own): made durable with the batch's new files and
+    // the log. -1 where there is none.
+    virtual int FolderToMakeDurable() const { return -1; }
+    // The batch's new files, the log and its folder are durable.
+    virtual void MadeDurable() {}
     // The exchange is done: the old file lies at `hidden` in its folder. The log keeps it
     // (moved into the log, or copied from the loaded file's descriptor) and records what the
     // name holds now (`placed`, the new file's descriptor). False where the caller is to

@@ -103,12 +103,11 @@ void RunFolder::MarkClosed(std::uint64_t bytes) const {
     const int n =
         std::snprintf(line, sizeof line, "%llu %llu\n", static_cast<unsigned long long>(bytes),
                       MarkCheck(static_cast<unsigned long long>(bytes)));
+    // Not synced: a mark that a crash takes (or cuts, which its check tells) leaves the run
+    // to be read once more by the next repair, which is harmless; the log it speaks for is
+    // durable before it is written.
     const Fd mark = CreateText(kClosed);
-    if (!mark.valid() || WriteAll(mark.get(), line, static_cast<std::size_t>(n)) != 0 ||
-        ::fdatasync(mark.get()) != 0) {
-        return;  // no mark: the run is read once more by the next repair, which is harmless
-    }
-    ::fsync(Descriptor());
+    if (mark.valid()) WriteAll(mark.get(), line, static_cast<std::size_t>(n));
 }
 
 std::optional<std::uint64_t> RunFolder::ClosedMark() const {

@@ -45,8 +45,8 @@ class RunFolder {
     // A new file for a text kept under `name`, replacing what had that name.
     Fd CreateText(const std::string& name) const;
 
-    // A closed run is marked, durably, with the bytes it keeps; a mark that is not whole
-    // counts as none.
+    // A closed run is marked with the bytes it keeps (after its log is durable; the mark
+    // itself is not synced); a mark that is not whole counts as none.
     void MarkClosed(std::uint64_t bytes) const;
     std::optional<std::uint64_t> ClosedMark() const;
     bool Closed() const { return ClosedMark().has_value(); }

@@ -71,9 +71,11 @@ void RunJournal::Start(RunHeader header) {
     device_ = StampOfFd(log_.get()).device;
     header.time = static_cast<std::int64_t>(std::time(nullptr));
     header.folder = Absolute(header.folder);
+    // Written now, so that a journal that cannot take the run is found before the first file
+    // is read; made durable with the first batch's new files (or by an in-place save's own
+    // sync), which is still before the first file is touched. A run that changes nothing
+    // leaves no run to sync.
     Append(writer_.Start(header));
-    // A journal that cannot take the run is found before the first file is touched.
-    Sync();
 }
 
 // The runs dropped before are removed while this one works: removing a run's files takes
@@ -123,6 +125,15 @@ void RunJournal::Append(const std::string& records) {
 
 void RunJournal::Sync() {
     if (::fdatasync(log_.get()) != 0 || ::fsync(run_->Descriptor()) != 0) Fail(errno);
+    folderDurable_ = true;
+}
+
+int RunJournal::FolderToMakeDurable() const {
+    return folderDurable_ ? -1 : run_->Descriptor();
+}
+
+void RunJournal::MadeDurable() {
+    folderDurable_ = true;
 }
 
 std::uint64_t RunJournal::NumberOf(const LoadedFile& file) {

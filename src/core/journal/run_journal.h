@@ -44,6 +44,8 @@ class RunJournal : public SaveLog {
     void HiddenNameComing(const LoadedFile& file, const std::string& hidden) override;
     int Fd() const override { return log_.get(); }
     std::uint64_t Device() const override { return device_; }
+    int FolderToMakeDurable() const override;
+    void MadeDurable() override;
     bool Exchanged(const LoadedFile& file, const std::string& hidden, int placed) override;
     void BeforePlainRename(const LoadedFile& file) override;
     void Renamed(const LoadedFile& file, int placed) override;
@@ -83,6 +85,9 @@ class RunJournal : public SaveLog {
     std::map<std::uint64_t, bool> files_;  // number: whether its old text is kept
     std::uint64_t keptBytes_ = 0;
     bool closed_ = false;
+    // The run's folder, which holds the log, made durable since the log began (by the run's
+    // own sync or a batch's); the batch's worker and the run's thread both ask.
+    std::atomic<bool> folderDurable_ = false;
     // Removes the runs dropped before while this one works; none where no thread could be
     // had, and the removal then waits for a run that finds them beyond the limits.
     std::jthread pruning_;
