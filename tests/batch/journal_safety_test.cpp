@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -291,50 +292,49 @@ TEST_F(JournalSafetyTest, AJournalThatCannotStartLeavesNothingBehind) {
     }
 }
 
-// A journal on a small file system: the run goes on without an entry and says both sizes.
+// A journal on a small file system: the run goes on without an entry and says both sizes,
+// the listed files' counted each once (many names are counted on threads beside the list's
+// sort).
 TEST_F(JournalSafetyTest, ARunTooLargeForTheJournalSaysBothSizes) {
-    TempFolder small;
-    if (::geteuid() != 0 ||
-        std::system(
-            ("mount -t tmpfs -o size=2m tmpfs " + Quote(small.Path()) + " 2>/dev/null").c_str()) !=
-            0) {
-        GTEST_SKIP() << "no tmpfs to be mounted here";
+    const struct {
+        const char* name;
+        std::function<void(const TempFolder&)> make;
+        const char* changed;
+    } cases[] = {
+        {"one file of 300 KB",
+         [](const TempFolder& f) {
+             WriteFile(f / "a.txt", "cat\n" + std::string(300 * 1024, 'x'));
+         },
+         "a.txt"},
+        {"600 files of 512 bytes and a second name of one",
+         [](const TempFolder& f) {
+             for (int i = 0; i < 600; ++i) {
+                 WriteFile(f / ("f" + std::to_string(i) + ".txt"), "cat\n" + std::string(508, 'x'));
+             }
+             std::filesystem::create_hard_link(f / "f0.txt", f / "link.txt");
+         },
+         "f599.txt"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder small, files;
+        if (::geteuid() != 0 ||
+            std::system(("mount -t tmpfs -o size=2m tmpfs " + Quote(small.Path()) + " 2>/dev/null")
+                            .c_str()) != 0) {
+            GTEST_SKIP() << "no tmpfs to be mounted here";
+        }
+        c.make(files);
+        const Result r =
+            RunCommand("env", {"XDG_STATE_HOME=" + small.Path(), MULZO_BATCH, files.Path(), "*.txt",
+                               texts / "search", texts / "replace"});
+        ::umount(small.Path().c_str());
+        EXPECT_EQ(r.exitCode, 0);
+        EXPECT_EQ(
+            r.stderrText,
+            "mulzo-batch: the listed files (300.0 KB) are more than the undo journal can keep "
+            "(204.8 KB, a tenth of its file system's free space); this run cannot be undone\n");
+        EXPECT_EQ(ReadFile(files / c.changed).substr(0, 5), "dog\r\n");
     }
-    WriteFile(folder / "a.txt", "cat\n" + std::string(300 * 1024, 'x'));
-    const Result r =
-        RunCommand("env", {"XDG_STATE_HOME=" + small.Path(), MULZO_BATCH, folder.Path(), "*.txt",
-                           texts / "search", texts / "replace"});
-    ::umount(small.Path().c_str());
-    EXPECT_EQ(r.exitCode, 0);
-    EXPECT_EQ(r.stderrText,
-              "mulzo-batch: the listed files (300.0 KB) are more than the undo journal can keep "
-              "(204.8 KB, a tenth of its file system's free space); this run cannot be undone\n");
-    EXPECT_EQ(ReadFile(folder / "a.txt").substr(0, 5), "dog\r\n");
-}
-
-// The same with many files, whose bytes are counted on several threads beside the sort of
-// the list: every file counts, once.
-TEST_F(JournalSafetyTest, ManyFilesTooLargeForTheJournalAreCountedEach) {
-    TempFolder small;
-    if (::geteuid() != 0 ||
-        std::system(
-            ("mount -t tmpfs -o size=2m tmpfs " + Quote(small.Path()) + " 2>/dev/null").c_str()) !=
-            0) {
-        GTEST_SKIP() << "no tmpfs to be mounted here";
-    }
-    for (int i = 0; i < 600; ++i) {
-        WriteFile(folder / ("f" + std::to_string(i) + ".txt"), "cat\n" + std::string(508, 'x'));
-    }
-    std::filesystem::create_hard_link(folder / "f0.txt", folder / "link.txt");
-    const Result r =
-        RunCommand("env", {"XDG_STATE_HOME=" + small.Path(), MULZO_BATCH, folder.Path(), "*.txt",
-                           texts / "search", texts / "replace"});
-    ::umount(small.Path().c_str());
-    EXPECT_EQ(r.exitCode, 0);
-    EXPECT_EQ(r.stderrText,
-              "mulzo-batch: the listed files (300.0 KB) are more than the undo journal can keep "
-              "(204.8 KB, a tenth of its file system's free space); this run cannot be undone\n");
-    EXPECT_EQ(ReadFile(folder / "f599.txt").substr(0, 5), "dog\r\n");
 }
 
 // A repair or an undo that cannot write blocks no other command and leaves no empty entry;
