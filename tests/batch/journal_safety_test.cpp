@@ -8,8 +8,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -335,6 +337,127 @@ TEST_F(JournalSafetyTest, ARunTooLargeForTheJournalSaysBothSizes) {
             "(204.8 KB, a tenth of its file system's free space); this run cannot be undone\n");
         EXPECT_EQ(ReadFile(files / c.changed).substr(0, 5), "dog\r\n");
     }
+}
+
+// A journal on a tmpfs of its own, mounted for the test (root only); empty where none can be.
+class OwnJournalMount {
+  public:
+    OwnJournalMount() {
+        mounted_ = ::geteuid() == 0 && std::system(("mount -t tmpfs -o size=64m tmpfs " +
+                                                    Quote(folder_.Path()) + " 2>/dev/null")
+                                                       .c_str()) == 0;
+    }
+    ~OwnJournalMount() {
+        if (mounted_) ::umount(folder_.Path().c_str());
+    }
+    bool Mounted() const { return mounted_; }
+    std::string Path() const { return folder_.Path(); }
+
+  private:
+    TempFolder folder_;
+    bool mounted_ = false;
+};
+
+// A run killed before it changed any file (in its scan of files that stay as they are)
+// leaves no entry after the next start: the newest run is still the one before, and an
+// undo takes that one back.
+TEST_F(JournalSafetyTest, ARunKilledBeforeItChangedAFileLeavesNoEntry) {
+    if (std::system("strace -V >/dev/null 2>&1") != 0) GTEST_SKIP() << "no strace to kill with";
+    TempFolder before, unchanged;
+    for (int i = 0; i < 1000; ++i) WriteFile(unchanged / (std::to_string(i) + ".txt"), "dog\r\n");
+    for (int opened : {100, 400, 800}) {
+        SCOPED_TRACE("killed at the opening of a file, number " + std::to_string(opened));
+        WriteFile(before / "a.txt", "cat\n");
+        ASSERT_EQ(RunBatch(Replace(before.Path())).exitCode, 0);
+        const std::string run = NewestRun();
+        RunCommand("strace",
+                   {"-f", "-o", "/dev/null", "-e",
+                    "inject=openat:signal=SIGKILL:when=" + std::to_string(opened), MULZO_BATCH,
+                    unchanged.Path(), "*.txt", texts / "search", texts / "replace"});
+        EXPECT_EQ(NewestRun(), run);
+        EXPECT_EQ(RunBatch({"--undo"}).exitCode, 0);
+        EXPECT_EQ(ReadFile(before / "a.txt"), "cat\n");
+    }
+}
+
+// Where the journal lies on another file system, the old texts are copied into it; each copy
+// is durable before the first exchange puts a new file in an old one's place (a sync of the
+// copy, or of the journal's whole file system), as a crash then would leave the run an
+// undo without its old texts. Seen in the system calls the run makes.
+TEST_F(JournalSafetyTest, OldTextsCopiedToAnotherFileSystemAreDurableBeforeTheFirstExchange) {
+    if (std::system("strace -V >/dev/null 2>&1") != 0) GTEST_SKIP() << "no strace to watch with";
+    OwnJournalMount other;
+    if (!other.Mounted()) GTEST_SKIP() << "no tmpfs to be mounted here";
+    TempFolder work, traced;
+    for (const char* name : {"a.txt", "b.txt", "c.txt"}) WriteFile(work / name, "cat\n");
+    const std::string trace = traced / "calls";
+    const Result r =
+        RunCommand("env", {"XDG_STATE_HOME=" + other.Path() + "/state", "strace", "-f", "-y", "-o",
+                           trace, "-e", "trace=fsync,fdatasync,syncfs,renameat2", MULZO_BATCH,
+                           work.Path(), "*.txt", texts / "search", texts / "replace"});
+    ASSERT_EQ(r.exitCode, 0) << r.stderrText;
+    ASSERT_EQ(ReadFile(work / "a.txt"), "dog\r\n");
+    const std::string calls = ReadFile(trace);
+    const std::vector<std::string> lines = LinesOf(calls.substr(0, calls.find("RENAME_EXCHANGE")));
+    // A call before the first exchange whose line holds every one of `words`.
+    const auto called = [&](std::initializer_list<std::string> words) {
+        return std::any_of(lines.begin(), lines.end(), [&](const std::string& line) {
+            return std::all_of(words.begin(), words.end(), [&](const std::string& w) {
+                return line.find(w) != std::string::npos;
+            });
+        });
+    };
+    if (called({"syncfs(", other.Path()})) return;  // the journal's whole file system
+    const std::string run = other.Path() + "/state/skorvane/runs/";
+    for (const char* kept : {"/1>", "/2>", "/3>"}) {
+        EXPECT_TRUE(called({"fsync(", run, kept}) || called({"fdatasync(", run, kept}))
+            << "the old text kept as " << kept << " is not synced before the first exchange:\n"
+            << calls.substr(0, calls.find("RENAME_EXCHANGE"));
+    }
+}
+
+// A journal on another file system that cannot take a run's old texts (too few descriptors
+// to copy them) stops the run before its first save and leaves no entry: the newest run is
+// still the one before, which an undo would take back.
+TEST_F(JournalSafetyTest, AJournalThatCannotKeepTheOldTextsLeavesNoEntry) {
+    OwnJournalMount other;
+    if (!other.Mounted()) GTEST_SKIP() << "no tmpfs to be mounted here";
+    const std::string home = other.Path() + "/state";
+    const auto batch = [&](const std::string& limit, std::vector<std::string> args) {
+        args.insert(args.begin(),
+                    {"-c", limit + "exec env XDG_STATE_HOME=\"$0\" \"$@\"", home, MULZO_BATCH});
+        return RunCommand("sh", args);
+    };
+    TempFolder before, many;
+    WriteFile(before / "a.txt", "cat\n");
+    ASSERT_EQ(batch("", Replace(before.Path())).exitCode, 0);
+    const Result first = batch("", {"--history"});
+    const std::string run = first.stderrText.substr(0, first.stderrText.find(' '));
+    int refused = 0;
+    for (int descriptors = 8; descriptors <= 24; ++descriptors) {
+        SCOPED_TRACE("descriptors " + std::to_string(descriptors));
+        for (int i = 0; i < 60; ++i) WriteFile(many / (std::to_string(i) + ".txt"), "cat\n");
+        // Without the descriptors a test runner may hand down, which would count too.
+        const Result r = batch("exec 3>&- 4>&- 5>&- 6>&- 7>&- 8>&- 9>&-; ulimit -n " +
+                                   std::to_string(descriptors) + "; ",
+                               Replace(many.Path()));
+        // Too few to load at all.
+        if (r.exitCode == 127 && r.stderrText.find("loading shared") != std::string::npos) continue;
+        int changed = 0;
+        for (int i = 0; i < 60; ++i)
+            changed += ReadFile(many / (std::to_string(i) + ".txt")) != "cat\n";
+        // Enough for the journal's first batch from here on (a later one may still fail, after
+        // files before it changed, and the run keeps its entry for them).
+        if (r.stderrText.find("Cannot write the undo journal") == std::string::npos ||
+            changed > 0) {
+            break;
+        }
+        ++refused;
+        const Result history = batch("", {"--history"});
+        EXPECT_EQ(history.stderrText.substr(0, history.stderrText.find(' ')), run)
+            << history.stderrText;
+    }
+    EXPECT_GT(refused, 0) << "no limit made the journal refuse the run";
 }
 
 // A repair or an undo that cannot write blocks no other command and leaves no empty entry;

@@ -436,7 +436,7 @@ namespace skorvane {
 namespace {
 
 // One syncfs a file system, however many folders the new files lie in; a file system that
-// holds two files at most has them synced one by one.
+// holds two files at most has them synced one by one, and so has a folder synced with them.
 TEST(SaveBatch, NewFilesAreMadeDurableWithOneSyncAFileSystem) {
     TempFolder folder;
     ASSERT_EQ(::mkdir((folder / "one").c_str(), 0755), 0);
@@ -455,6 +455,9 @@ TEST(SaveBatch, NewFilesAreMadeDurableWithOneSyncAFileSystem) {
     EXPECT_EQ(MakeDurable(files), 3u);
     files.resize(2);
     EXPECT_EQ(MakeDurable(files), 2u);  // two files on one: each synced
+    const Fd one(::open((folder / "one").c_str(), O_RDONLY | O_DIRECTORY));
+    files.push_back({one.get(), files.front().device, true});
+    EXPECT_EQ(MakeDurable(files), 3u);  // and the folder with them, not the file system
 }
 
 }  // namespace

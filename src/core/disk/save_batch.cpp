@@ -55,7 +55,10 @@ std::size_t MakeDurable(const std::vector<NewFileOn>& files) {
         if (std::find(synced.begin(), synced.end(), file.device) != synced.end()) continue;
         synced.push_back(file.device);
         const auto onDevice = [&](const NewFileOn& other) { return other.device == file.device; };
-        if (std::count_if(files.begin(), files.end(), onDevice) > kFewFiles) {
+        const auto fileOnDevice = [&](const NewFileOn& other) {
+            return onDevice(other) && !other.folder;
+        };
+        if (std::count_if(files.begin(), files.end(), fileOnDevice) > kFewFiles) {
             if (::syncfs(file.fd) != 0) throw EWriteError(kStreamWrite, errno);
             ++syncs;
             continue;
@@ -164,6 +167,7 @@ void SaveBatch::Flush() {
 }
 
 void SaveBatch::Finish(Files& files) {
+    if (files.empty()) return;  // nothing to sync, and nothing for the log to record
     std::vector<NewFileOn> newFiles;
     for (const Pending& p : files) {
         newFiles.push_back({p.content.fd(), static_cast<std::uint64_t>(p.file.Status().st_dev)});
@@ -181,7 +185,7 @@ void SaveBatch::Finish(Files& files) {
         log_->RenamesComing(renames);
         newFiles.push_back({log_->Fd(), log_->Device()});
         if (const int folder = log_->FolderToMakeDurable(); folder >= 0) {
-            newFiles.push_back({folder, log_->Device()});
+            newFiles.push_back({folder, log_->Device(), true});
         }
     }
     MakeDurable(newFiles);

@@ -18,10 +18,12 @@
 
 namespace skorvane {
 
-// A new file written and the file system (device) it lies on.
+// A new file written and the file system (device) it lies on; or a folder whose new names
+// are to be durable with the files, which is synced with them and counts as no file.
 struct NewFileOn {
     int fd;
     std::uint64_t device;
+    bool folder = false;
 };
 
 // Makes the data of every new file durable. Where the system has syncfs, one call per file

@@ -246,6 +246,12 @@ RepairReport RepairJournal(const std::string& journal) {
         if (run->AtWork(&lock) || !lock.valid()) continue;
         const std::optional<RunLog> log = run->ReadLog();
         if (!log) continue;
+        if (log->files.empty() && !log->damaged) {
+            // It died before its first save was logged, so before it touched any file: no
+            // entry, which an undo would take for the run before.
+            folder->RemoveRun(id);
+            continue;
+        }
         if (log->damaged) report.damaged.push_back(DamagedRun(*run));
         RunRepair repair(*folder, *run, *log, report);
         try {

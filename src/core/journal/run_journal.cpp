@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <ctime>
@@ -134,6 +135,7 @@ int RunJournal::FolderToMakeDurable() const {
 
 void RunJournal::MadeDurable() {
     folderDurable_ = true;
+    touched_ = true;  // the batch's files take their places now
 }
 
 std::uint64_t RunJournal::NumberOf(const LoadedFile& file) {
@@ -178,10 +180,22 @@ void RunJournal::RenamesComing(const std::vector<Rename>& renames) {
     }
     Append(records);
     // Where the old file cannot come into the journal by a rename, its text is copied now,
-    // and is made durable with the batch's new files, before any of them takes its place.
+    // and is made durable before any new file takes its place: one copy by a sync of its
+    // own, more by one sync of the journal's file system, as a batch syncs its new files;
+    // their names with the run's folder, which the batch syncs with its files.
+    const auto copied = [this](const Rename& r) { return r.file->Stamp().device != device_; };
+    const auto copies = std::count_if(renames.begin(), renames.end(), copied);
+    if (copies == 0) return;
+#ifdef __linux__
+    const bool oneSync = copies > 1;
+#else
+    const bool oneSync = false;
+#endif
     for (const Rename& r : renames) {
-        if (r.file->Stamp().device != device_) CopyOldText(*r.file, NumberOf(*r.file), false);
+        if (copied(r)) CopyOldText(*r.file, NumberOf(*r.file), !oneSync);
     }
+    if (oneSync && ::syncfs(log_.get()) != 0) Fail(errno);
+    folderDurable_ = false;
 }
 
 bool RunJournal::Exchanged(const LoadedFile& file, const std::string& hidden, int placed) {
@@ -239,6 +253,7 @@ void RunJournal::InPlaceBegun(const LoadedFile& file) {
     std::lock_guard lock(mutex_);
     Append(writer_.Begun(NumberOf(file)));
     Sync();
+    touched_ = true;
 }
 
 void RunJournal::InPlaceDone(const LoadedFile& file, int written) {
@@ -250,7 +265,9 @@ void RunJournal::InPlaceDone(const LoadedFile& file, int written) {
 void RunJournal::Close() {
     if (closed_) return;
     closed_ = true;
-    if (files_.empty()) {
+    // A run that touched no file (it stopped before its first batch took its place) leaves
+    // no entry, whatever it had begun to keep.
+    if (files_.empty() || !touched_) {
         if (pruning_.joinable()) {
             pruning_.request_stop();
             pruning_.join();

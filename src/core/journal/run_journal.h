@@ -88,6 +88,7 @@ class RunJournal : public SaveLog {
     // The run's folder, which holds the log, made durable since the log began (by the run's
     // own sync or a batch's); the batch's worker and the run's thread both ask.
     std::atomic<bool> folderDurable_ = false;
+    std::atomic<bool> touched_ = false;  // a file of the run may have been changed
     // Removes the runs dropped before while this one works; none where no thread could be
     // had, and the removal then waits for a run that finds them beyond the limits.
     std::jthread pruning_;

@@ -76,13 +76,19 @@ void SaveSink::RunEnded() {
 }
 
 void SaveSink::RunFailed() {
-    batch_.Flush();  // the files before the error get their new text; then the error
-    if (journal_) {
-        try {
-            journal_->Close();  // what they had stays in the journal; the first error counts
-        } catch (const Exception&) {
+    // What the files had stays in the journal, and a run that touched none leaves no entry,
+    // even where the batch fails too; the first error counts.
+    struct JournalClosed {
+        std::optional<RunJournal>& journal;
+        ~JournalClosed() {
+            if (!journal) return;
+            try {
+                journal->Close();
+            } catch (const Exception&) {
+            }
         }
-    }
+    } closed{journal_};
+    batch_.Flush();  // the files before the error get their new text; then the error
 }
 
 }  // namespace skorvane
