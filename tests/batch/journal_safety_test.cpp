@@ -391,10 +391,11 @@ TEST_F(JournalSafetyTest, OldTextsCopiedToAnotherFileSystemAreDurableBeforeTheFi
     TempFolder work, traced;
     for (const char* name : {"a.txt", "b.txt", "c.txt"}) WriteFile(work / name, "cat\n");
     const std::string trace = traced / "calls";
-    const Result r =
-        RunCommand("env", {"XDG_STATE_HOME=" + other.Path() + "/state", "strace", "-f", "-y", "-o",
-                           trace, "-e", "trace=fsync,fdatasync,syncfs,renameat2", MULZO_BATCH,
-                           work.Path(), "*.txt", texts / "search", texts / "replace"});
+    const Result r = RunCommand(
+        "env", {"XDG_STATE_HOME=" + other.Path() + "/state",
+                "ASAN_OPTIONS=detect_leaks=0",  // no leak check under a tracer
+                "strace", "-f", "-y", "-o", trace, "-e", "trace=fsync,fdatasync,syncfs,renameat2",
+                MULZO_BATCH, work.Path(), "*.txt", texts / "search", texts / "replace"});
     ASSERT_EQ(r.exitCode, 0) << r.stderrText;
     ASSERT_EQ(ReadFile(work / "a.txt"), "dog\r\n");
     const std::string calls = ReadFile(trace);
@@ -420,6 +421,7 @@ TEST_F(JournalSafetyTest, OldTextsCopiedToAnotherFileSystemAreDurableBeforeTheFi
 // to copy them) stops the run before its first save and leaves no entry: the newest run is
 // still the one before, which an undo would take back.
 TEST_F(JournalSafetyTest, AJournalThatCannotKeepTheOldTextsLeavesNoEntry) {
+    if (!testing::kFewDescriptorsWork) GTEST_SKIP() << "the sanitizers need descriptors too";
     OwnJournalMount other;
     if (!other.Mounted()) GTEST_SKIP() << "no tmpfs to be mounted here";
     const std::string home = other.Path() + "/state";

@@ -14,6 +14,9 @@ inline constexpr bool kAddressSpaceLimitsWork = false;
 #else
 inline constexpr bool kAddressSpaceLimitsWork = true;
 #endif
+// Their runtimes open files of their own too (the process's maps, their reports), so tests
+// that leave a process a handful of descriptors cannot run under them either.
+inline constexpr bool kFewDescriptorsWork = kAddressSpaceLimitsWork;
 
 class TempFolder {
   public:
