@@ -14,14 +14,17 @@ namespace {
 
 constexpr std::size_t kSliceNames = 64;
 constexpr std::size_t kMostThreads = 3;
+// A thread costs about as much to start as this many names to count (1.2 ms against 2.5 us
+// a name, seen on a virtual machine; far less on others, where the loss is as small).
+constexpr std::size_t kNamesPerThread = 1024;
 
 // Threads help where other cores can run them, and a few names are counted faster alone:
-// one for each slice beyond the caller's first, on the cores the caller leaves.
+// one for each thousand names beyond the caller's first, on the cores the caller leaves.
 std::size_t HelperThreads(std::size_t names) {
     const std::size_t cores = std::thread::hardware_concurrency();
-    if (names <= kSliceNames || cores < 2 || !AddressSpaceUnlimited()) return 0;
-    const std::size_t slices = (names + kSliceNames - 1) / kSliceNames;
-    return std::min({kMostThreads, cores - 1, slices - 1});
+    const std::size_t thousands = names / kNamesPerThread;
+    if (thousands < 2 || cores < 2 || !AddressSpaceUnlimited()) return 0;
+    return std::min({kMostThreads, cores - 1, thousands - 1});
 }
 
 }  // namespace

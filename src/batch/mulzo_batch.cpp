@@ -414,8 +414,6 @@ int RunFourOperandForm(Options& options) {
     if (!options.globs.empty()) return Usage("--glob takes PATHs, with --search or --search-file");
     if (options.operands.size() != (options.pairs ? 2u : 4u)) return Usage(nullptr);
     const auto& operand = options.operands;
-    const std::optional<std::jthread> ordering =
-        options.filesFrom ? std::nullopt : PreparingNameOrder();
     // The texts first: their paths are relative to the caller's directory.
     Texts texts;
     if (!options.pairs) {
@@ -428,7 +426,14 @@ int RunFourOperandForm(Options& options) {
     if (options.filesFrom) listed = NamesFrom(options, operand[1]);
     EnterFolder(operand[0]);
     skorvane::FileList list(operand[1]);  // its folder: the one just made current
+    // A tree's walk orders each folder's names as it goes, and the collation library, which
+    // names beyond ASCII need, loads on a thread beside it. (A folder's names are ordered
+    // once all are found, most often without the library; it loads there where they need
+    // it.) It begins after the search is compiled: a legacy page's table loads a library
+    // too, and one load would wait for the other.
+    std::optional<std::jthread> ordering;
     if (options.recursive && !listed) {
+        ordering = PreparingNameOrder();
         const skorvane::batch::GitIgnores git(list.Directory());
         skorvane::TreeRules rules = options.tree;
         if (git.InWorkTree()) {

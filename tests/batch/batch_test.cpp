@@ -397,6 +397,39 @@ Result RunBatchWithInput(const std::string& input, const std::vector<std::string
     return RunCommand("sh", {"-c", command + " < " + Quote(here / "input")});
 }
 
+// The folder's files in the order of the language the environment names, as the collation
+// library orders them (the orders below are ICU's), whether or not the program needs the
+// library to tell: Turkish has an I of its own, Danish puts "aa" last, Czech "ch" after "h".
+TEST_F(BatchTest, TheFilesAreInTheOrderOfTheEnvironmentsLanguage) {
+    for (const char* name : {"ia.txt", "Iz.txt", "aa.txt", "b.txt", "z.txt", "ch.txt", "d.txt"}) {
+        WriteFile(folder / name, "begin\nend\n");
+    }
+    const struct {
+        const char* environment;
+        const char* order;
+    } cases[] = {
+        {"LC_ALL=tr_TR.UTF-8", "aa b ch d Iz ia z"},
+        {"LC_MESSAGES=tr_TR.UTF-8", "aa b ch d Iz ia z"},
+        {"LANG=da_DK.UTF-8", "b ch d ia Iz z aa"},
+        {"LANG=cs_CZ.UTF-8", "aa b d ch ia Iz z"},
+        {"LANG=ru_RU.UTF-8", "aa b ch d ia Iz z"},
+        {"LC_ALL=C", "aa b ch d ia Iz z"},
+    };
+    for (const auto& c : cases) {
+        const Result r = RunCommand(
+            "env", {"-u", "LC_ALL", "-u", "LC_MESSAGES", "-u", "LC_COLLATE", "-u", "LANG",
+                    c.environment, MULZO_BATCH, "--json", folder.Path(), "*.txt",
+                    texts / "search", texts / "replace"});
+        std::string order;
+        for (std::size_t at = 0; (at = r.stderrText.find("{\"file\":\"", at)) != std::string::npos;) {
+            at += 9;
+            const std::size_t end = r.stderrText.find(".txt", at);
+            order += (order.empty() ? "" : " ") + r.stderrText.substr(at, end - at);
+        }
+        EXPECT_EQ(order, c.order) << c.environment << "\n" << r.stderrText;
+    }
+}
+
 TEST_F(BatchTest, AListOfFilesIsTakenInItsOrderEachOnceFilteredByTheMasks) {
     using namespace std::string_literals;
     ::mkdir((folder / "sub").c_str(), 0755);

@@ -295,7 +295,7 @@ TEST_F(JournalSafetyTest, AJournalThatCannotStartLeavesNothingBehind) {
 }
 
 // A journal on a small file system: the run goes on without an entry and says both sizes,
-// the listed files' counted each once (many names are counted on threads beside the list's
+// the listed files' counted each once (while the list waits for its order, and beside its
 // sort).
 TEST_F(JournalSafetyTest, ARunTooLargeForTheJournalSaysBothSizes) {
     const struct {
@@ -443,8 +443,12 @@ TEST_F(JournalSafetyTest, AJournalThatCannotKeepTheOldTextsLeavesNoEntry) {
         const Result r = batch("exec 3>&- 4>&- 5>&- 6>&- 7>&- 8>&- 9>&-; ulimit -n " +
                                    std::to_string(descriptors) + "; ",
                                Replace(many.Path()));
-        // Too few to load at all.
+        // Too few to load at all, or to open the first file.
         if (r.exitCode == 127 && r.stderrText.find("loading shared") != std::string::npos) continue;
+        if (r.stderrText.starts_with("Cannot open file ") &&
+            r.stderrText.find(": Too many open files.") != std::string::npos) {
+            continue;
+        }
         int changed = 0;
         for (int i = 0; i < 60; ++i)
             changed += ReadFile(many / (std::to_string(i) + ".txt")) != "cat\n";

@@ -433,8 +433,9 @@ TEST_F(PathFormTest, LibGit2IsLoadedOnlyWhereAWalkNeedsIt) {
     EXPECT_EQ(ReadFile(tree / "ignored.txt"), "begin\n");
 }
 
-// ICU (some 30 MB with its data) is mapped only where names are put in order: a folder
-// listed, not a file named or the version asked.
+// ICU (some 30 MB with its data) is mapped only where names are put in order and need it: a
+// folder listed with a name beyond ASCII, not one of ASCII names, a file named or the version
+// asked.
 TEST_F(PathFormTest, IcuIsLoadedOnlyWhereNamesAreOrdered) {
     Write(tree / "b.txt", "begin\n");
     Write(tree / "A.txt", "begin\n");
@@ -444,10 +445,15 @@ TEST_F(PathFormTest, IcuIsLoadedOnlyWhereNamesAreOrdered) {
     EXPECT_EQ(LoaderTrace(path, "--version").find("libicu"), std::string::npos);
     EXPECT_EQ(LoaderTrace(path, "-e begin -r end b.txt").find("libicu"), std::string::npos);
     EXPECT_EQ(ReadFile(tree / "b.txt"), "end\n");
-    const std::string listed =
-        LoaderTrace(path, ". '*.txt' " + Quote(texts / "search") + " " + Quote(texts / "replace"));
-    EXPECT_NE(listed.find("libicui18n"), std::string::npos) << listed;
+    const std::string run =
+        ". '*.txt' " + Quote(texts / "search") + " " + Quote(texts / "replace");
+    // Names of ASCII alone are ordered without the library in most languages.
+    EXPECT_EQ(LoaderTrace(path, run).find("libicu"), std::string::npos);
     EXPECT_EQ(ReadFile(tree / "A.txt"), "end\r\n");
+    Write(tree / "ё.txt", "begin\n");
+    const std::string listed = LoaderTrace(path, run);
+    EXPECT_NE(listed.find("libicui18n"), std::string::npos) << listed;
+    EXPECT_EQ(ReadFile(tree / "ё.txt"), "end\r\n");
 }
 
 }  // namespace

@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <numeric>
+#include <random>
+
+#include "core/icu_library.h"
+
 namespace skorvane {
 namespace {
 
@@ -54,6 +60,70 @@ TEST(NameOrder, NamesAreOrderedByTheLanguagesCollation) {
         SortForFolderTree(tree);
         EXPECT_EQ(Joined(list), c.fileList) << c.what;
         EXPECT_EQ(Joined(tree), c.folderTree) << c.what;
+    }
+    SetCollationLocale("");
+}
+
+// The collation library's own order of names of ASCII (secondary strength, ties by bytes).
+std::vector<std::string> LibraryOrder(std::vector<std::string> names, const char* locale) {
+    UErrorCode status = U_ZERO_ERROR;
+    UCollator* collator = Icu().open(locale, &status);
+    EXPECT_TRUE(U_SUCCESS(status)) << locale;
+    Icu().setStrength(collator, UCOL_SECONDARY);
+    std::vector<std::string> keys;
+    for (const std::string& name : names) {
+        const std::u16string text(name.begin(), name.end());
+        std::string key(4 * text.size() + 16, '\0');
+        const int32_t length = Icu().getSortKey(collator, reinterpret_cast<const UChar*>(text.data()),
+                                                static_cast<int32_t>(text.size()),
+                                                reinterpret_cast<uint8_t*>(key.data()),
+                                                static_cast<int32_t>(key.size()));
+        EXPECT_LE(length, static_cast<int32_t>(key.size()));
+        key.resize(static_cast<std::size_t>(length));
+        keys.push_back(key);
+    }
+    Icu().close(collator);
+    std::vector<std::size_t> order(names.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        return keys[a] != keys[b] ? keys[a] < keys[b] : names[a] < names[b];
+    });
+    std::vector<std::string> sorted;
+    for (std::size_t i : order) sorted.push_back(names[i]);
+    return sorted;
+}
+
+// Names of ASCII alone, from every printable character and the pairs that some languages
+// take as one letter ("ch", "aa", "ll", "cs") or tell apart ("I" and "i").
+std::vector<std::string> AsciiNames(std::mt19937& random) {
+    std::vector<std::string> pieces{"ch", "CH", "aa", "Aa", "ll", "cs", "dz", "I", "i", "y", "v", "w"};
+    for (char c = 0x20; c < 0x7F; ++c) pieces.emplace_back(1, c);
+    std::vector<std::string> names;
+    for (int n = 0; n < 400; ++n) {
+        std::string name;
+        for (int k = 1 + static_cast<int>(random() % 5); k > 0; --k) {
+            name += pieces[random() % pieces.size()];
+        }
+        names.push_back(name);
+    }
+    return names;
+}
+
+// The file list's order of ASCII names, made without the library where the language keeps the
+// common order, is the library's order for every language: those that keep it, and those with
+// an order of their own (Turkish, Danish, Czech, Hungarian, Lithuanian, Swedish).
+TEST(NameOrder, AsciiNamesAreInTheLibrarysOrderInEveryLanguage) {
+    std::mt19937 random(20261218);
+    for (const char* locale : {"en_US_POSIX", "en_US", "ru_RU", "uk_UA", "be_BY", "bg_BG", "de_DE",
+                               "fr_FR", "it_IT", "pt_BR", "nl_NL", "es_ES", "el_GR", "tr_TR",
+                               "da_DK", "cs_CZ", "hu_HU", "lt_LT", "sv_SE"}) {
+        SetCollationLocale(locale);
+        std::vector<std::string> names = AsciiNames(random);
+        // The C locale's collation puts capitals first: the program takes the common order.
+        const std::vector<std::string> expected =
+            LibraryOrder(names, std::string_view(locale) == "en_US_POSIX" ? "" : locale);
+        SortForFileList(names);
+        EXPECT_EQ(names, expected) << locale;
     }
     SetCollationLocale("");
 }

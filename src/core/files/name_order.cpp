@@ -1,9 +1,13 @@
 #include "core/files/name_order.h"
 
 #include <algorithm>
+#include <array>
+#include <clocale>
+#include <cstdlib>
 #include <memory>
 #include <numeric>
 #include <string>
+#include <string_view>
 
 #include "core/icu_library.h"
 
@@ -16,6 +20,70 @@ struct CloseCollator {
 using Collator = std::unique_ptr<UCollator, CloseCollator>;
 
 std::string localeName;  // empty: the environment's
+
+// The printable ASCII characters in the common order of all languages (CLDR's root
+// collation, as ICU orders them), case ignored: the characters of a group sort as one.
+constexpr std::string_view kAsciiOrder[] = {
+    " ", "_", "-", ",", ";", ":", "!", "?", ".", "'", "\"", "(", ")", "[", "]", "{", "}",
+    "@", "*", "/", "\\", "&", "#", "%", "`", "^", "+", "<", "=", ">", "|", "~", "$", "0",
+    "1", "2", "3", "4", "5", "6", "7", "8", "9", "Aa", "Bb", "Cc", "Dd", "Ee", "Ff", "Gg",
+    "Hh", "Ii", "Jj", "Kk", "Ll", "Mm", "Nn", "Oo", "Pp", "Qq", "Rr", "Ss", "Tt", "Uu", "Vv",
+    "Ww", "Xx", "Yy", "Zz"};
+
+// Each printable ASCII character's place in that order, from 1; 0 for the others.
+constexpr std::array<unsigned char, 128> AsciiRanks() {
+    std::array<unsigned char, 128> ranks{};
+    unsigned char rank = 0;
+    for (const std::string_view group : kAsciiOrder) {
+        ++rank;
+        for (const char c : group) ranks[static_cast<unsigned char>(c)] = rank;
+    }
+    return ranks;
+}
+constexpr std::array<unsigned char, 128> kAsciiRanks = AsciiRanks();
+
+// The languages whose collation keeps that order for these characters: no contraction of
+// ASCII letters ("ch" in Czech, "aa" in Danish) and no letter of its own ("I" in Turkish).
+// "C" and "POSIX" stand for the locale that gets the common order (see CollationLocale).
+constexpr std::string_view kAsciiOrderLanguages[] = {"C",  "POSIX", "en", "ru", "uk",
+                                                     "be", "bg",    "de", "fr", "it",
+                                                     "pt", "nl",    "es", "el"};
+
+// Whether a locale's name ("ru_RU.UTF-8") is of such a language; none (unset) is the C
+// locale. A modifier ("@...") may name another collation.
+bool KeepsAsciiOrder(const char* locale) {
+    if (!locale || !*locale) return true;
+    const std::string_view name(locale);
+    if (name.find('@') != std::string_view::npos) return false;
+    const std::string_view language = name.substr(0, name.find_first_of("_."));
+    return std::find(std::begin(kAsciiOrderLanguages), std::end(kAsciiOrderLanguages),
+                     language) != std::end(kAsciiOrderLanguages);
+}
+
+// Whether the collation in use orders printable ASCII in the common order, told without the
+// library: the locale set, or each that the library may take from the environment, is of a
+// language that keeps it.
+bool CollationKeepsAsciiOrder() {
+    if (!localeName.empty()) return KeepsAsciiOrder(localeName.c_str());
+    for (const char* name : {"LC_ALL", "LC_MESSAGES", "LC_COLLATE", "LANG"}) {
+        if (!KeepsAsciiOrder(std::getenv(name))) return false;
+    }
+    return KeepsAsciiOrder(std::setlocale(LC_MESSAGES, nullptr)) &&
+           KeepsAsciiOrder(std::setlocale(LC_COLLATE, nullptr));
+}
+
+bool IsPrintableAscii(const std::string& name) {
+    return std::all_of(name.begin(), name.end(), [](char c) { return c >= 0x20 && c < 0x7F; });
+}
+
+// The sort key of a name of printable ASCII in the common order.
+std::string AsciiKeyOf(const std::string& name) {
+    std::string key(name.size(), '\0');
+    std::transform(name.begin(), name.end(), key.begin(), [](char c) {
+        return static_cast<char>(kAsciiRanks[static_cast<unsigned char>(c)]);
+    });
+    return key;
+}
 
 // The locale's name for ICU. The C and POSIX locales (ICU's "en_US_POSIX", which puts every
 // capital before every small letter) get the common order of all languages instead.
@@ -65,11 +133,8 @@ std::string KeyOf(const UCollator* collator, const std::string& name) {
     }
 }
 
-void SortByCollation(std::vector<std::string>& names, bool numeric) {
-    const Collator collator = OpenCollator(numeric);
-    std::vector<std::string> keys;
-    keys.reserve(names.size());
-    for (const auto& name : names) keys.push_back(KeyOf(collator.get(), name));
+// Names in the order of their keys, names whose keys tie by their bytes.
+void SortByKeys(std::vector<std::string>& names, const std::vector<std::string>& keys) {
     std::vector<std::size_t> order(names.size());
     std::iota(order.begin(), order.end(), 0);
     std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
@@ -82,7 +147,23 @@ void SortByCollation(std::vector<std::string>& names, bool numeric) {
     names = std::move(sorted);
 }
 
+void SortByCollation(std::vector<std::string>& names, bool numeric) {
+    std::vector<std::string> keys;
+    keys.reserve(names.size());
+    if (!numeric && OrdersWithoutLibrary(names)) {
+        for (const auto& name : names) keys.push_back(AsciiKeyOf(name));
+    } else {
+        const Collator collator = OpenCollator(numeric);
+        for (const auto& name : names) keys.push_back(KeyOf(collator.get(), name));
+    }
+    SortByKeys(names, keys);
+}
+
 }  // namespace
+
+bool OrdersWithoutLibrary(const std::vector<std::string>& names) {
+    return std::all_of(names.begin(), names.end(), IsPrintableAscii) && CollationKeepsAsciiOrder();
+}
 
 void SortForFileList(std::vector<std::string>& names) {
     SortByCollation(names, false);
