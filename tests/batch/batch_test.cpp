@@ -416,12 +416,13 @@ TEST_F(BatchTest, TheFilesAreInTheOrderOfTheEnvironmentsLanguage) {
         {"LC_ALL=C", "aa b ch d ia Iz z"},
     };
     for (const auto& c : cases) {
-        const Result r = RunCommand(
-            "env", {"-u", "LC_ALL", "-u", "LC_MESSAGES", "-u", "LC_COLLATE", "-u", "LANG",
-                    c.environment, MULZO_BATCH, "--json", folder.Path(), "*.txt",
-                    texts / "search", texts / "replace"});
+        const Result r =
+            RunCommand("env", {"-u", "LC_ALL", "-u", "LC_MESSAGES", "-u", "LC_COLLATE", "-u",
+                               "LANG", c.environment, MULZO_BATCH, "--json", folder.Path(), "*.txt",
+                               texts / "search", texts / "replace"});
         std::string order;
-        for (std::size_t at = 0; (at = r.stderrText.find("{\"file\":\"", at)) != std::string::npos;) {
+        for (std::size_t at = 0;
+             (at = r.stderrText.find("{\"file\":\"", at)) != std::string::npos;) {
             at += 9;
             const std::size_t end = r.stderrText.find(".txt", at);
             order += (order.empty() ? "" : " ") + r.stderrText.substr(at, end - at);

@@ -445,8 +445,7 @@ TEST_F(PathFormTest, IcuIsLoadedOnlyWhereNamesAreOrdered) {
     EXPECT_EQ(LoaderTrace(path, "--version").find("libicu"), std::string::npos);
     EXPECT_EQ(LoaderTrace(path, "-e begin -r end b.txt").find("libicu"), std::string::npos);
     EXPECT_EQ(ReadFile(tree / "b.txt"), "end\n");
-    const std::string run =
-        ". '*.txt' " + Quote(texts / "search") + " " + Quote(texts / "replace");
+    const std::string run = ". '*.txt' " + Quote(texts / "search") + " " + Quote(texts / "replace");
     // Names of ASCII alone are ordered without the library in most languages.
     EXPECT_EQ(LoaderTrace(path, run).find("libicu"), std::string::npos);
     EXPECT_EQ(ReadFile(tree / "A.txt"), "end\r\n");

@@ -3,9 +3,11 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <ctime>
 #include <optional>
 #include <string>
 #include <vector>
@@ -206,6 +208,47 @@ TEST_F(JournalRepairTest, AnUndoCutOffLeavesTheRunItUndidUndoable) {
 
 // Runs at work are never dropped, however many end meanwhile; what was dropped counts until
 // it is removed, and a run that finds more than the journal keeps removes it before it ends.
+// A run that died before its log held its first record whole (killed as it began, or cut off
+// by a crash before its log was first synced) touched no file: the repair removes its folder,
+// which would otherwise be named as no run of this program at every start. Not where the
+// folder holds more than the log, nor while a run may still be at work on it.
+TEST_F(JournalRepairTest, ARunThatDiedBeforeItsFirstRecordLeavesNoFolder) {
+    const RunLogWriter writer;
+    const std::string whole = writer.Start({0, folder.Path(), "*", "old", "new", {}});
+    const struct {
+        const char* what;
+        std::string log;
+        int age;  // seconds since the log was written
+        bool oldText, locked;
+        bool removed;
+    } cases[] = {
+        {"an empty log", "", 120, false, false, true},
+        {"its first record cut", whole.substr(0, whole.size() - 3), 120, false, false, true},
+        {"zeros, as a crash may leave an unsynced log", std::string(200, '\0'), 120, false, false,
+         true},
+        {"an empty log just made, perhaps not locked yet", "", 0, false, false, false},
+        {"an empty log beside an old text", "", 120, true, false, false},
+        {"an empty log locked by a run at work", "", 120, false, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto journalFolder = JournalFolder::Open(journal, true);
+        RunFolder run = journalFolder->NewRun();
+        Fd log = run.CreateLog();
+        ASSERT_EQ(::write(log.get(), c.log.data(), c.log.size()),
+                  static_cast<ssize_t>(c.log.size()));
+        if (c.oldText) Put(run, "4", "old\n");
+        const timespec times[2] = {{std::time(nullptr) - c.age, 0},
+                                   {std::time(nullptr) - c.age, 0}};
+        ASSERT_EQ(::futimens(log.get(), times), 0);
+        Fd lock = run.OpenLogForAppend();
+        if (c.locked) ASSERT_EQ(::flock(lock.get(), LOCK_EX), 0);
+        RepairJournal(journal);
+        EXPECT_EQ(!Exists(run.Path()), c.removed);
+        if (!c.removed) JournalFolder::Open(journal, false)->RemoveRun(run.Id());
+    }
+}
+
 TEST_F(JournalRepairTest, ARunAtWorkIsKeptAndDroppedRunsNeverPileUp) {
     WriteFile(folder / "a.txt", "x\n");
     std::optional<RunJournal> atWork;

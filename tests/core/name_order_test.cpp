@@ -74,10 +74,10 @@ std::vector<std::string> LibraryOrder(std::vector<std::string> names, const char
     for (const std::string& name : names) {
         const std::u16string text(name.begin(), name.end());
         std::string key(4 * text.size() + 16, '\0');
-        const int32_t length = Icu().getSortKey(collator, reinterpret_cast<const UChar*>(text.data()),
-                                                static_cast<int32_t>(text.size()),
-                                                reinterpret_cast<uint8_t*>(key.data()),
-                                                static_cast<int32_t>(key.size()));
+        const int32_t length = Icu().getSortKey(
+            collator, reinterpret_cast<const UChar*>(text.data()),
+            static_cast<int32_t>(text.size()), reinterpret_cast<uint8_t*>(key.data()),
+            static_cast<int32_t>(key.size()));
         EXPECT_LE(length, static_cast<int32_t>(key.size()));
         key.resize(static_cast<std::size_t>(length));
         keys.push_back(key);
@@ -96,7 +96,8 @@ std::vector<std::string> LibraryOrder(std::vector<std::string> names, const char
 // Names of ASCII alone, from every printable character and the pairs that some languages
 // take as one letter ("ch", "aa", "ll", "cs") or tell apart ("I" and "i").
 std::vector<std::string> AsciiNames(std::mt19937& random) {
-    std::vector<std::string> pieces{"ch", "CH", "aa", "Aa", "ll", "cs", "dz", "I", "i", "y", "v", "w"};
+    std::vector<std::string> pieces{"ch", "CH", "aa", "Aa", "ll", "cs",
+                                    "dz", "I",  "i",  "y",  "v",  "w"};
     for (char c = 0x20; c < 0x7F; ++c) pieces.emplace_back(1, c);
     std::vector<std::string> names;
     for (int n = 0; n < 400; ++n) {

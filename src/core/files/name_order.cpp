@@ -24,11 +24,11 @@ std::string localeName;  // empty: the environment's
 // The printable ASCII characters in the common order of all languages (CLDR's root
 // collation, as ICU orders them), case ignored: the characters of a group sort as one.
 constexpr std::string_view kAsciiOrder[] = {
-    " ", "_", "-", ",", ";", ":", "!", "?", ".", "'", "\"", "(", ")", "[", "]", "{", "}",
-    "@", "*", "/", "\\", "&", "#", "%", "`", "^", "+", "<", "=", ">", "|", "~", "$", "0",
-    "1", "2", "3", "4", "5", "6", "7", "8", "9", "Aa", "Bb", "Cc", "Dd", "Ee", "Ff", "Gg",
-    "Hh", "Ii", "Jj", "Kk", "Ll", "Mm", "Nn", "Oo", "Pp", "Qq", "Rr", "Ss", "Tt", "Uu", "Vv",
-    "Ww", "Xx", "Yy", "Zz"};
+    " ",  "_",  "-",  ",",  ";",  ":",  "!",  "?",  ".",  "'",  "\"", "(",  ")",  "[",
+    "]",  "{",  "}",  "@",  "*",  "/",  "\\", "&",  "#",  "%",  "`",  "^",  "+",  "<",
+    "=",  ">",  "|",  "~",  "$",  "0",  "1",  "2",  "3",  "4",  "5",  "6",  "7",  "8",
+    "9",  "Aa", "Bb", "Cc", "Dd", "Ee", "Ff", "Gg", "Hh", "Ii", "Jj", "Kk", "Ll", "Mm",
+    "Nn", "Oo", "Pp", "Qq", "Rr", "Ss", "Tt", "Uu", "Vv", "Ww", "Xx", "Yy", "Zz"};
 
 // Each printable ASCII character's place in that order, from 1; 0 for the others.
 constexpr std::array<unsigned char, 128> AsciiRanks() {
@@ -45,9 +45,8 @@ constexpr std::array<unsigned char, 128> kAsciiRanks = AsciiRanks();
 // The languages whose collation keeps that order for these characters: no contraction of
 // ASCII letters ("ch" in Czech, "aa" in Danish) and no letter of its own ("I" in Turkish).
 // "C" and "POSIX" stand for the locale that gets the common order (see CollationLocale).
-constexpr std::string_view kAsciiOrderLanguages[] = {"C",  "POSIX", "en", "ru", "uk",
-                                                     "be", "bg",    "de", "fr", "it",
-                                                     "pt", "nl",    "es", "el"};
+constexpr std::string_view kAsciiOrderLanguages[] = {"C",  "POSIX", "en", "ru", "uk", "be", "bg",
+                                                     "de", "fr",    "it", "pt", "nl", "es", "el"};
 
 // Whether a locale's name ("ru_RU.UTF-8") is of such a language; none (unset) is the C
 // locale. A modifier ("@...") may name another collation.
@@ -56,8 +55,8 @@ bool KeepsAsciiOrder(const char* locale) {
     const std::string_view name(locale);
     if (name.find('@') != std::string_view::npos) return false;
     const std::string_view language = name.substr(0, name.find_first_of("_."));
-    return std::find(std::begin(kAsciiOrderLanguages), std::end(kAsciiOrderLanguages),
-                     language) != std::end(kAsciiOrderLanguages);
+    return std::find(std::begin(kAsciiOrderLanguages), std::end(kAsciiOrderLanguages), language) !=
+           std::end(kAsciiOrderLanguages);
 }
 
 // Whether the collation in use orders printable ASCII in the common order, told without the

@@ -245,7 +245,12 @@ RepairReport RepairJournal(const std::string& journal) {
         Fd lock;
         if (run->AtWork(&lock) || !lock.valid()) continue;
         const std::optional<RunLog> log = run->ReadLog();
-        if (!log) continue;
+        if (!log) {
+            // No entry, which every start would otherwise name as no run of this program.
+            constexpr std::int64_t kUnlockedFor = 60;
+            if (run->DiedBeforeItsFirstRecord(kUnlockedFor)) folder->RemoveRun(id);
+            continue;
+        }
         if (log->files.empty() && !log->damaged) {
             // It died before its first save was logged, so before it touched any file: no
             // entry, which an undo would take for the run before.

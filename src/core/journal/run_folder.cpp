@@ -2,10 +2,13 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <ctime>
+#include <vector>
 
 #include "core/disk/write_all.h"
 #include "core/errors.h"
@@ -33,6 +36,20 @@ std::optional<RunLog> RunFolder::ReadLog() const {
         return ParseRunLog(ReadAll(log.get()).view());
     } catch (const Exception&) {
         return std::nullopt;
+    }
+}
+
+bool RunFolder::DiedBeforeItsFirstRecord(std::int64_t seconds) const {
+    try {
+        if (Entries(Descriptor()) != std::vector<std::string>{kLog}) return false;
+        const Fd log = OpenRegular(Descriptor(), kLog, O_RDONLY);
+        struct stat st {};
+        if (!log.valid() || ::fstat(log.get(), &st) != 0) return false;
+        const std::int64_t now = std::time(nullptr);
+        if (now - static_cast<std::int64_t>(st.st_mtime) < seconds) return false;  // or ahead
+        return !ParseRunLog(ReadAll(log.get()).view()).has_value();
+    } catch (const Exception&) {
+        return false;
     }
 }
 

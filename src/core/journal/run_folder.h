@@ -25,6 +25,11 @@ class RunFolder {
 
     // The log; nothing where it is missing, no regular file, or no run log.
     std::optional<RunLog> ReadLog() const;
+    // Whether the run died before its log held its first record whole (killed as it began,
+    // or cut off by a crash before the log was first synced), so before it touched a file:
+    // the folder holds the log alone, unchanged for `seconds` at least (a run that has just
+    // made its log may not have locked it yet).
+    bool DiedBeforeItsFirstRecord(std::int64_t seconds) const;
     // The group the run is part of, from the log's start; empty for none, or where the log
     // cannot be read.
     std::string ReadGroup() const;
