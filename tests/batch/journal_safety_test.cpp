@@ -358,6 +358,41 @@ class OwnJournalMount {
     bool mounted_ = false;
 };
 
+// A run killed at any of its first removals, with the journal on the same file system as
+// the files (the old files moved in) or on another (their texts copied): the next start
+// leaves nothing of ours beside the files, and the run's undo gives back every old text.
+TEST_F(JournalSafetyTest, AKillAtARemovalLeavesNoOldFileBesideTheFiles) {
+    if (std::system("strace -V >/dev/null 2>&1") != 0) GTEST_SKIP() << "no strace to kill with";
+    OwnJournalMount other;
+    if (!other.Mounted()) GTEST_SKIP() << "no tmpfs to be mounted here";
+    const std::vector<std::string> names{"a.txt", "b.txt", "c.txt"};
+    for (const std::string& journal : {state.Path(), other.Path()}) {
+        for (int removal = 1; removal <= 6; ++removal) {
+            SCOPED_TRACE((journal == state.Path() ? "the same file system, removal "
+                                                  : "another file system, removal ") +
+                         std::to_string(removal));
+            TempFolder work, own;
+            const std::string home =
+                journal == state.Path() ? own.Path() : journal + "/" + std::to_string(removal);
+            ASSERT_EQ(std::system(("mkdir -p -m 700 " + Quote(home)).c_str()), 0);
+            for (const std::string& name : names) WriteFile(work / name, name + " cat\n");
+            RunCommand("env",
+                       {"XDG_STATE_HOME=" + home, "strace", "-f", "-o", "/dev/null", "-e",
+                        "inject=unlinkat:signal=SIGKILL:when=" + std::to_string(removal),
+                        MULZO_BATCH, work.Path(), "*.txt", texts / "search", texts / "replace"});
+            const Result history =
+                RunCommand("env", {"XDG_STATE_HOME=" + home, MULZO_BATCH, "--history"});
+            EXPECT_EQ(history.exitCode, 0) << history.stderrText;
+            EXPECT_EQ(testing::ListFolder(work.Path()).find(".skorvane-"), std::string::npos)
+                << testing::ListFolder(work.Path());
+            RunCommand("env", {"XDG_STATE_HOME=" + home, MULZO_BATCH, "--undo"});
+            for (const std::string& name : names) {
+                EXPECT_EQ(ReadFile(work / name), name + " cat\n") << name;
+            }
+        }
+    }
+}
+
 // A run killed before it changed any file (in its scan of files that stay as they are)
 // leaves no entry after the next start: the newest run is still the one before, and an
 // undo takes that one back.

@@ -180,6 +180,49 @@ TEST_F(JournalRepairTest, AnExchangeCutOffIsFinishedSoTheFileCanBeUndone) {
     }
 }
 
+// An exchange done and logged as placed, but for the removal of the old file the journal had
+// copied (a journal on another file system): the old file left at its hidden name goes, but
+// only while it is the old file as logged and the journal's copy of it is whole.
+TEST_F(JournalRepairTest, AnOldFileLeftBesideAPlacedFileGoesOnlyWhereTheJournalHoldsItsText) {
+    const struct {
+        const char* what;
+        std::string copy;   // the journal's copy of the old text
+        bool changedSince;  // the hidden old file written since the run logged it
+        bool removed;
+    } cases[] = {
+        {"its copy whole", "old text\n", false, true},
+        {"its copy cut", "old te", false, false},
+        {"written since", "old text\n", true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = folder / "p1.txt", hidden = folder / ".p1.txt.hidden";
+        WriteFile(hidden, "old text\n");
+        const FileStamp oldStamp = StampOfPath(hidden);
+        WriteFile(path, "new text\r\n");
+        LoggedFile f;
+        f.number = 1;
+        f.path = path;
+        f.old = oldStamp;
+        f.newFile = StampOfPath(path);
+        f.hidden = ".p1.txt.hidden";
+        const RunLogWriter log;
+        const std::string records = log.Coming(f) + log.Kept(1) + log.Placed(1, f.newFile);
+        const RunFolder run = PlantRun(log, {0, folder.Path(), "*", "old", "new", {}}, records);
+        Put(run, "1", c.copy);
+        if (c.changedSince) {
+            const timespec later[2] = {{0, UTIME_OMIT}, {oldStamp.modifiedSeconds + 5, 0}};
+            ASSERT_EQ(::utimensat(AT_FDCWD, hidden.c_str(), later, 0), 0);
+        }
+        RepairJournal(journal);
+        EXPECT_EQ(!Exists(hidden), c.removed);
+        EXPECT_EQ(ReadFile(path), "new text\r\n");
+        ::unlink(hidden.c_str());
+        const auto opened = JournalFolder::Open(journal, false);
+        for (const std::string& id : opened->Runs()) opened->RemoveRun(id);
+    }
+}
+
 // The repair of an undo cut off in an in-place save gives the file back what the undone
 // run left, and that run can still be undone.
 TEST_F(JournalRepairTest, AnUndoCutOffLeavesTheRunItUndidUndoable) {

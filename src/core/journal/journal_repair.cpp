@@ -83,9 +83,11 @@ class RunRepair {
         : journal_(journal), run_(run), log_(log), writer_(log), report_(report) {}
 
     void File(const LoggedFile& f) {
-        if (f.placed || f.restored) return;
+        if (f.restored) return;
         try {
-            if (f.inPlace && f.begun && f.oldKept) {
+            if (f.placed) {
+                if (!f.inPlace) RemoveOldFileLeft(f);
+            } else if (f.inPlace && f.begun && f.oldKept) {
                 InPlace(f);
             } else if (!f.inPlace) {
                 CompleteRename(f);
@@ -173,6 +175,19 @@ class RunRepair {
             ::fstatat(folder, entry.name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 &&
             SameUnchanged(StampOf(now), f.newFile)) {
             records_ += writer_.Placed(f.number, StampOf(now));
+        }
+    }
+
+    // A rename save done, but for the removal of the old file that the journal copied (it
+    // lies on another file system): the old file, still at its hidden name, goes.
+    void RemoveOldFileLeft(const LoggedFile& f) {
+        FolderEntry entry = EntryOfPath(f.path);
+        if (!f.oldKept || f.hidden.empty() || !entry.folder || !FollowLinks(entry)) return;
+        const int folder = entry.folder->get();
+        struct stat st {};
+        if (::fstatat(folder, f.hidden.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+            S_ISREG(st.st_mode) && SameUnchanged(StampOf(st), f.old)) {
+            RemoveHidden(folder, f);
         }
     }
 
