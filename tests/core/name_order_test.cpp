@@ -112,12 +112,18 @@ std::vector<std::string> AsciiNames(std::mt19937& random) {
 
 // The file list's order of ASCII names, made without the library where the language keeps the
 // common order, is the library's order for every language: those that keep it, and those with
-// an order of their own (Turkish, Danish, Czech, Hungarian, Lithuanian, Swedish).
+// an order of their own (Turkish, Danish, Czech, Hungarian, Lithuanian, Swedish, traditional
+// Spanish: a variant of a language that keeps the order).
 TEST(NameOrder, AsciiNamesAreInTheLibrarysOrderInEveryLanguage) {
     std::mt19937 random(20261218);
-    for (const char* locale : {"en_US_POSIX", "en_US", "ru_RU", "uk_UA", "be_BY", "bg_BG", "de_DE",
-                               "fr_FR", "it_IT", "pt_BR", "nl_NL", "es_ES", "el_GR", "tr_TR",
-                               "da_DK", "cs_CZ", "hu_HU", "lt_LT", "sv_SE"}) {
+    for (const char* locale : {"en_US_POSIX",  "en_US",           "ru_RU",
+                               "uk_UA",        "be_BY",           "bg_BG",
+                               "de_DE",        "fr_FR",           "it_IT",
+                               "pt_BR",        "nl_NL",           "es_ES",
+                               "el_GR",        "tr_TR",           "da_DK",
+                               "cs_CZ",        "hu_HU",           "lt_LT",
+                               "sv_SE",        "es__TRADITIONAL", "es_ES_TRADITIONAL",
+                               "de__PHONEBOOK"}) {
         SetCollationLocale(locale);
         std::vector<std::string> names = AsciiNames(random);
         // The C locale's collation puts capitals first: the program takes the common order.

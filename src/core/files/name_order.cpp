@@ -49,12 +49,19 @@ constexpr std::string_view kAsciiOrderLanguages[] = {"C",  "POSIX", "en", "ru", 
                                                      "de", "fr",    "it", "pt", "nl", "es", "el"};
 
 // Whether a locale's name ("ru_RU.UTF-8") is of such a language; none (unset) is the C
-// locale. A modifier ("@...") may name another collation.
+// locale. A modifier ("@...") or a variant after the territory ("es__TRADITIONAL") may name
+// another collation.
 bool KeepsAsciiOrder(const char* locale) {
     if (!locale || !*locale) return true;
     const std::string_view name(locale);
     if (name.find('@') != std::string_view::npos) return false;
-    const std::string_view language = name.substr(0, name.find_first_of("_."));
+    const std::string_view base = name.substr(0, name.find('.'));  // the codeset aside
+    const std::size_t territory = base.find('_');
+    if (territory != std::string_view::npos &&
+        base.find('_', territory + 1) != std::string_view::npos) {
+        return false;
+    }
+    const std::string_view language = base.substr(0, territory);
     return std::find(std::begin(kAsciiOrderLanguages), std::end(kAsciiOrderLanguages), language) !=
            std::end(kAsciiOrderLanguages);
 }
