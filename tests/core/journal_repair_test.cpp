@@ -264,6 +264,7 @@ TEST_F(JournalRepairTest, ARunThatDiedBeforeItsFirstRecordLeavesNoFolder) {
         int age;  // seconds since the log was written
         bool oldText, locked;
         bool removed;
+        bool noLog = false;  // killed before it made its log: its folder alone, empty
     } cases[] = {
         {"an empty log", "", 120, false, false, true},
         {"its first record cut", whole.substr(0, whole.size() - 3), 120, false, false, true},
@@ -272,11 +273,22 @@ TEST_F(JournalRepairTest, ARunThatDiedBeforeItsFirstRecordLeavesNoFolder) {
         {"an empty log just made, perhaps not locked yet", "", 0, false, false, false},
         {"an empty log beside an old text", "", 120, true, false, false},
         {"an empty log locked by a run at work", "", 120, false, true, false},
+        {"no log", "", 120, false, false, true, true},
+        {"no log yet in a folder just made", "", 0, false, false, false, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         const auto journalFolder = JournalFolder::Open(journal, true);
         RunFolder run = journalFolder->NewRun();
+        if (c.noLog) {
+            const timespec times[2] = {{std::time(nullptr) - c.age, 0},
+                                       {std::time(nullptr) - c.age, 0}};
+            ASSERT_EQ(::futimens(run.Descriptor(), times), 0);
+            RepairJournal(journal);
+            EXPECT_EQ(!Exists(run.Path()), c.removed);
+            if (!c.removed) JournalFolder::Open(journal, false)->RemoveRun(run.Id());
+            continue;
+        }
         Fd log = run.CreateLog();
         ASSERT_EQ(::write(log.get(), c.log.data(), c.log.size()),
                   static_cast<ssize_t>(c.log.size()));

@@ -19,6 +19,7 @@
 #include <functional>
 
 #include "core/disk/save_batch.h"
+#include "core/disk/save_log.h"
 #include "core/errors.h"
 #include "core/lines/memo_strings.h"
 #include "support/raises.h"
@@ -58,6 +59,57 @@ TEST(TextFile, LoadConvertsBreaksAndSaveWritesTheTextExactly) {
         EXPECT_EQ(ReadFile(path), c.saved) << ::testing::PrintToString(std::string(c.file));
     }
     EXPECT_EQ(ListFolder(folder.Path()), "f.txt") << "no temporary file left behind";
+}
+
+// A log that keeps nothing: it fails as a journal does whose folder is gone, or whose disk is
+// full, where the old file is to come into it after the exchange.
+class LogThatCannotKeep : public SaveLog {
+  public:
+    explicit LogThatCannotKeep(const std::string& path)
+        : fd_(::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600)) {}
+    ~LogThatCannotKeep() override { ::close(fd_); }
+    void RenamesComing(const std::vector<Rename>&) override {}
+    void HiddenNameComing(const LoadedFile&, const std::string&) override {}
+    int Fd() const override { return fd_; }
+    std::uint64_t Device() const override {
+        struct stat st {};
+        ::fstat(fd_, &st);
+        return st.st_dev;
+    }
+    bool Exchanged(const LoadedFile&, const std::string&, int) override {
+        throw EFCreateError("Cannot write the undo journal here.", ENOSPC);
+    }
+    void BeforePlainRename(const LoadedFile&) override {}
+    void Renamed(const LoadedFile&, int) override {}
+    void InPlaceComing(const LoadedFile&, const TextSource&) override {}
+    void InPlaceBegun(const LoadedFile&) override {}
+    void InPlaceDone(const LoadedFile&, int) override {}
+
+  private:
+    int fd_;
+};
+
+// Where the journal cannot keep an old file that an exchange has just taken out of its place,
+// the old file stays at its hidden name beside the file (where the next start's repair takes
+// it into the journal): the save fails with the journal's error, and no text is lost.
+TEST(TextFile, AnOldFileTheJournalCannotKeepStaysBesideItsFile) {
+    TempFolder folder, journal;
+    const std::string path = folder / "a.txt";
+    WriteFile(path, "cat\n");
+    TMemoStrings box;
+    auto loaded = LoadLinesFromFile(box, path);
+    ASSERT_TRUE(loaded);
+    box.SetText("dog");
+    LogThatCannotKeep log(journal / "log");
+    SaveBatch batch;
+    batch.SetLog(&log);
+    SaveLines(box, std::move(*loaded), batch);
+    EXPECT_THROW(batch.Flush(), EFCreateError);
+    EXPECT_EQ(ReadFile(path), "dog");
+    const std::string names = ListFolder(folder.Path());
+    const std::string hidden = names.substr(0, names.find(' '));
+    ASSERT_NE(hidden, "a.txt") << names;
+    EXPECT_EQ(ReadFile(folder / hidden), "cat\n") << names;
 }
 
 TEST(TextFile, AnUnchangedCrLfFileIsNotRewritten) {

@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstdint>
 #include <random>
+#include <string>
+#include <utility>
 
 namespace skorvane {
 namespace {
@@ -118,11 +120,10 @@ bool NewFile::TakePlaceOf(const LoadedFile& file, SaveLog* log) {
             Discard();
             return NoLongerAsLoaded();
         }
-        // The old file: kept by the log, or removed (its descriptor still reads it).
-        if (!log || !log->Exchanged(file, hidden_, fd_.get())) {
-            ::unlinkat(folder, hidden_.c_str(), 0);
-        }
-        hidden_.clear();
+        // The old file, at the hidden name now: kept by the log, or removed (its descriptor
+        // still reads it). Where the log fails, it stays there, for the repair to keep.
+        const std::string old = std::exchange(hidden_, {});
+        if (!log || !log->Exchanged(file, old, fd_.get())) ::unlinkat(folder, old.c_str(), 0);
         fd_ = Fd();
         return true;
     }
@@ -130,8 +131,8 @@ bool NewFile::TakePlaceOf(const LoadedFile& file, SaveLog* log) {
 #endif
     if (log) log->BeforePlainRename(file);
     if (::renameat(folder, hidden_.c_str(), folder, file.Name()) != 0) return false;
+    hidden_.clear();  // the name is the new file's now
     if (log) log->Renamed(file, fd_.get());
-    hidden_.clear();
     fd_ = Fd();
     return true;
 }

@@ -253,17 +253,23 @@ RepairReport RepairJournal(const std::string& journal) {
         return report;  // not the user's own: nothing in it is repaired; a run says why
     }
     if (!folder) return report;
+    // A run that died before its log held its first record is no entry, which every start
+    // would otherwise name as no run of this program; it is left a minute, for a run that has
+    // just begun may not have made or locked its log yet.
+    constexpr std::int64_t kLeftFor = 60;
     for (const std::string& id : folder->Runs()) {
         const std::optional<RunFolder> run = folder->OpenRun(id);
         if (!run || run->Closed()) continue;
+        if (run->DiedBeforeItsLog(kLeftFor)) {
+            folder->RemoveRun(id);
+            continue;
+        }
         // A run still at work holds its log locked; a run that died gave the lock up.
         Fd lock;
         if (run->AtWork(&lock) || !lock.valid()) continue;
         const std::optional<RunLog> log = run->ReadLog();
         if (!log) {
-            // No entry, which every start would otherwise name as no run of this program.
-            constexpr std::int64_t kUnlockedFor = 60;
-            if (run->DiedBeforeItsFirstRecord(kUnlockedFor)) folder->RemoveRun(id);
+            if (run->DiedBeforeItsFirstRecord(kLeftFor)) folder->RemoveRun(id);
             continue;
         }
         if (log->files.empty() && !log->damaged) {

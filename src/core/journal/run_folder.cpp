@@ -53,6 +53,12 @@ bool RunFolder::DiedBeforeItsFirstRecord(std::int64_t seconds) const {
     }
 }
 
+bool RunFolder::DiedBeforeItsLog(std::int64_t seconds) const {
+    struct stat st {};
+    if (!Entries(Descriptor()).empty() || ::fstat(Descriptor(), &st) != 0) return false;
+    return std::time(nullptr) - static_cast<std::int64_t>(st.st_mtime) >= seconds;
+}
+
 std::string RunFolder::ReadGroup() const {
     // The group's record follows the first, which is seldom longer than the two texts of a
     // run: the log's start is read, and the whole log only where that start holds too little.

@@ -30,6 +30,9 @@ class RunFolder {
     // the folder holds the log alone, unchanged for `seconds` at least (a run that has just
     // made its log may not have locked it yet).
     bool DiedBeforeItsFirstRecord(std::int64_t seconds) const;
+    // Whether the run died before it made its log: the folder empty, and unchanged for
+    // `seconds` at least (a run that has just made it may not have made its log yet).
+    bool DiedBeforeItsLog(std::int64_t seconds) const;
     // The group the run is part of, from the log's start; empty for none, or where the log
     // cannot be read.
     std::string ReadGroup() const;
