@@ -64,6 +64,20 @@ class JournalRepairTest : public ::testing::Test {
                   static_cast<ssize_t>(bytes.size()));
         return run;
     }
+    // A rename save whose exchange is done: the new file at p1.txt, the old one, "old text",
+    // at its hidden name; the file as the log names it.
+    LoggedFile PlantExchange() {
+        const std::string path = folder / "p1.txt", hidden = folder / ".p1.txt.hidden";
+        WriteFile(hidden, "old text\n");
+        WriteFile(path, "new text\r\n");
+        LoggedFile f;
+        f.number = 1;
+        f.path = path;
+        f.old = StampOfPath(hidden);
+        f.newFile = StampOfPath(path);
+        f.hidden = ".p1.txt.hidden";
+        return f;
+    }
     std::string Run(const std::vector<std::string>& names, const std::string& search,
                     const std::string& replacement) {
         TMemoStrings searchBox, replacementBox, work;
@@ -151,15 +165,7 @@ TEST_F(JournalRepairTest, AnExchangeCutOffIsFinishedSoTheFileCanBeUndone) {
         SCOPED_TRACE(c.what);
         if (c.copiedBefore && !shm) continue;
         const std::string path = folder / "p1.txt", hidden = folder / ".p1.txt.hidden";
-        WriteFile(hidden, "old text\n");
-        const FileStamp oldStamp = StampOfPath(hidden);
-        WriteFile(path, "new text\r\n");
-        LoggedFile f;
-        f.number = 1;
-        f.path = path;
-        f.old = oldStamp;
-        f.newFile = StampOfPath(path);
-        f.hidden = ".p1.txt.hidden";
+        const LoggedFile f = PlantExchange();
         const RunLogWriter log;
         std::string records = log.Coming(f);
         if (c.copiedBefore) records += log.Kept(1);
@@ -197,21 +203,13 @@ TEST_F(JournalRepairTest, AnOldFileLeftBesideAPlacedFileGoesOnlyWhereTheJournalH
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         const std::string path = folder / "p1.txt", hidden = folder / ".p1.txt.hidden";
-        WriteFile(hidden, "old text\n");
-        const FileStamp oldStamp = StampOfPath(hidden);
-        WriteFile(path, "new text\r\n");
-        LoggedFile f;
-        f.number = 1;
-        f.path = path;
-        f.old = oldStamp;
-        f.newFile = StampOfPath(path);
-        f.hidden = ".p1.txt.hidden";
+        const LoggedFile f = PlantExchange();
         const RunLogWriter log;
         const std::string records = log.Coming(f) + log.Kept(1) + log.Placed(1, f.newFile);
         const RunFolder run = PlantRun(log, {0, folder.Path(), "*", "old", "new", {}}, records);
         Put(run, "1", c.copy);
         if (c.changedSince) {
-            const timespec later[2] = {{0, UTIME_OMIT}, {oldStamp.modifiedSeconds + 5, 0}};
+            const timespec later[2] = {{0, UTIME_OMIT}, {f.old.modifiedSeconds + 5, 0}};
             ASSERT_EQ(::utimensat(AT_FDCWD, hidden.c_str(), later, 0), 0);
         }
         RepairJournal(journal);
