@@ -82,6 +82,11 @@ bool IsPrintableAscii(const std::string& name) {
     return std::all_of(name.begin(), name.end(), [](char c) { return c >= 0x20 && c < 0x7F; });
 }
 
+// Whether these names are ordered without the library: see SortForFileList.
+bool OrdersWithoutLibrary(const std::vector<std::string>& names) {
+    return std::all_of(names.begin(), names.end(), IsPrintableAscii) && CollationKeepsAsciiOrder();
+}
+
 // The sort key of a name of printable ASCII in the common order.
 std::string AsciiKeyOf(const std::string& name) {
     std::string key(name.size(), '\0');
@@ -166,10 +171,6 @@ void SortByCollation(std::vector<std::string>& names, bool numeric) {
 }
 
 }  // namespace
-
-bool OrdersWithoutLibrary(const std::vector<std::string>& names) {
-    return std::all_of(names.begin(), names.end(), IsPrintableAscii) && CollationKeepsAsciiOrder();
-}
 
 void SortForFileList(std::vector<std::string>& names) {
     SortByCollation(names, false);

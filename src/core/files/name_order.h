@@ -9,12 +9,10 @@
 
 namespace skorvane {
 
-// The file list's order: case ignored.
+// The file list's order: case ignored. Names of printable ASCII alone, in a language whose
+// collation orders them as the common order of all languages does (English, Russian, German
+// and others), are ordered without loading the collation library.
 void SortForFileList(std::vector<std::string>& names);
-// Whether the file list's order of these names needs no collation library: names of
-// printable ASCII alone, in a language whose collation orders them as the common order of
-// all languages does (English, Russian, German and others), which is known without it.
-bool OrdersWithoutLibrary(const std::vector<std::string>& names);
 
 // The folder tree's order, as a file manager's: case ignored, runs of digits by their value.
 void SortForFolderTree(std::vector<std::string>& names);

@@ -27,6 +27,14 @@ unsigned long long MarkCheck(unsigned long long bytes) {
     return (bytes ^ 0x5bd1e9955bd1e995ull) * 0x9E3779B97F4A7C15ull;
 }
 
+// Whether the file or folder was last changed `seconds` ago or longer (not where its time
+// lies ahead, as after a clock set back).
+bool UnchangedFor(int fd, std::int64_t seconds) {
+    struct stat st {};
+    return ::fstat(fd, &st) == 0 &&
+           std::time(nullptr) - static_cast<std::int64_t>(st.st_mtime) >= seconds;
+}
+
 }  // namespace
 
 std::optional<RunLog> RunFolder::ReadLog() const {
@@ -43,10 +51,7 @@ bool RunFolder::DiedBeforeItsFirstRecord(std::int64_t seconds) const {
     try {
         if (Entries(Descriptor()) != std::vector<std::string>{kLog}) return false;
         const Fd log = OpenRegular(Descriptor(), kLog, O_RDONLY);
-        struct stat st {};
-        if (!log.valid() || ::fstat(log.get(), &st) != 0) return false;
-        const std::int64_t now = std::time(nullptr);
-        if (now - static_cast<std::int64_t>(st.st_mtime) < seconds) return false;  // or ahead
+        if (!log.valid() || !UnchangedFor(log.get(), seconds)) return false;
         return !ParseRunLog(ReadAll(log.get()).view()).has_value();
     } catch (const Exception&) {
         return false;
@@ -54,9 +59,7 @@ bool RunFolder::DiedBeforeItsFirstRecord(std::int64_t seconds) const {
 }
 
 bool RunFolder::DiedBeforeItsLog(std::int64_t seconds) const {
-    struct stat st {};
-    if (!Entries(Descriptor()).empty() || ::fstat(Descriptor(), &st) != 0) return false;
-    return std::time(nullptr) - static_cast<std::int64_t>(st.st_mtime) >= seconds;
+    return Entries(Descriptor()).empty() && UnchangedFor(Descriptor(), seconds);
 }
 
 std::string RunFolder::ReadGroup() const {
